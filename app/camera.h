@@ -1,0 +1,36 @@
+// The viewer's camera: a rigid world matrix, a left-handed perspective
+// projection looking along +Z, and the four side planes used for culling.
+#pragma once
+#include <cstdint>
+#include "app/math3d.h"
+
+enum { FrustumOutside = 0, FrustumInside = 1, FrustumIntersect = -1 };
+
+struct Camera {
+    float tanH = 0, tanV = 0;
+    float nearDistance = 0, farDistance = 0;
+    float fieldOfView = 0;
+    Vector3 frustumColor{0.2f, 0.4f, 1.0f};
+    Matrix4 world{};           // columns: X (right), Y (up), Z (forward), position
+    Vector3 planeNormals[4]{};  // left, right, top, bottom; pointing inward
+    float planeFactors[8]{};    // left (cH, sH), right (-cH, sH), top (-cV, sV), bottom (cV, sV)
+    uint32_t screenWidth = 0, screenHeight = 0;
+
+    Vector3 X() const { return {world.m[0], world.m[1], world.m[2]}; }
+    Vector3 Y() const { return {world.m[4], world.m[5], world.m[6]}; }
+    Vector3 Z() const { return {world.m[8], world.m[9], world.m[10]}; }
+    Vector3 Position() const { return {world.m[12], world.m[13], world.m[14]}; }
+    void SetPosition(Vector3 p) { world.m[12] = p.x; world.m[13] = p.y; world.m[14] = p.z; }
+
+    void Init(float x, float y, float z);
+    void SetProjection(uint32_t width, uint32_t height, float fov, float nearDist, float farDist);
+    void SetViewDistance(float nearDist, float farDist);
+    void SetFieldOfView(float fov);
+    void ApplyView();
+    void Move(float a, float b, float c, float scale);
+    void Rotate(float angle, float x, float y, float z, bool worldAxis);
+    int TestSphere(Vector3 center, float radius) const;
+    void DrawFrustum(float distance) const;
+};
+
+extern Camera mainCamera;  // the one camera every subsystem uses

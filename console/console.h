@@ -1,0 +1,83 @@
+// The console: the log ring every subsystem prints into, the registry of
+// self-registering commands with its name tree, the key-by-key input line,
+// scripts, and the panel drawn over the picture.
+//
+// The registry must be usable from the first static constructor, whatever
+// the order in which translation units are initialised: its state is reached
+// through function-local statics.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Console {
+
+enum ParamType { PARAM_INT = 0, PARAM_FLOAT = 1, PARAM_BOOL = 2, PARAM_STRING = 3 };
+
+struct Param {
+    std::string name;
+    int type;
+};
+
+constexpr int kParamSlots = 10;
+constexpr int kLogLines = 200;
+constexpr int kVisibleLines = 45;
+
+// Base of every console command; each concrete command has one static
+// instance whose constructor fills name and params and calls AddCommand.
+class Command {
+public:
+    std::string name;
+    std::vector<Param> params;
+    virtual void Execute(const std::string* paramValues) = 0;
+    virtual ~Command() = default;
+};
+
+struct Node {
+    Node* parent = nullptr;
+    std::map<char, Node*> children;
+    Command* command = nullptr;
+};
+
+struct State {
+    std::string log[kLogLines];
+    uint32_t currentLine = 0;
+    uint32_t scrollOffset = 0;
+    std::vector<Command*> commandList;
+    Node nameTree;
+    std::string typedName;
+    Node* currentNode = &nameTree;
+    std::string paramValues[kParamSlots];
+    int paramIndex = -1;
+    std::string prompt = ":>";
+    bool autotype = true;
+    bool consoleOpen = true;
+    uint32_t backgroundTexture = 0;
+};
+
+State& GetState();  // the one console, built on first use
+
+// Core
+void Print(const char* text);
+void AddCommand(Command* command);
+void Execute();
+void NextParameter();
+void ListCommands();
+void ClearLine();
+
+// Input line and scripts
+bool KeyPressed(int key);
+void Complete();
+void RunScript(const char* path);
+
+// Display
+void Init();
+void Draw();
+
+// Parameter conversions used by the commands.
+int ParamInt(const std::string& text);
+float ParamFloat(const std::string& text);
+bool ParamBool(const std::string& text);
+
+}  // namespace Console

@@ -1,0 +1,61 @@
+// Particle systems: a table of up to 99 systems made from the console,
+// advanced every frame and drawn as point sprites or vertex-program quads.
+#pragma once
+#include <GL/glew.h>
+#include <cstdint>
+
+struct Particle {
+    float color[4];
+    float position[4];
+    float size;
+    float secondSize;
+};
+
+struct ParticleMotion {
+    float life;
+    float velocity[3];
+};
+
+struct ParticleSystem {
+    Particle* particles = nullptr;
+    ParticleMotion* motion = nullptr;
+    float lifetime = 0;
+    float size = 0;
+    uint32_t count = 0;
+    GLuint texture = 0;
+    float color[4] = {0, 0, 0, 0};
+    float pendingTime = 0;
+    uint32_t liveCount = 0;
+    bool paused = false;
+    bool enabled = false;
+};
+
+constexpr int kParticleSlots = 100;
+
+extern bool particlesEnabled;
+extern bool pointSpritesEnabled;
+extern GLuint particleVertexProgram;
+
+// Table operations; each confirms itself with one console line.
+int CreateParticleSystem();
+void DeleteParticleSystem(uint32_t id);
+void EnableParticleSystem(uint32_t id, bool enable);
+void InitParticleSystem(uint32_t id, uint32_t count, float lifetime, float size, const char* texture,
+                        float r, float g, float b, float a);
+void ListParticleSystems();
+void PauseParticleSystem(uint32_t id, bool pause);
+void ResetParticleSystem(uint32_t id, bool run);
+void SetParticleCount(uint32_t id, uint32_t count);
+void SetParticleColor(uint32_t id, float r, float g, float b, float a);
+void SetParticleLifetime(uint32_t id, float lifetime);
+void SetParticleSize(uint32_t id, float size);
+void SetParticleTexture(uint32_t id, const char* fileName);
+void ReleaseParticleSystems();
+ParticleSystem* GetParticleSystem(uint32_t id);  // nullptr for an empty or invalid slot
+
+// Simulation and drawing
+void SpawnParticles(ParticleSystem* system);
+void UpdateParticleSystems(float frameTime);
+uint32_t DrawParticleSystems();
+uint32_t DrawPointSprites(ParticleSystem* system);
+uint32_t DrawQuads(ParticleSystem* system);

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Sets everything up, builds, and starts the viewer in its run folder.
+# Without a display it runs under a private X server, saves a screenshot
+# after a few seconds and quits the viewer the way a user would (Escape).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup.sh" Release "$root/build"
+cd "$root/build/run"
+
+if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+  exec ./quadscape
+fi
+
+. "$root/scripts/xvfb.sh"
+start_private_xvfb
+export ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null}
+./quadscape &
+viewer=$!
+sleep "${QUADSCAPE_SHOT_DELAY:-8}"
+shot="$root/build/screenshot.png"
+import -window root "$shot"
+echo "Screenshot saved to $shot"
+xdotool keydown Escape; sleep 0.3; xdotool keyup Escape
+wait "$viewer"

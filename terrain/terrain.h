@@ -1,0 +1,88 @@
+// The terrain: a square 16-bit heightmap cut into patches held in an
+// implicit quadtree, with per-patch level of detail, crack-free stitching,
+// vertex buffers and the textures and programs that draw it.
+//
+// The members listed here are the terrain's face to the shell and the
+// console commands; the terrain's own files add the rest.
+#pragma once
+#include <GL/glew.h>
+#include <cstdint>
+#include "app/camera.h"
+#include "terrain/quadtree.h"
+
+struct VertexBuffer;
+struct LodTable;
+
+// Debug switches flipped by console commands and read by the drawing.
+extern bool drawBoundingBoxes;
+extern bool drawQuadtree;
+extern bool wireframeEnabled;
+
+struct TerrainPatch {
+    TerrainPatch* next = nullptr;
+    TerrainPatch* neighbours[4] = {};  // +x, +z, -x, -z
+    VertexBuffer* chunk = nullptr;
+    float* errors = nullptr;
+    int32_t chunkOffset = 0;
+    int16_t originX = 0, originY = 0, originZ = 0;
+    uint8_t lod = 0;
+};
+
+class Terrain {
+public:
+    Terrain();
+    ~Terrain();
+
+    // Life of a map
+    void Reset(int mapSize, int patchSize);
+    void Build();
+    void Release();
+    void LoadHeightmap(const char* fileName, int mapSize, int patchSize);
+    void Generate(int mapSize, int patchSize);
+    void SetBaseMap(const char* fileName);
+
+    // Quadtree and level of detail
+    void BuildQuadTree(int mapSize, int patchSize);
+    void CullNode(uint32_t node);
+    void AddVisiblePatch(TerrainPatch* patch);
+    void ComputeLodErrors();
+    void SelectLod(TerrainPatch* patch);
+    void SetLod(int level);
+    void SetThreshold(float value);
+    void BuildIndexLists();
+    int BuildStitch(int level, int side, int neighbourLevel, uint16_t* out);
+
+    // Drawing and queries
+    int Render();
+    int DrawQuadTree();
+    float HeightAt(float x, float z, int radius) const;
+
+    bool HasMap() const { return patches != nullptr; }
+
+    Camera* camera = nullptr;
+    QuadTree quadTree;
+    TerrainPatch* patches = nullptr;
+    TerrainPatch* visibleList = nullptr;
+    GLuint terrainVertexProgram = 0, terrainFragmentProgram = 0;
+    GLuint waterFragmentProgram = 0, waterVertexProgram = 0;
+    GLuint baseMap = 0, blendMap = 0, sphereTexture = 0, detailMap = 0, normalMap = 0, skyCubeMap = 0;
+    float lodThreshold = 0.45f;
+    VertexBuffer** chunkBuffers = nullptr;
+    VertexBuffer* gridBuffer = nullptr;
+    VertexBuffer* indexBuffer = nullptr;
+    LodTable* lodTable = nullptr;
+    int32_t patchSize = 0;
+    int32_t lodCount = 0;
+    int32_t chunkCount = 0;
+    int32_t fixedLod = 0;
+    bool ready = false;
+    bool compactLayout = true;
+    int32_t samplesPerSide = 0;
+    bool drawWater = true;
+    bool dynamicLod = true;
+    bool distanceLod = false;
+    float lodStep = 25.0f;
+    uint16_t* heightmap = nullptr;
+};
+
+extern Terrain* currentTerrain;
