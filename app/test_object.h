@@ -1,0 +1,44 @@
+// The demonstration scene near the origin: an animated sprite, a looping
+// positional sound riding on a probe that bounces off a plane.
+#pragma once
+#include <GL/glew.h>
+#include <cstdint>
+#include "app/math3d.h"
+
+struct Sprite {
+    int32_t frameIndex = 0;
+    int32_t frameCount = 29;
+    float frameDuration = 1.0f / 15.0f;
+    float accumulator = 0;
+    float width = 8, height = 4;
+    float frameWidth = 128, frameHeight = 69;
+    GLuint texture = 0;
+    float sMin = 0, sMax = 0, tMin = 0, tMax = 0;
+    int32_t framesPerRow = 1;
+
+    void Update(float dt);
+    int Draw();
+};
+
+struct Probe {
+    Vector3 planePoint{0, 0, 5};
+    Vector3 planeNormal{0, 0, 0};
+    Vector3 position{0, 0, 0};
+    Vector3 velocity{0, 0, 0};
+    Vector3 contact{0, 0, 0};
+    Vector3 velocityBeforeBounce{0, 0, 0};
+    bool hasBounced = false;
+};
+
+// Returns 0 without contact in this step, else the fraction of the step left after it.
+float SweepSphere(Vector3 N, Vector3 V, Vector3* R, Vector3 P, Vector3 S, Vector3* H, float r, float k);
+
+namespace TestObject {
+void SetUp();
+void UpdateSprite(float dt);
+int DrawSprite();
+void UpdateSound();  // after the listener update
+void UpdateProbe();  // launch, move, draw
+Sprite& GetSprite();
+Probe& GetProbe();
+}  // namespace TestObject
