@@ -33,8 +33,9 @@ public:
     Terrain();
     ~Terrain();
 
-    // Life of a map
-    void Reset(int mapSize, int patchSize);
+    // Life of a map. Reset refuses sizes the structures cannot hold (one
+    // "ERROR: ..." line, the current map untouched) and then returns false.
+    bool Reset(int mapSize, int patchSize);
     void Build();
     void Release();
     void LoadHeightmap(const char* fileName, int mapSize, int patchSize);
@@ -58,6 +59,8 @@ public:
     float HeightAt(float x, float z, int radius) const;
 
     bool HasMap() const { return patches != nullptr; }
+    int MapSize() const { return samplesPerSide - 1; }
+    int PatchesPerSide() const { return patchSize > 0 ? MapSize() / patchSize : 0; }
 
     Camera* camera = nullptr;
     QuadTree quadTree;

@@ -1,0 +1,38 @@
+// Vertex and index storage of the terrain: an OpenGL buffer object when
+// "UseVBO" allows it and the driver accepts the allocation, otherwise a block
+// of system memory used as a client-side array. A record of the buffer last
+// bound per target saves redundant bind calls.
+#pragma once
+#include <GL/glew.h>
+#include <cstddef>
+#include <cstdint>
+
+struct VertexBuffer {
+    GLuint name = 0;              // buffer object, 0 when there is none
+    uint8_t* memory = nullptr;    // system-memory storage, null when there is none
+    GLenum target = GL_ARRAY_BUFFER_ARB;
+    int32_t targetIndex = 0;      // 0 vertex data, 1 indices
+    bool isBufferObject = false;
+
+    // New buffer of size bytes on GL_ARRAY_BUFFER_ARB + targetIndex; prints
+    // the fallback messages. Check HasStorage before writing.
+    static VertexBuffer* Create(int targetIndex, int size);
+    // Binds both targets to 0 and forgets what was bound.
+    static void ReleaseTargets();
+
+    void Bind();
+    // Write pointer to the whole storage; null when there is none.
+    void* Map();
+    void Unmap();
+    // Deletes the storage and the record itself.
+    void Destroy();
+
+    bool HasStorage() const { return isBufferObject || memory != nullptr; }
+    // Pointer to hand to gl*Pointer / glDrawRangeElements for a byte offset
+    // into this buffer, after Bind: an offset into the bound buffer object,
+    // or a client memory address.
+    const void* Address(size_t byteOffset) const;
+};
+
+// The buffer object last bound through Bind, per targetIndex.
+extern VertexBuffer* boundBuffers[2];
