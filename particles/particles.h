@@ -50,12 +50,16 @@ void SetParticleColor(uint32_t id, float r, float g, float b, float a);
 void SetParticleLifetime(uint32_t id, float lifetime);
 void SetParticleSize(uint32_t id, float size);
 void SetParticleTexture(uint32_t id, const char* fileName);
-void ReleaseParticleSystems();
+void ReleaseParticleSystems();  // empties the table and starts IDs at 1 again
 ParticleSystem* GetParticleSystem(uint32_t id);  // nullptr for an empty or invalid slot
 
 // Simulation and drawing
 void SpawnParticles(ParticleSystem* system);
 void UpdateParticleSystems(float frameTime);
+// Ages, moves and bounces the live particle at index by dt seconds. False
+// when it died: the last live particle then sits at index and must be
+// stepped in its turn.
+bool StepParticle(ParticleSystem* system, uint32_t index, float dt);
 uint32_t DrawParticleSystems();
 uint32_t DrawPointSprites(ParticleSystem* system);
 uint32_t DrawQuads(ParticleSystem* system);
