@@ -1,5 +1,12 @@
 // Tick measurements of named stretches of each frame, drawn as small graphs.
+//
+// A call site creates its section once (a function-local static) and wraps
+// each run of its code in Profiler::Begin / Profiler::End. Every `interval`
+// seconds the average ticks per run become one sample of a ring that covers
+// `history` seconds; Profiler::DrawAll draws every ring in the 2D overlay with
+// its maximum, average and minimum, in ticks and as a share of a whole frame.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,14 +28,63 @@ struct ProfilerSection {
     float history = 0;
     uint64_t startTick = 0;
     uint64_t accumulatedTicks = 0;
-    uint32_t minimum = 0, maximum = 0, average = 0, ringSum = 0;
+    uint32_t minimum = 0, maximum = 0, average = 0;
+    uint64_t ringSum = 0;  // wide, so that long frames cannot overflow the average
+    bool begun = false;    // Begin took a start tick that End has not used yet
 };
 
 namespace Profiler {
+
+// Where every tick reading of the profiler comes from; tests replace it to
+// drive sections with synthetic counts.
+extern uint64_t (*tickSource)();
+
+struct State {
+    std::vector<ProfilerSection*> sections;  // creation order; never destroyed
+    uint32_t tickOverhead = 0;               // one serialised read, measured once
+    uint32_t ticksPerFrame = 0;              // 0 until first measured
+    uint32_t frameCounter = 0;
+    uint32_t lastFrameTick = 0;  // low 32 bits
+    bool frameClockStarted = false;
+};
+State& GetState();
+
 ProfilerSection* CreateSection(const char* name, float interval, float history);
 void Begin(ProfilerSection* section);
 void End(ProfilerSection* section);
 void DrawAll();
 void DrawSection(ProfilerSection* section, float x, float y, float scale);
 std::vector<ProfilerSection*>& Sections();
+
+// One sample into the ring with the minimum, maximum, average and graph scale.
+void AddSample(ProfilerSection& section, uint32_t value);
+
+// Counts the frame and refreshes ticksPerFrame every 51 frames.
+void CountFrame();
+
+// Scale and graphs per column of the overlay for a number of sections.
+struct GraphLayout {
+    float scale;
+    int perColumn;
+};
+GraphLayout LayoutFor(size_t sectionCount);
+// Overlay position of graph i (0-based) in a layout.
+void GraphPosition(size_t i, GraphLayout layout, float& x, float& y);
+
+// Ticks, kiloticks or megaticks, chosen by the section's maximum.
+struct TickUnit {
+    uint32_t divisor;
+    const char* suffix;
+};
+TickUnit UnitFor(uint32_t maximum);
+
+// The texts drawn beside a graph, each cut to fit.
+struct SectionLabels {
+    char statistics[50];  // maximum, average, minimum: units and percent of a frame
+    char top[50];         // value of the graph's top edge
+    char history[50];     // time span of the graph's left edge
+    char newest[50];      // newest sample
+};
+void FormatLabels(const ProfilerSection& section, uint32_t ticksPerFrame, SectionLabels& labels);
+
 }  // namespace Profiler

@@ -41,4 +41,14 @@ void UpdateSound();  // after the listener update
 void UpdateProbe();  // launch, move, draw
 Sprite& GetSprite();
 Probe& GetProbe();
+
+// The steps of UpdateProbe.
+// One launch number from rand(): -0.999 to 1 in steps of 0.001.
+float LaunchNumber();
+// A new flight from six launch numbers in the order they were drawn (the
+// sixth only keeps the generator's sequence). When the first two are both 0
+// the normal stays 0: that flight passes the plane without a bounce.
+void LaunchProbe(Probe& probe, const float q[6]);
+void MoveProbe(Probe& probe, float dt);
+void DrawProbe(const Probe& probe);
 }  // namespace TestObject

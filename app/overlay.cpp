@@ -1,0 +1,80 @@
+#include "app/overlay.h"
+
+#include <GL/glew.h>
+#include <cstdio>
+#include "app/app_state.h"
+#include "app/camera.h"
+#include "app/profiler.h"
+#include "app/timer.h"
+#include "console/console.h"
+#include "console/font.h"
+#include "resources/material_manager.h"
+
+bool fpsEnabled = true;
+char fpsText[80] = "Fps: measuring";
+float framesPerSecond = 0;
+
+namespace {
+
+struct FrameRate {
+    Timer timer;
+    bool started = false;
+    float frames = 0;
+};
+
+FrameRate frameRate;
+
+// Averaged over an interval just over one second, refreshed about once a second.
+void CountFrameRate() {
+    if (!frameRate.started) {
+        frameRate.timer.Start();
+        frameRate.started = true;
+    }
+    frameRate.frames += 1;
+    if (frameRate.timer.Peek() > 1.0f) {
+        framesPerSecond = frameRate.frames / frameRate.timer.Lap();
+        frameRate.frames = 0;
+    }
+}
+
+}  // namespace
+
+void FormatFrameLine(char* out, size_t size, float fps, int triangles) {
+    const float megaTrianglesPerSecond = static_cast<float>(triangles) * fps / 1000000;
+    std::snprintf(out, size, "Fps: %.2f   Tris: %d  (%.2f MTri/s)", static_cast<double>(fps), triangles,
+                  static_cast<double>(megaTrianglesPerSecond));
+}
+
+void BeginOverlay() {
+    // x 0..100 -> -1..+1, y 0..100 -> +1..-1.
+    static const GLfloat projection[16] = {0.02f, 0, 0, 0, 0, -0.02f, 0, 0, 0, 0, -1, 0, -1, 1, 0, 1};
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadMatrixf(projection);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    MaterialManager::EnableBlend();
+    MaterialManager::SetBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_DEPTH_TEST);
+}
+
+void EndOverlay() {
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glEnable(GL_DEPTH_TEST);
+    MaterialManager::DisableBlend();
+}
+
+void EndFrame() {
+    CountFrameRate();
+    if (externalCameraEnabled) mainCamera.DrawFrustum(0);
+    BeginOverlay();
+    if (fpsEnabled) FormatFrameLine(fpsText, sizeof fpsText, framesPerSecond, triangleCount);
+    Font::DrawText(fpsText, 0.5f, 0.5f, 2, false);
+    Profiler::DrawAll();
+    if (Console::GetState().consoleOpen) Console::Draw();
+    EndOverlay();
+}
