@@ -23,6 +23,7 @@ struct Param {
 constexpr int kParamSlots = 10;
 constexpr int kLogLines = 200;
 constexpr int kVisibleLines = 45;
+constexpr int kMaxScriptDepth = 16;  // scripts running scripts, self-runs included
 
 // Base of every console command; each concrete command has one static
 // instance whose constructor fills name and params and calls AddCommand.
@@ -65,6 +66,9 @@ void Execute();
 void NextParameter();
 void ListCommands();
 void ClearLine();
+// Fills a command's name and parameters and registers it; for the
+// constructors of the command objects.
+void RegisterCommand(Command* command, const char* name, std::vector<Param> params);
 
 // Input line and scripts
 bool KeyPressed(int key);

@@ -1,0 +1,134 @@
+#include "console/console.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace Console {
+
+State& GetState() {
+    static State state;
+    return state;
+}
+
+// The log mirror is decided once: scripts and end-to-end tests set the
+// variable before the program starts.
+static bool EchoLogEnabled() {
+    static const bool enabled = [] {
+        const char* value = std::getenv("QUADSCAPE_ECHO_LOG");
+        return value != nullptr && std::strcmp(value, "1") == 0;
+    }();
+    return enabled;
+}
+
+static void NewLine(State& s) {
+    s.currentLine = (s.currentLine + 1) % kLogLines;
+    s.log[s.currentLine].clear();
+}
+
+void Print(const char* text) {
+    if (text == nullptr) return;
+    State& s = GetState();
+    for (const char* c = text; *c != '\0'; ++c) {
+        if (*c == '\n')
+            NewLine(s);
+        else
+            s.log[s.currentLine].push_back(*c);
+    }
+    if (EchoLogEnabled()) std::fwrite(text, 1, std::strlen(text), stderr);
+}
+
+void AddCommand(Command* command) {
+    State& s = GetState();
+    s.commandList.push_back(command);
+    Node* node = &s.nameTree;
+    for (char c : command->name) {
+        Node*& child = node->children[c];
+        if (child == nullptr) {
+            child = new Node;  // the tree lives as long as the program
+            child->parent = node;
+        }
+        node = child;
+    }
+    node->command = command;
+    // std::string compares bytes as unsigned values, shorter prefix first;
+    // a stable sort keeps same-named commands in registration order.
+    std::stable_sort(s.commandList.begin(), s.commandList.end(),
+                     [](const Command* a, const Command* b) { return a->name < b->name; });
+}
+
+void RegisterCommand(Command* command, const char* name, std::vector<Param> params) {
+    command->name = name;
+    command->params = std::move(params);
+    AddCommand(command);
+}
+
+void ClearLine() {
+    State& s = GetState();
+    s.typedName.clear();
+    s.currentNode = &s.nameTree;
+    s.paramIndex = -1;
+}
+
+void NextParameter() {
+    State& s = GetState();
+    if (s.paramIndex >= 0 && s.paramValues[s.paramIndex] == ".") s.paramValues[s.paramIndex] = "0.0";
+    s.paramIndex = std::min(s.paramIndex + 1, kParamSlots - 1);
+    s.paramValues[s.paramIndex].clear();
+}
+
+static void EchoLine(const State& s) {
+    std::string echo = " : " + s.typedName;
+    for (int i = 0; i <= s.paramIndex; ++i) echo += " " + s.paramValues[i];
+    echo += "\n";
+    Print(echo.c_str());
+}
+
+static void RunTypedCommand(const State& s) {
+    Command* command = s.currentNode->command;
+    if (command == nullptr) {
+        Print("Unknown command\n");
+        return;
+    }
+    const int paramCount = static_cast<int>(command->params.size());
+    if (paramCount > 0 && s.paramIndex < paramCount) {
+        Print("Incomplete parameters\n");
+        return;
+    }
+    command->Execute(s.paramValues);
+}
+
+void Execute() {
+    State& s = GetState();
+    if (s.paramIndex >= 0 && !s.paramValues[s.paramIndex].empty()) NextParameter();
+    EchoLine(s);
+    RunTypedCommand(s);
+    Print("\n");
+    ClearLine();
+    s.scrollOffset = 0;
+}
+
+void ListCommands() {
+    Print("\nAvailable Console Commands:\n");
+    for (const Command* command : GetState().commandList) {
+        std::string line = command->name;
+        for (const Param& param : command->params) line += " <" + param.name + ">";
+        line += "\n";
+        Print(line.c_str());
+    }
+    Print("\n");
+}
+
+int ParamInt(const std::string& text) {
+    // Typed values hold digits only, but a script can type any number of them.
+    const long value = std::strtol(text.c_str(), nullptr, 10);
+    return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
+}
+
+float ParamFloat(const std::string& text) { return std::strtof(text.c_str(), nullptr); }
+
+bool ParamBool(const std::string& text) { return text == "1"; }
+
+}  // namespace Console

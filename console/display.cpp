@@ -1,0 +1,90 @@
+// The console panel: background, the newest complete log lines (or older
+// ones when scrolled back) and the input line with its parameter hints.
+#include <GL/glew.h>
+
+#include "console/console.h"
+#include "console/font.h"
+#include "resources/material_manager.h"
+
+namespace Console {
+
+namespace {
+
+constexpr float kTextSize = 2;
+constexpr float kTextX = 2;
+constexpr float kFirstRowY = 2;
+constexpr float kInputLineY = 92;  // its text starts with a newline: the line shows at 94
+
+void PanelQuad() {
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(1, 1);
+    glTexCoord2f(0, 1);
+    glVertex2f(1, 99);
+    glTexCoord2f(1, 1);
+    glVertex2f(99, 99);
+    glTexCoord2f(1, 0);
+    glVertex2f(99, 1);
+    glEnd();
+}
+
+// Texturing is switched back on through the render-state cache, so the
+// cache stays in step with OpenGL even when no font draws afterwards.
+void DrawBackground(uint32_t texture) {
+    if (texture != 0) {
+        MaterialManager::BindTexture(texture, 0);
+        SetColor(1, 1, 1, 0.8f);
+    } else {
+        MaterialManager::DisableTexture2D();
+        SetColor(0, 0.1f, 0.3f, 0.8f);
+    }
+    PanelQuad();
+    SetColor(0.2f, 0.8f, 1.0f, 1.0f);
+    MaterialManager::EnableTexture2D();
+}
+
+void DrawLog(const State& s) {
+    int first = int(s.currentLine) - int(s.scrollOffset) - kVisibleLines;
+    if (first < 0) first += kLogLines;
+    for (int row = 0; row < kVisibleLines; ++row)
+        Font::DrawText(s.log[(first + row) % kLogLines], kTextX, kFirstRowY + kTextSize * row, kTextSize, false);
+}
+
+void BuildInputLine(const State& s, std::string& line) {
+    line = "\n";
+    line += s.prompt;
+    line += s.typedName;
+    for (int i = 0; i <= s.paramIndex; ++i) {
+        line += ' ';
+        line += s.paramValues[i];
+    }
+    const Command* command = s.currentNode->command;
+    const int paramCount = command != nullptr ? int(command->params.size()) : 0;
+    if (s.paramIndex < 0 || s.paramIndex < paramCount) line += '_';
+    if (s.paramIndex < 0) return;
+    line += "^00ff00";
+    for (int h = s.paramIndex; h < paramCount; ++h) {
+        if (h == s.paramIndex + 1) line += "^00aa00";
+        line += '<';
+        line += command->params[h].name;
+        line += '>';
+    }
+}
+
+}  // namespace
+
+void Init() {
+    GetState().backgroundTexture = MaterialManager::LoadTexture("console.dds", false, GL_CLAMP_TO_EDGE);
+}
+
+void Draw() {
+    const State& s = GetState();
+    DrawBackground(s.backgroundTexture);
+    DrawLog(s);
+    static std::string inputLine;  // keeps its capacity from frame to frame
+    BuildInputLine(s, inputLine);
+    Font::DrawText(inputLine, kTextX, kInputLineY, kTextSize, false);
+    SetColor(1, 1, 1, 1);
+}
+
+}  // namespace Console

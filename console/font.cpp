@@ -1,0 +1,212 @@
+// The ".glf" reader trusts nothing in the file: every count it holds is
+// checked against the bytes actually there before anything is read or
+// uploaded, and a font replaces the current one only once it is whole.
+#include "console/font.h"
+
+#include <GL/glew.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "console/console.h"
+#include "resources/material_manager.h"
+
+namespace Font {
+
+bool fontLoaded = false;
+
+namespace {
+
+struct Glyph {
+    float dx, dy;
+    float tx1, ty1;
+    float tx2, ty2;
+};
+
+struct FontState {
+    GLuint texture = 0;
+    int32_t width = 0, height = 0;
+    int32_t firstChar = 0, lastChar = 0;
+    std::vector<Glyph> glyphs;
+};
+
+FontState font;
+
+constexpr size_t kHeaderBytes = 24;
+constexpr size_t kGlyphBytes = 24;
+constexpr int32_t kMaxTextureSide = 16384;
+
+int32_t ReadInt32(const unsigned char* p) {
+    const uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    int32_t result;
+    std::memcpy(&result, &v, sizeof result);
+    return result;
+}
+
+float ReadFloat(const unsigned char* p) {
+    const int32_t bits = ReadInt32(p);
+    float result;
+    std::memcpy(&result, &bits, sizeof result);
+    return result;
+}
+
+bool ReadWholeFile(const char* path, std::vector<unsigned char>& bytes) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) return false;
+    unsigned char chunk[65536];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+    std::fclose(file);
+    return true;
+}
+
+int MaxTextureSide() {
+    GLint side = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
+    return side > 0 && side < kMaxTextureSide ? side : kMaxTextureSide;
+}
+
+// Fills font from the file's bytes; false, with the reason, when the file
+// cannot be a font or holds fewer bytes than its header promises.
+bool ParseFont(const std::vector<unsigned char>& bytes, FontState& out, const char** reason) {
+    if (bytes.size() < kHeaderBytes) return *reason = "shorter than its header", false;
+    const unsigned char* p = bytes.data();
+    out.width = ReadInt32(p + 4);
+    out.height = ReadInt32(p + 8);
+    out.firstChar = ReadInt32(p + 12);
+    out.lastChar = ReadInt32(p + 16);
+    const int maxSide = MaxTextureSide();
+    if (out.width < 1 || out.height < 1 || out.width > maxSide || out.height > maxSide)
+        return *reason = "texture size out of range", false;
+    // Text is made of bytes, so a range beyond 0..255 can never be drawn.
+    if (out.firstChar < 0 || out.lastChar > 255 || out.firstChar > out.lastChar)
+        return *reason = "character range out of range", false;
+    const size_t glyphCount = size_t(out.lastChar - out.firstChar + 1);
+    const size_t texelBytes = size_t(out.width) * size_t(out.height) * 2;
+    if (bytes.size() < kHeaderBytes + glyphCount * kGlyphBytes + texelBytes)
+        return *reason = "shorter than its header says", false;
+    out.glyphs.resize(glyphCount);
+    for (size_t i = 0; i < glyphCount; ++i) {
+        const unsigned char* g = p + kHeaderBytes + i * kGlyphBytes;
+        out.glyphs[i] = {ReadFloat(g), ReadFloat(g + 4), ReadFloat(g + 8),
+                         ReadFloat(g + 12), ReadFloat(g + 16), ReadFloat(g + 20)};
+    }
+    // Every width is scaled by the first glyph's height.
+    const float firstHeight = out.glyphs[0].dy;
+    if (!std::isfinite(firstHeight) || firstHeight <= 0) return *reason = "first glyph has no height", false;
+    return true;
+}
+
+GLuint UploadTexels(const unsigned char* texels, int width, int height) {
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    MaterialManager::BindTexture(texture, 0);
+    // Rows are packed in the file; the default row alignment of 4 would
+    // read past the end of an odd-width image.
+    GLint alignment = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, 2, width, height, 0, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, texels);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+    return texture;
+}
+
+const Glyph* GlyphOf(unsigned char c) {
+    if (c < font.firstChar || c > font.lastChar) return nullptr;  // not in the font: skipped
+    return &font.glyphs[c - font.firstChar];
+}
+
+int HexDigit(char c) { return c >= '0' && c <= '9' ? c - 48 : c - 87; }
+
+GLubyte HexByte(const char* two) { return static_cast<GLubyte>(HexDigit(two[0]) * 16 + HexDigit(two[1])); }
+
+float TextWidth(std::string_view text, float scale) {
+    float width = 0;
+    for (char c : text)
+        if (const Glyph* g = GlyphOf(static_cast<unsigned char>(c))) width += g->dx * scale;
+    return width;
+}
+
+void GlyphQuad(const Glyph& g, float x, float y, float w, float size) {
+    glTexCoord2f(g.tx1, g.ty1);
+    glVertex3f(x, y, 0);
+    glTexCoord2f(g.tx1, g.ty2);
+    glVertex3f(x, y + size, 0);
+    glTexCoord2f(g.tx2, g.ty2);
+    glVertex3f(x + w, y + size, 0);
+    glTexCoord2f(g.tx2, g.ty1);
+    glVertex3f(x + w, y, 0);
+}
+
+}  // namespace
+
+void Load(const char* path) {
+    std::vector<unsigned char> bytes;
+    if (!ReadWholeFile(path, bytes)) return;
+    FontState loaded;
+    const char* reason = "";
+    if (!ParseFont(bytes, loaded, &reason)) {
+        char message[300];
+        std::snprintf(message, sizeof message, "ERROR: Font file %s is damaged (%s)\n", path, reason);
+        Console::Print(message);
+        return;
+    }
+    const size_t texelOffset = kHeaderBytes + loaded.glyphs.size() * kGlyphBytes;
+    // The texture of a replaced font stays allocated: the texture unit
+    // table may still name it, and a recycled name would make a bind look
+    // redundant.
+    loaded.texture = UploadTexels(bytes.data() + texelOffset, loaded.width, loaded.height);
+    font = std::move(loaded);
+    fontLoaded = true;
+}
+
+void Free() {
+    if (font.texture != 0) {
+        // Unbind first so the unit table never names a deleted texture.
+        MaterialManager::BindTexture(0, 0);
+        glDeleteTextures(1, &font.texture);
+    }
+    font = FontState{};
+    fontLoaded = false;
+}
+
+void DrawText(std::string_view text, float x, float y, float size, bool rightAlign) {
+    if (!fontLoaded) return;
+    const float scale = size / font.glyphs[0].dy;
+    const float tabWidth = 2 * size;
+    if (rightAlign) x -= TextWidth(text, scale);
+    const float lineStart = x;
+
+    MaterialManager::BindTexture(font.texture, 0);
+    MaterialManager::EnableBlend();
+    MaterialManager::SetBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glBegin(GL_QUADS);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n') {
+            y += size;
+            x = lineStart;
+        } else if (c == '\t') {
+            x = (std::trunc(x / tabWidth) + 1) * tabWidth;
+        } else if (c == '^') {
+            if (text.size() - i - 1 < 6) break;  // an unfinished colour code ends the text
+            const char* code = text.data() + i + 1;
+            glColor3ub(HexByte(code), HexByte(code + 2), HexByte(code + 4));
+            i += 6;
+        } else if (const Glyph* g = GlyphOf(static_cast<unsigned char>(c))) {
+            const float w = g->dx * scale;
+            GlyphQuad(*g, x, y, w, size);
+            x += w;
+        }
+    }
+    glEnd();
+}
+
+}  // namespace Font

@@ -1,0 +1,194 @@
+// The input line: every key is checked against the name tree and the
+// parameter types the moment it arrives; scripts are typed the same way.
+#include <cstdio>
+
+#include "console/console.h"
+
+namespace Console {
+
+namespace {
+
+constexpr int kKeySpace = 32;
+constexpr int kKeyEnter = 294;
+constexpr int kKeyBackspace = 295;
+constexpr int kKeyPageUp = 298;
+constexpr int kKeyPageDown = 299;
+constexpr int kKeyNum0 = 302;
+constexpr int kKeyNum9 = 311;
+
+Command* LineCommand(const State& s) { return s.currentNode->command; }
+
+void BeginParameters(State& s) {
+    s.paramIndex = 0;
+    s.paramValues[0].clear();
+}
+
+void Blank(State& s) {
+    if (s.paramIndex < 0) {
+        if (LineCommand(s) != nullptr)
+            BeginParameters(s);
+        else if (!s.autotype)
+            Complete();
+        return;
+    }
+    if (!s.paramValues[s.paramIndex].empty()) NextParameter();
+}
+
+void Backspace(State& s) {
+    if (s.paramIndex >= 0) {
+        std::string& slot = s.paramValues[s.paramIndex];
+        if (!slot.empty())
+            slot.pop_back();
+        else
+            --s.paramIndex;
+        return;
+    }
+    // With autotype, go back to the last point where names branch, as
+    // completion would carry a single continuation forward again.
+    while (s.currentNode->parent != nullptr) {
+        s.currentNode = s.currentNode->parent;
+        s.typedName.pop_back();
+        const bool oneWay = s.currentNode->parent != nullptr && s.currentNode->children.size() == 1;
+        if (!s.autotype || !oneWay) break;
+    }
+}
+
+// Keypad digits and upper-case letters become the characters the names
+// and values are made of; 64 ("@") maps to 96, which the filter refuses.
+int MapKey(int key) {
+    if (key >= kKeyNum0 && key <= kKeyNum9) return key - 254;
+    if (key >= 64 && key <= 90) return key + 32;
+    return key;
+}
+
+bool AcceptedCharacter(int c) { return (c >= 'a' && c <= 'z') || (c >= ',' && c <= '9'); }
+
+void TypeNameCharacter(State& s, char c) {
+    auto child = s.currentNode->children.find(c);
+    if (child == s.currentNode->children.end()) return;
+    s.typedName.push_back(c);
+    s.currentNode = child->second;
+    if (s.autotype) Complete();
+}
+
+void TypeValueCharacter(State& s, char c) {
+    const Command* command = LineCommand(s);
+    if (command == nullptr || s.paramIndex >= static_cast<int>(command->params.size())) return;
+    std::string& slot = s.paramValues[s.paramIndex];
+    const bool digit = c >= '0' && c <= '9';
+    switch (command->params[s.paramIndex].type) {
+        case PARAM_INT:
+            if (digit) slot.push_back(c);
+            break;
+        case PARAM_FLOAT:
+            if (digit || (c == '.' && slot.find('.') == std::string::npos)) slot.push_back(c);
+            break;
+        case PARAM_BOOL:
+            if (c == '0' || c == '1') {
+                slot.push_back(c);
+                NextParameter();
+            }
+            break;
+        case PARAM_STRING:
+            slot.push_back(c);
+            break;
+        default:
+            break;
+    }
+}
+
+bool TypeCharacter(State& s, int key) {
+    const int c = MapKey(key);
+    if (!AcceptedCharacter(c)) return false;
+    if (s.paramIndex < 0)
+        TypeNameCharacter(s, static_cast<char>(c));
+    else
+        TypeValueCharacter(s, static_cast<char>(c));
+    return true;
+}
+
+}  // namespace
+
+bool KeyPressed(int key) {
+    State& s = GetState();
+    switch (key) {
+        case kKeySpace:
+            Blank(s);
+            return true;
+        case kKeyEnter:
+            Execute();
+            return true;
+        case kKeyBackspace:
+            Backspace(s);
+            return true;
+        case kKeyPageUp:
+            if (s.scrollOffset + kVisibleLines < kLogLines - 1) ++s.scrollOffset;
+            return true;
+        case kKeyPageDown:
+            if (s.scrollOffset > 0) --s.scrollOffset;
+            return true;
+        default:
+            return TypeCharacter(s, key);
+    }
+}
+
+void Complete() {
+    State& s = GetState();
+    while (s.currentNode->children.size() == 1 && s.currentNode->command == nullptr) {
+        const auto& only = *s.currentNode->children.begin();
+        s.typedName.push_back(only.first);
+        s.currentNode = only.second;
+    }
+    if (s.currentNode->children.empty() && s.currentNode->command != nullptr) BeginParameters(s);
+}
+
+namespace {
+
+int scriptDepth = 0;
+
+void FeedScript(std::FILE* file) {
+    bool lineStart = true;
+    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) {
+        if (lineStart && c == '#') {
+            while (c != EOF && c != '\n') c = std::fgetc(file);
+            if (c == EOF) break;
+        } else if (c == '\n') {
+            KeyPressed(kKeyEnter);
+            lineStart = true;
+        } else {
+            // Bytes above 127 arrive negative, so the filter refuses them.
+            KeyPressed(static_cast<signed char>(c));
+            lineStart = false;
+        }
+    }
+}
+
+}  // namespace
+
+void RunScript(const char* path) {
+    char message[150];
+    if (scriptDepth >= kMaxScriptDepth) {
+        // A script that runs itself would otherwise nest until the stack is gone.
+        std::snprintf(message, sizeof message, "ERROR: Scripts nested deeper than %d, %s not run\n",
+                      kMaxScriptDepth, path);
+        Print(message);
+        return;
+    }
+    std::FILE* file = std::fopen(path, "r");
+    if (file == nullptr) {
+        std::snprintf(message, 50, "Scriptfile %s not found!\n", path);
+        Print(message);
+        return;
+    }
+    State& s = GetState();
+    const bool autotype = s.autotype;
+    s.autotype = false;
+    ClearLine();
+    ++scriptDepth;
+    FeedScript(file);
+    --scriptDepth;
+    s.autotype = autotype;
+    std::fclose(file);
+}
+
+}  // namespace Console
