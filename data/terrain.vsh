@@ -1,0 +1,36 @@
+!!ARBvp1.0
+# Terrain patch vertex: the grid position comes from the stream shared by all
+# patches, the height from the patch's own stream.
+#   local[0]: patch origin in grid units (x, 0, z, 0)
+#   local[1]: (1 / mapSize, 8 / patchSize, 10 / far^2, 1)
+# Outputs: texcoord[0] map coordinates, texcoord[1] detail coordinates,
+#          texcoord[2] (height, fog exponent in base 2).
+ATTRIB grid = vertex.attrib[0];
+ATTRIB height = vertex.attrib[1];
+PARAM origin = program.local[0];
+PARAM scale = program.local[1];
+PARAM mvp[4] = { state.matrix.mvp };
+PARAM mv[4] = { state.matrix.modelview };
+TEMP pos, eye;
+ADD pos.x, origin.x, grid.x;
+MOV pos.y, height.x;
+ADD pos.z, origin.z, grid.y;
+MOV pos.w, scale.w;
+DP4 result.position.x, mvp[0], pos;
+DP4 result.position.y, mvp[1], pos;
+DP4 result.position.z, mvp[2], pos;
+DP4 result.position.w, mvp[3], pos;
+MUL result.texcoord[0], pos.xzzw, scale.x;
+MUL result.texcoord[1], pos.xzzw, scale.y;
+# Fog grows with the squared eye distance relative to the far plane;
+# log2(e) lets the fragment program use EX2.
+DP4 eye.x, mv[0], pos;
+DP4 eye.y, mv[1], pos;
+DP4 eye.z, mv[2], pos;
+DP3 eye.w, eye, eye;
+MUL eye.w, eye.w, scale.z;
+MUL result.texcoord[2].y, eye.w, 1.4426950;
+MOV result.texcoord[2].x, pos.y;
+# The wireframe is drawn without a fragment program, in the current colour.
+MOV result.color, vertex.color;
+END

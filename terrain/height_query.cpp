@@ -1,0 +1,33 @@
+// How high the ground is under a point: the plane through three samples of
+// the cell, raised to the highest sample around the nearest one, so that a
+// camera kept above the answer never cuts into the drawn surface.
+#include <algorithm>
+#include <cstdint>
+#include "terrain/terrain.h"
+
+float Terrain::HeightAt(float x, float z, int radius) const {
+    if (!HasMap() || !heightmap || samplesPerSide < 2) return 0.0f;
+    const int w = samplesPerSide;
+    const int mapSize = w - 1;
+    const int half = w >> 1;
+    const float gx = x + half, gz = z + half;
+    // Written as "inside" tests so that a NaN coordinate counts as outside.
+    if (!(gx >= 0.0f && gz >= 0.0f && gx <= mapSize && gz <= mapSize)) return 0.0f;
+
+    const int ix = gx == mapSize ? mapSize - 1 : static_cast<int>(gx);
+    const int iz = gz == mapSize ? mapSize - 1 : static_cast<int>(gz);
+    const float fx = gx - ix, fz = gz - iz;
+    auto sample = [&](int i, int j) { return static_cast<float>(heightmap[j * w + i]); };
+    const float h00 = sample(ix, iz);
+    float o = h00 + (sample(ix + 1, iz) - h00) * fx + (sample(ix, iz + 1) - h00) * fz;
+
+    const int cx = static_cast<int>(gx + 0.5f), cz = static_cast<int>(gz + 0.5f);
+    // 64-bit bounds: a huge radius must not overflow the loop limits.
+    const int64_t r = radius;
+    const int64_t lastRow = std::min<int64_t>(cz + r, w - 1);
+    const int64_t lastColumn = std::min<int64_t>(cx + r, w - 1);
+    for (int64_t j = std::max<int64_t>(0, cz - r); j <= lastRow; ++j)
+        for (int64_t i = std::max<int64_t>(0, cx - r); i <= lastColumn; ++i)
+            o = std::max(o, sample(static_cast<int>(i), static_cast<int>(j)));
+    return o / 512.0f;
+}

@@ -1,0 +1,264 @@
+// Contents: the terrain pass (Terrain::Render) and its patch drawing; the
+// quadtree debug views (Terrain::DrawQuadTree); the ground marker.
+#include "terrain/render.h"
+
+#include <GL/glew.h>
+#include <cassert>
+#include <string>
+#include "app/config.h"
+#include "resources/material_manager.h"
+#include "terrain/index_lists.h"
+#include "terrain/sky_water.h"
+#include "terrain/terrain.h"
+#include "terrain/vertex_buffer.h"
+
+const float kTerrainFogColor[4] = {0.53f, 0.75f, 0.99f, 1.0f};
+
+namespace {
+
+// How this frame's patches are drawn.
+struct PatchPass {
+    GLenum mode;       // GL_TRIANGLES, or GL_LINES for the line wireframe
+    GLenum type;       // stream component type of the layout
+    GLuint lastIndex;  // highest vertex number of a patch
+};
+
+bool WireframeAsLines() {
+    static const std::string key = "WireframeAsLines";  // no allocation per frame
+    return ConfigTable::Get(key) != 0;
+}
+
+int DrawRange(const Terrain& terrain, const PatchPass& pass, const IndexRange& range) {
+    if (range.count == 0) return 0;
+    glDrawRangeElements(pass.mode, 0, pass.lastIndex, range.count, GL_UNSIGNED_SHORT,
+                        terrain.indexBuffer->Address(range.offset));
+    return range.count;
+}
+
+// One patch: its level list for the border mask, then one stitching list per
+// flagged side. Returns the number of indices drawn.
+int DrawPatch(const Terrain& terrain, const PatchPass& pass, const TerrainPatch& patch) {
+    assert(patch.lod < terrain.lodCount);
+    if (!patch.chunk || !patch.chunk->HasStorage()) return 0;
+    const int mask = BorderMask(patch);
+    glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 0, patch.originX, patch.originY, patch.originZ, 0);
+    patch.chunk->Bind();
+    glVertexAttribPointerARB(1, 1, pass.type, GL_FALSE, 0, patch.chunk->Address(patch.chunkOffset));
+    terrain.indexBuffer->Bind();
+
+    const LodTable& table = terrain.lodTable[patch.lod];
+    int n = DrawRange(terrain, pass, table.lists[mask]);
+    for (int side = 0; side < 4; ++side) {
+        if (!(mask & (1 << side))) continue;
+        const int step = patch.neighbours[side]->lod - patch.lod - 1;
+        n += DrawRange(terrain, pass, table.sides[side][step]);
+    }
+    return n;
+}
+
+bool CanDrawPatches(const Terrain& terrain) {
+    return terrain.gridBuffer && terrain.gridBuffer->HasStorage() && terrain.indexBuffer &&
+           terrain.indexBuffer->HasStorage() && terrain.lodTable;
+}
+
+// Wireframe: plain lines in the current colour, no fragment program and no
+// texture. The sky's cube map is switched off too, or it would tint the
+// lines (the water's program reads the cube map whatever the enables).
+void SetUpWireframe(bool asLines, PatchPass& pass) {
+    if (asLines) {
+        pass.mode = GL_LINES;
+    } else {
+        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+        glDisable(GL_CULL_FACE);
+    }
+    glDisable(GL_TEXTURE_CUBE_MAP_ARB);
+    MaterialManager::DisableTexture2D();
+    SetColor(1, 1, 1, 1);
+}
+
+void SetUpShading(const Terrain& terrain) {
+    MaterialManager::BindFragmentProgram(terrain.terrainFragmentProgram);
+    MaterialManager::BindTexture(terrain.detailMap, 2);
+    MaterialManager::BindTexture(terrain.blendMap, 1);
+    MaterialManager::BindTexture(terrain.baseMap, 0);
+}
+
+// Empties the visible list, drawing every patch on it; returns indices drawn.
+int DrawVisiblePatches(Terrain& terrain, bool asLines) {
+    const int mapSize = terrain.samplesPerSide - 1;
+    const float far = terrain.camera->farDistance;
+    glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 1, 1.0f / mapSize, 8.0f / terrain.patchSize,
+                                 10.0f / (far * far), 1.0f);
+    glTranslatef(-mapSize * 0.5f, 0.0f, -mapSize * 0.5f);
+
+    const GLuint side = terrain.patchSize + 1;
+    PatchPass pass{GL_TRIANGLES, GLenum(terrain.compactLayout ? GL_UNSIGNED_BYTE : GL_FLOAT), side * side - 1};
+    const bool drawable = CanDrawPatches(terrain);
+    if (drawable) {
+        terrain.gridBuffer->Bind();
+        glVertexAttribPointerARB(0, 2, pass.type, GL_FALSE, 0, terrain.gridBuffer->Address(0));
+    }
+    if (wireframeEnabled)
+        SetUpWireframe(asLines, pass);
+    else
+        SetUpShading(terrain);
+    glFogfv(GL_FOG_COLOR, kTerrainFogColor);
+
+    int n = 0;
+    for (; terrain.visibleList; terrain.visibleList = terrain.visibleList->next)
+        if (drawable) n += DrawPatch(terrain, pass, *terrain.visibleList);
+    VertexBuffer::ReleaseTargets();
+    return n;
+}
+
+void DrawNodeBillboards(const QuadTree& tree, const float* view, GLuint sphereTexture) {
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, 0.5f);
+    MaterialManager::BindTexture(sphereTexture, 0);
+    for (uint32_t i = 0; i < tree.nodeCount; ++i) {
+        const QuadTreeNode& node = tree.nodes[i];
+        const float f = float(QuadTreeNodeLevel(i)) / float(tree.levels);
+        SetColor(f, f * 0.5f, 1 - f, 1);
+        // The view's rotation undone, placed at the node: the square faces
+        // the viewer.
+        const float facing[16] = {view[0], view[4], view[8], 0, view[1], view[5], view[9], 0,
+                                  view[2], view[6], view[10], 0, float(node.centerX), float(node.centerY),
+                                  float(node.centerZ), 1};
+        const int r = node.radius;
+        glPushMatrix();
+        glMultMatrixf(facing);
+        glBegin(GL_QUADS);
+        glTexCoord2i(0, 1);
+        glVertex3i(-r, r, 0);
+        glTexCoord2i(0, 0);
+        glVertex3i(-r, -r, 0);
+        glTexCoord2i(1, 0);
+        glVertex3i(r, -r, 0);
+        glTexCoord2i(1, 1);
+        glVertex3i(r, r, 0);
+        glEnd();
+        glPopMatrix();
+    }
+    glDisable(GL_ALPHA_TEST);
+    SetColor(1, 1, 1, 1);
+}
+
+void DrawNodeBoxes(const QuadTree& tree) {
+    MaterialManager::DisableTexture2D();
+    glDisable(GL_ALPHA_TEST);
+    for (uint32_t i = 0; i < tree.nodeCount; ++i) {
+        const QuadTreeNode& node = tree.nodes[i];
+        const float f = float(QuadTreeNodeLevel(i)) / float(tree.levels);
+        SetColor(f, f * 0.5f, 1 - f, 0.33f);
+        const int x = node.centerX, y = node.centerY, z = node.centerZ;
+        const int s = node.halfSize, h = node.halfHeight;
+        glBegin(GL_LINE_STRIP);
+        glVertex3i(x - s, y - h, z - s);
+        glVertex3i(x - s, y - h, z + s);
+        glVertex3i(x - s, y + h, z + s);
+        glVertex3i(x - s, y + h, z - s);
+        glVertex3i(x + s, y + h, z - s);
+        glVertex3i(x + s, y + h, z + s);
+        glVertex3i(x + s, y - h, z + s);
+        glVertex3i(x + s, y - h, z - s);
+        glVertex3i(x - s, y - h, z - s);
+        glVertex3i(x - s, y + h, z - s);
+        glEnd();
+        glBegin(GL_LINES);
+        glVertex3i(x + s, y + h, z - s);
+        glVertex3i(x + s, y - h, z - s);
+        glVertex3i(x + s, y - h, z + s);
+        glVertex3i(x - s, y - h, z + s);
+        glVertex3i(x - s, y + h, z + s);
+        glVertex3i(x + s, y + h, z + s);
+        glEnd();
+    }
+    SetColor(1, 1, 1, 1);
+}
+
+Vector3 Normalize(Vector3 v) { return v * (1.0f / Length(v)); }
+
+}  // namespace
+
+int Terrain::Render() {
+    if (!ready || !HasMap()) return 0;
+    const bool asLines = WireframeAsLines();
+    int n = 0;  // indices, three per triangle
+
+    DrawSky(*this);
+    n += 6;
+
+    glPushMatrix();
+    glEnable(GL_VERTEX_PROGRAM_ARB);
+    glBindProgramARB(GL_VERTEX_PROGRAM_ARB, terrainVertexProgram);
+    glEnableVertexAttribArrayARB(0);
+    glEnableVertexAttribArrayARB(1);
+    n += DrawVisiblePatches(*this, asLines);
+    glPopMatrix();
+    if (!asLines) {
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        glEnable(GL_CULL_FACE);
+    }
+
+    if (drawWater) {
+        DrawWater(*this);
+        n += 6;
+    }
+    MaterialManager::DisableFragmentProgram();
+    glDisable(GL_VERTEX_PROGRAM_ARB);
+    glDisableVertexAttribArrayARB(0);
+    glDisableVertexAttribArrayARB(1);
+    glDisable(GL_TEXTURE_CUBE_MAP_ARB);
+
+    if (drawBoundingBoxes || drawQuadtree) n += 3 * DrawQuadTree();
+    MaterialManager::DisableTexture2D();
+    DrawGroundMarker(*this);
+    return n / 3;
+}
+
+int Terrain::DrawQuadTree() {
+    float view[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, view);
+    int triangles = 0;
+    if (drawQuadtree) {
+        DrawNodeBillboards(quadTree, view, sphereTexture);
+        triangles += 2 * int(quadTree.nodeCount);
+    }
+    if (drawBoundingBoxes) DrawNodeBoxes(quadTree);
+    return triangles;
+}
+
+Matrix4 GroundMarkerMatrix(const Terrain& terrain) {
+    // Slope samples at the box's half length and half width around (30, 270).
+    const Vector3 forward =
+        Normalize({0, terrain.HeightAt(30, 271.96f, 0) - terrain.HeightAt(30, 268.04f, 0), 3.92f});
+    const Vector3 side = Normalize({1.68f, terrain.HeightAt(30.84f, 270, 0) - terrain.HeightAt(29.16f, 270, 0), 0});
+    const Vector3 up = Cross(forward, side);
+    const float h = terrain.HeightAt(30, 270, 0);
+    return {{side.x, side.y, side.z, 0, up.x, up.y, up.z, 0, forward.x, forward.y, forward.z, 0, 30, h, 270, 1}};
+}
+
+void DrawGroundMarker(const Terrain& terrain) {
+    const Matrix4 placement = GroundMarkerMatrix(terrain);
+    glPushMatrix();
+    glMultMatrixf(placement.m);
+    glBegin(GL_QUAD_STRIP);
+    glVertex3f(-0.84f, 1.36f, -1.96f);
+    glVertex3f(-0.84f, 0.2f, -1.96f);
+    glVertex3f(0.84f, 1.36f, -1.96f);
+    glVertex3f(0.84f, 0.2f, -1.96f);
+    glVertex3f(0.84f, 1.36f, 1.96f);
+    glVertex3f(0.84f, 0.2f, 1.96f);
+    glVertex3f(-0.84f, 1.36f, 1.96f);
+    glVertex3f(-0.84f, 0.2f, 1.96f);
+    glVertex3f(-0.84f, 1.36f, -1.96f);
+    glVertex3f(-0.84f, 0.2f, -1.96f);
+    glEnd();
+    glBegin(GL_QUADS);
+    glVertex3f(0.84f, 1.36f, 1.96f);
+    glVertex3f(-0.84f, 1.36f, 1.96f);
+    glVertex3f(-0.84f, 1.36f, -1.96f);
+    glVertex3f(0.84f, 1.36f, -1.96f);
+    glEnd();
+    glPopMatrix();
+}

@@ -1,0 +1,71 @@
+#include "terrain/sky_water.h"
+
+#include <GL/glew.h>
+#include "app/camera.h"
+#include "resources/material_manager.h"
+#include "terrain/terrain.h"
+
+void DrawSky(const Terrain& terrain) {
+    const Camera& camera = *terrain.camera;
+    glEnable(GL_TEXTURE_CUBE_MAP_ARB);
+    glDisable(GL_DEPTH_TEST);
+    glBindTexture(GL_TEXTURE_CUBE_MAP_ARB, terrain.skyCubeMap);
+    // The sky is the background: whatever colour the overlay left current
+    // must not tint it.
+    SetColor(1, 1, 1, 1);
+
+    // With the camera's own view loaded, view x world is the identity: the
+    // quad is given in eye space, and the texture matrix turns eye-space
+    // directions into world-space lookup directions.
+    glPushMatrix();
+    glMultMatrixf(camera.world.m);
+    glMatrixMode(GL_TEXTURE);
+    glLoadMatrixf(camera.world.m);
+
+    const float d = (camera.nearDistance + camera.farDistance) * 0.5f;
+    const float x = camera.tanH * d, y = d * camera.tanV;
+    // w = 0 keeps the camera position out of the lookup direction.
+    glBegin(GL_QUADS);
+    glTexCoord4f(-x, y, d, 0);
+    glVertex3f(-x, y, d);
+    glTexCoord4f(-x, -y, d, 0);
+    glVertex3f(-x, -y, d);
+    glTexCoord4f(x, -y, d, 0);
+    glVertex3f(x, -y, d);
+    glTexCoord4f(x, y, d, 0);
+    glVertex3f(x, y, d);
+    glEnd();
+
+    glEnable(GL_DEPTH_TEST);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
+
+void DrawWater(const Terrain& terrain) {
+    MaterialManager::EnableBlend();
+    MaterialManager::SetBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    MaterialManager::BindTexture(terrain.normalMap, 1);
+    MaterialManager::BindFragmentProgram(terrain.waterFragmentProgram);
+    glBindProgramARB(GL_VERTEX_PROGRAM_ARB, terrain.waterVertexProgram);
+
+    const Vector3 eye = terrain.camera->Position();
+    glProgramLocalParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 0, eye.x, eye.y, eye.z, 1);
+    glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 0, eye.x, eye.y, eye.z, 1);
+
+    // Seen from below as well as from above.
+    glDisable(GL_CULL_FACE);
+    constexpr float kReach = 5000.0f;
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex3f(-kReach, kWaterLevel, -kReach);
+    glTexCoord2f(1, 0);
+    glVertex3f(kReach, kWaterLevel, -kReach);
+    glTexCoord2f(1, 1);
+    glVertex3f(kReach, kWaterLevel, kReach);
+    glTexCoord2f(0, 1);
+    glVertex3f(-kReach, kWaterLevel, kReach);
+    glEnd();
+    glEnable(GL_CULL_FACE);
+    MaterialManager::DisableBlend();
+}

@@ -1,0 +1,18 @@
+// The terrain's surroundings: the cube-map sky that is the frame's
+// background, and the blended water plane over the valleys. Both are steps
+// of Terrain::Render and count two triangles each.
+#pragma once
+
+class Terrain;
+
+// Height of the water plane in world units.
+constexpr float kWaterLevel = 8.15f;
+
+// Screen-filling quad at the middle depth of the terrain camera's frustum,
+// drawn without depth testing and textured by viewing direction. Leaves the
+// cube-map enable on for the rest of the terrain drawing.
+void DrawSky(const Terrain& terrain);
+
+// Horizontal quad at kWaterLevel reaching 5000 units from the origin, blended
+// with the water programs; vertex programs must already be enabled.
+void DrawWater(const Terrain& terrain);
