@@ -1,0 +1,91 @@
+#include "resources/shader_program.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include "console/console.h"
+
+namespace ShaderProgram {
+
+namespace {
+
+constexpr uint32_t kArbProgram = 0;  // the only kind of program there is
+
+struct Entry {
+    GLuint program;
+    uint32_t kind;
+};
+
+std::map<std::string, Entry>& Cache() {
+    static std::map<std::string, Entry> cache;
+    return cache;
+}
+
+// The whole file, however long: the text grows as it is read.
+std::string ReadText(FILE* file) {
+    std::string text;
+    char chunk[4096];
+    size_t count;
+    while ((count = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, count);
+    return text;
+}
+
+// The program target named by the first seven characters of the text, or 0.
+GLenum TargetOf(const std::string& text) {
+    if (text.compare(0, 7, "!!ARBfp") == 0) return GL_FRAGMENT_PROGRAM_ARB;
+    if (text.compare(0, 7, "!!ARBvp") == 0) return GL_VERTEX_PROGRAM_ARB;
+    return 0;
+}
+
+void ReportCompileError() {
+    GLint position = -1;
+    glGetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &position);
+    if (position == -1) return;
+    const GLubyte* error = glGetString(GL_PROGRAM_ERROR_STRING_ARB);
+    char text[300];
+    std::snprintf(text, sizeof text, "ERROR: Loading Shader:\n%s\n", error ? reinterpret_cast<const char*>(error) : "");
+    Console::Print(text);
+}
+
+}  // namespace
+
+GLuint Compile(const char* name) {
+    FILE* file = std::fopen(name, "r");
+    if (!file) {
+        Console::Print((std::string("ERROR: Opening file ") + name + " failed\n").c_str());
+        return 0;
+    }
+    const std::string text = ReadText(file);
+    std::fclose(file);
+    const GLenum target = TargetOf(text);
+    if (target == 0) {
+        Console::Print("ERROR: Could not determine type of shader! First line has to start with !!ARB[v|f]p\n");
+        return 0;
+    }
+    GLuint program = 0;
+    glGenProgramsARB(1, &program);
+    glBindProgramARB(target, program);
+    glProgramStringARB(target, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<GLsizei>(text.size()), text.data());
+    ReportCompileError();
+    return program;
+}
+
+GLuint Load(const char* name) {
+    std::map<std::string, Entry>& cache = Cache();
+    const auto cached = cache.find(name);
+    if (cached != cache.end()) return cached->second.program;
+    const GLuint program = Compile(name);
+    if (program != 0) cache[name] = {program, kArbProgram};
+    return program;
+}
+
+void ReleaseAll() {
+    std::map<std::string, Entry>& cache = Cache();
+    for (const auto& entry : cache)
+        if (entry.second.kind == kArbProgram) glDeleteProgramsARB(1, &entry.second.program);
+    // An emptied cache never hands out a deleted name nor deletes one twice.
+    cache.clear();
+}
+
+}  // namespace ShaderProgram
