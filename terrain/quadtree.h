@@ -30,6 +30,10 @@ struct QuadTree {
     void ExtendBounds(uint32_t leaf, float low, float high);
 };
 
+// Allocates and lays out the nodes of a complete tree whose leaves are the
+// patches of a map; vertical extents start empty.
+void LayoutQuadTree(QuadTree& tree, int mapSize, int patchSize);
+
 // Depth of node i (0 for the root).
 uint32_t QuadTreeNodeLevel(uint32_t node);
 // Sphere radius of a box with these half extents.

@@ -7,6 +7,7 @@
 #pragma once
 #include <GL/glew.h>
 #include <cstdint>
+#include <vector>
 #include "app/camera.h"
 #include "terrain/quadtree.h"
 
@@ -50,13 +51,20 @@ public:
     void SelectLod(TerrainPatch* patch);
     void SetLod(int level);
     void SetThreshold(float value);
-    void BuildIndexLists();
+    bool BuildIndexLists();
     int BuildStitch(int level, int side, int neighbourLevel, uint16_t* out);
 
     // Drawing and queries
     int Render();
     int DrawQuadTree();
     float HeightAt(float x, float z, int radius) const;
+
+    // Steps of Build; each false return has printed why.
+    bool CheckSizes(int mapSize, int& patchSize) const;
+    bool BuildGridBuffer();
+    bool BuildChunkBuffers(std::vector<uint8_t*>& cursors);
+    void FillPatches(std::vector<uint8_t*>& cursors);
+    void PrintMemoryReport() const;
 
     bool HasMap() const { return patches != nullptr; }
     int MapSize() const { return samplesPerSide - 1; }

@@ -1,0 +1,16 @@
+// How the patches' heights are split into chunk buffers: P x P patches'
+// worth of heights per chunk, in row-major patch order.
+#pragma once
+#include <cstdint>
+
+struct ChunkLayout {
+    int count = 0;             // chunk buffers
+    int patchesPerChunk = 0;   // P^2
+    int64_t bytesPerChunk = 0;
+};
+
+// The "VboChunk" setting in force: 512 when unset, and also (see
+// ChunkSettingValid) when it is not a power of two of at least patchSize.
+int ChunkSetting(int patchSize);
+bool ChunkSettingValid(int setting, int patchSize);
+ChunkLayout ComputeChunkLayout(int mapSize, int patchSize, bool compactLayout);

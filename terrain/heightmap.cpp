@@ -1,0 +1,105 @@
+#include "terrain/heightmap.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include "app/timer.h"
+#include "console/console.h"
+#include "terrain/terrain.h"
+
+namespace {
+
+// The generator's working grid: N x N samples that wrap on both axes, kept
+// in the terrain's rows of N + 1.
+struct WrappedGrid {
+    uint16_t* samples;
+    int size;  // N, a power of two
+    int rowLength;
+
+    uint16_t& At(int row, int column) const {
+        int mask = size - 1;  // also wraps negative indices
+        return samples[size_t(row & mask) * rowLength + (column & mask)];
+    }
+};
+
+// A new random value around avg, as wide as the amplitude, wrapped to 16 bits.
+uint16_t Displace(int avg, float amplitude, float halfAmplitude) {
+    double q = rand();
+    double value = q / 32767.0 * amplitude + (avg - double(halfAmplitude));
+    return uint16_t(int64_t(value));
+}
+
+void SquareStep(const WrappedGrid& g, int s, float amplitude) {
+    int h = s / 2;
+    float half = amplitude * 0.5f;
+    for (int u = 0; u < g.size; u += s)
+        for (int v = 0; v < g.size; v += s) {
+            int avg = (g.At(v, u) + g.At(v, u + s) + g.At(v + s, u) + g.At(v + s, u + s)) / 4;
+            g.At(v + h, u + h) = Displace(avg, amplitude, half);
+        }
+}
+
+void DiamondStep(const WrappedGrid& g, int s, float amplitude) {
+    int h = s / 2;
+    float half = amplitude * 0.5f;
+    for (int u = 0; u < g.size; u += s)
+        for (int v = 0; v < g.size; v += s) {
+            int avg = (g.At(v - h, u + h) + g.At(v, u + s) + g.At(v, u) + g.At(v + h, u + h)) / 4;
+            g.At(v, u + h) = Displace(avg, amplitude, half);
+            avg = (g.At(v + s, u) + g.At(v + h, u - h) + g.At(v, u) + g.At(v + h, u + h)) / 4;
+            g.At(v + h, u) = Displace(avg, amplitude, half);
+        }
+}
+
+}  // namespace
+
+void FillDiamondSquare(uint16_t* heightmap, int mapSize) {
+    int w = mapSize + 1;
+    memset(heightmap, 0, sizeof(uint16_t) * size_t(w) * w);
+    WrappedGrid grid{heightmap, mapSize, w};
+    float amplitude = mapSize * 250.0f;
+    for (int s = mapSize; s >= 1; s /= 2) {
+        SquareStep(grid, s, amplitude);
+        DiamondStep(grid, s, amplitude);
+        amplitude *= 0.5f;
+    }
+    // The field wraps: the far column and row are the near ones again.
+    for (int row = 0; row < mapSize; ++row) heightmap[size_t(row) * w + mapSize] = heightmap[size_t(row) * w];
+    memcpy(heightmap + size_t(mapSize) * w, heightmap, sizeof(uint16_t) * w);
+}
+
+void Terrain::LoadHeightmap(const char* fileName, int mapSize, int newPatchSize) {
+    if (!ready) return;
+    char text[300];
+    FILE* file = fopen(fileName, "rb");
+    if (!file) {
+        snprintf(text, sizeof text, "ERROR: Could not load heightmap %s!\n", fileName);
+        Console::Print(text);
+        return;
+    }
+    if (!Reset(mapSize, newPatchSize)) {
+        fclose(file);
+        return;
+    }
+    snprintf(text, sizeof text, "Loading Terrain %s...\n", fileName);
+    Console::Print(text);
+    size_t wanted = size_t(samplesPerSide) * samplesPerSide;
+    size_t got = fread(heightmap, sizeof(uint16_t), wanted, file);
+    fclose(file);
+    if (got < wanted) {
+        // Never leave samples as the allocation left them.
+        memset(heightmap + got, 0, sizeof(uint16_t) * (wanted - got));
+        snprintf(text, sizeof text, "ERROR: Heightmap %s holds %zu of %zu samples, the rest set to 0!\n", fileName,
+                 got, wanted);
+        Console::Print(text);
+    }
+    Build();
+}
+
+void Terrain::Generate(int mapSize, int newPatchSize) {
+    Console::Print("Creating Terrain...\n");
+    if (!Reset(mapSize, newPatchSize)) return;
+    srand(uint32_t(Timer::ReadTicks()));
+    FillDiamondSquare(heightmap, mapSize);
+    Build();
+}

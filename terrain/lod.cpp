@@ -1,0 +1,125 @@
+// Level of detail: the per-patch height errors of every level, measured once
+// per build, and the per-frame choice of each visible patch's level.
+#include <cmath>
+#include <cstdio>
+#include "console/console.h"
+#include "terrain/terrain.h"
+
+namespace {
+
+struct Cell {
+    float h00, h10, h01, h11, hc;  // corners (low/high x, low/high z) and centre
+};
+
+// The cell drawn as two triangles; even cells (q + r) split from H10 to H01.
+float TwoTriangleSurface(const Cell& c, bool evenCell, float fx, float fz) {
+    if (evenCell) {
+        if (fz <= 1 - fx) return c.h00 + (c.h10 - c.h00) * fx + (c.h01 - c.h00) * fz;
+        return c.h11 + (c.h01 - c.h11) * (1 - fx) + (c.h10 - c.h11) * (1 - fz);
+    }
+    if (fz >= fx) return c.h01 + (c.h11 - c.h01) * fx + (c.h00 - c.h01) * (1 - fz);
+    return c.h10 + (c.h00 - c.h10) * (1 - fx) + (c.h11 - c.h10) * fz;
+}
+
+// The cell drawn as four triangles meeting at its centre sample.
+float FourTriangleSurface(const Cell& c, float fx, float fz) {
+    if (fz >= fx) {
+        if (fz <= 1 - fx) return c.h00 + (c.h01 - c.h00) * fz + 2 * fx * (c.hc - (c.h00 + c.h01) / 2);
+        return c.h01 + (c.h11 - c.h01) * fx + 2 * (1 - fz) * (c.hc - (c.h01 + c.h11) / 2);
+    }
+    if (fz <= 1 - fx) return c.h00 + (c.h10 - c.h00) * fx + 2 * fz * (c.hc - (c.h00 + c.h10) / 2);
+    return c.h10 + (c.h11 - c.h10) * fz + 2 * (1 - fx) * (c.hc - (c.h10 + c.h11) / 2);
+}
+
+// Errors of levels 2a - 1 and 2a of one patch, cells of side s = 2^a.
+void MeasureLevelPair(const uint16_t* heightmap, int w, int patchSize, TerrainPatch& patch, int a) {
+    int s = 1 << a, m = patchSize / s;
+    float e2 = 0, e4 = 0;
+    for (int r = 0; r < m; ++r)
+        for (int q = 0; q < m; ++q) {
+            const uint16_t* base = heightmap + size_t(patch.originZ + r * s) * w + patch.originX + q * s;
+            Cell c{float(base[0]), float(base[s]), float(base[size_t(s) * w]), float(base[size_t(s) * w + s]),
+                   float(base[size_t(s / 2) * w + s / 2])};
+            bool evenCell = (q + r) % 2 == 0;
+            for (int v = 0; v <= s; ++v)
+                for (int u = 0; u <= s; ++u) {
+                    float sample = base[size_t(v) * w + u];
+                    float fx = float(u) / float(s), fz = float(v) / float(s);
+                    e2 += std::fabs(TwoTriangleSurface(c, evenCell, fx, fz) - sample);
+                    e4 += std::fabs(FourTriangleSurface(c, fx, fz) - sample);
+                }
+        }
+    float samples = float(patchSize + 1) * float(patchSize + 1);
+    patch.errors[2 * a] = std::fmax(patch.errors[2 * a], e2 / samples);
+    patch.errors[2 * a - 1] = std::fmax(patch.errors[2 * a - 1], e4 / samples);
+}
+
+}  // namespace
+
+void Terrain::ComputeLodErrors() {
+    int n = PatchesPerSide(), pairs = lodCount / 2;
+    // Patch by patch rather than level by level: the patch's samples stay
+    // in cache, and each level's error depends only on its own pair.
+    for (int k = 0; k < n * n; ++k)
+        for (int a = 1; a <= pairs; ++a) MeasureLevelPair(heightmap, samplesPerSide, patchSize, patches[k], a);
+}
+
+namespace {
+
+// Level from the distance bands 100, 100 + 2 step, ... Bounds are kept in
+// doubles so a huge step cannot overflow; once a shrinking (negative) step
+// brings a bound to 0 or below, no later band can hold.
+int DistanceLevel(float d2, float lodStep, int lodCount) {
+    double bound = 100;
+    for (int i = 0; i < lodCount; ++i) {
+        if (bound <= 0) break;
+        if (bound * bound > d2) return i;
+        bound += std::trunc((i + 2) * double(lodStep));
+    }
+    return lodCount - 1;
+}
+
+}  // namespace
+
+void Terrain::SelectLod(TerrainPatch* patch) {
+    if (!dynamicLod) {
+        patch->lod = uint8_t(fixedLod);
+        return;
+    }
+    int half = samplesPerSide >> 1;
+    Vector3 corner{float(patch->originX - half), float(patch->originY), float(patch->originZ - half)};
+    Vector3 toCorner = corner - camera->Position();
+    float d2 = Dot(toCorner, toCorner);
+    if (distanceLod) {
+        patch->lod = uint8_t(DistanceLevel(d2, lodStep, lodCount));
+        return;
+    }
+    float allowed = lodThreshold * std::sqrt(d2);
+    int cur = patch->lod;
+    if (cur > 0 && patch->errors[cur] > allowed)
+        patch->lod = uint8_t(cur - 1);
+    else if (cur < lodCount - 1 && allowed > patch->errors[cur + 1])
+        patch->lod = uint8_t(cur + 1);
+}
+
+void Terrain::SetLod(int level) {
+    if (!ready) return;
+    char text[50];
+    // Without a map there is no range yet: the next build clamps the level.
+    if (lodCount > 0 && level >= lodCount) {
+        snprintf(text, sizeof text, "Invalid LoD (max %d)\n", lodCount - 1);
+        Console::Print(text);
+        level = lodCount - 1;
+    }
+    if (level < 0) level = 0;
+    fixedLod = level;
+    snprintf(text, sizeof text, "LoD set to %d\n", level);
+    Console::Print(text);
+}
+
+void Terrain::SetThreshold(float value) {
+    if (value >= 0)
+        lodThreshold = value;
+    else
+        Console::Print("Threshold must be positive or zero!\n");
+}

@@ -1,0 +1,256 @@
+// The terrain object: construction, the reset / fill / build life of a map,
+// the sizes a map may have, release and the memory report.
+#include "terrain/terrain.h"
+
+#include <unistd.h>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include "app/config.h"
+#include "console/console.h"
+#include "resources/material_manager.h"
+#include "resources/shader_program.h"
+#include "terrain/chunks.h"
+#include "terrain/index_lists.h"
+#include "terrain/vertex_buffer.h"
+
+Terrain* currentTerrain = nullptr;
+bool drawBoundingBoxes = false;
+bool drawQuadtree = false;
+bool wireframeEnabled = false;
+
+namespace {
+
+// Patch origins are signed 16-bit grid units.
+constexpr int kMaxMapSize = 32768;
+// Patch vertex numbers must fit the 16-bit indices, and the index buffer is
+// sized for lists up to this patch size.
+constexpr int kMaxPatchSize = 128;
+
+bool IsPowerOfTwo(int value) { return value > 0 && (value & (value - 1)) == 0; }
+
+int Log2(int value) {
+    int log = 0;
+    while ((1 << (log + 1)) <= value) ++log;
+    return log;
+}
+
+int64_t PhysicalMemory() {
+    long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    return pages > 0 && pageSize > 0 ? int64_t(pages) * pageSize : INT64_MAX;
+}
+
+// What a map of these sizes holds at once: heightmap, heights, patches with
+// their error tables, quadtree.
+int64_t MapBytes(int mapSize, int patchSize, bool compactLayout) {
+    int64_t w = mapSize + 1, n = mapSize / patchSize;
+    int64_t vertices = int64_t(patchSize + 1) * (patchSize + 1);
+    int64_t lodCount = 2 * Log2(patchSize) + 1;
+    int64_t nodes = (4 * n * n - 1) / 3;
+    return 2 * w * w + n * n * vertices * (compactLayout ? 1 : 4) +
+           n * n * int64_t(sizeof(TerrainPatch) + 4 * lodCount) + nodes * int64_t(sizeof(QuadTreeNode));
+}
+
+void PrintSizeError(const char* format, int value) {
+    char text[150];
+    snprintf(text, sizeof text, format, value);
+    Console::Print(text);
+}
+
+void PrintReportLine(const char* format, double bytes) {
+    char text[50];
+    snprintf(text, sizeof text, format, bytes / 1024.0);
+    Console::Print(text);
+}
+
+}  // namespace
+
+Terrain::Terrain() {
+    camera = &mainCamera;
+    // System-memory vertex data always uses bytes; floats only in buffer
+    // objects when unaligned byte attributes are not wanted.
+    compactLayout = ConfigTable::Get("UseVBO") == 0 || ConfigTable::Get("UnalignedVBO") != 0;
+    ready = true;
+    terrainVertexProgram = ShaderProgram::Load("terrain.vsh");
+    terrainFragmentProgram = MaterialManager::LoadProgram("terrain.psh");
+}
+
+Terrain::~Terrain() { Release(); }
+
+bool Terrain::CheckSizes(int mapSize, int& newPatchSize) const {
+    if (newPatchSize <= 1) {
+        newPatchSize = 2;
+        Console::Print("ERROR: PatchSize too small, corrected to 2!\n");
+    }
+    if (!IsPowerOfTwo(mapSize) || mapSize < 2 || mapSize > kMaxMapSize) {
+        PrintSizeError("ERROR: Map size %d must be a power of two from 2 to 32768!\n", mapSize);
+        return false;
+    }
+    if (!IsPowerOfTwo(newPatchSize) || newPatchSize > kMaxPatchSize || newPatchSize > mapSize) {
+        PrintSizeError("ERROR: Patch size %d must be a power of two from 2 to 128, not above the map size!\n",
+                       newPatchSize);
+        return false;
+    }
+    if (ComputeChunkLayout(mapSize, newPatchSize, compactLayout).bytesPerChunk > INT32_MAX) {
+        PrintSizeError("ERROR: Map size %d makes vertex buffer chunks above 2 GB, lower VboChunk!\n", mapSize);
+        return false;
+    }
+    if (MapBytes(mapSize, newPatchSize, compactLayout) > PhysicalMemory()) {
+        PrintSizeError("ERROR: Map size %d needs more memory than this machine has!\n", mapSize);
+        return false;
+    }
+    return true;
+}
+
+bool Terrain::Reset(int mapSize, int newPatchSize) {
+    if (!ready) return false;
+    if (!CheckSizes(mapSize, newPatchSize)) return false;
+    glFinish();
+    Release();
+    samplesPerSide = mapSize + 1;
+    patchSize = newPatchSize;
+    heightmap = new (std::nothrow) uint16_t[size_t(samplesPerSide) * samplesPerSide];
+    if (!heightmap) {
+        Console::Print("ERROR: Out of memory for the heightmap!\n");
+        return false;
+    }
+    return true;
+}
+
+void Terrain::Build() {
+    if (!ready || !heightmap || patches) return;
+    int n = PatchesPerSide();
+    patches = new TerrainPatch[size_t(n) * n];
+    lodCount = 2 * Log2(patchSize) + 1;
+
+    baseMap = MaterialManager::LoadTexture("test.tga", false, GL_CLAMP_TO_EDGE);
+    blendMap = MaterialManager::LoadTexture("blend.tga", false, GL_CLAMP_TO_EDGE);
+    detailMap = MaterialManager::LoadTexture("detail.tga", true, GL_REPEAT);
+    sphereTexture = MaterialManager::LoadTexture("sphere.dds", false, GL_CLAMP_TO_EDGE);
+    skyCubeMap = MaterialManager::LoadTexture("sky.dds", false, GL_CLAMP_TO_EDGE);
+    normalMap = MaterialManager::LoadTexture("normal.dds", false, GL_CLAMP_TO_EDGE);
+    waterFragmentProgram = MaterialManager::LoadProgram("water.psh");
+    waterVertexProgram = ShaderProgram::Load("water.vsh");
+
+    bool built = BuildGridBuffer();
+    BuildQuadTree(MapSize(), patchSize);
+    if (gridBuffer) gridBuffer->Unmap();
+    std::vector<uint8_t*> cursors;
+    built = built && BuildChunkBuffers(cursors);
+    if (built) FillPatches(cursors);
+    for (int k = 0; k < int(cursors.size()); ++k)
+        if (cursors[k]) chunkBuffers[k]->Unmap();
+    built = built && BuildIndexLists();
+    if (!built) {
+        // A half-built map would be drawn from missing storage: drop it.
+        Console::Print("ERROR: Out of memory for the terrain buffers, map discarded!\n");
+        Release();
+        return;
+    }
+    ComputeLodErrors();
+    SetLod(fixedLod);
+    Console::Print("Terrain created\n");
+    PrintMemoryReport();
+}
+
+void Terrain::FillPatches(std::vector<uint8_t*>& cursors) {
+    int n = PatchesPerSide(), mapSize = MapSize(), vertexSide = patchSize + 1;
+    int perChunk = (n * n) / chunkCount;
+    float m = float(patchSize - mapSize) / 2;
+    std::vector<int32_t> written(chunkCount, 0);
+    for (int K = 0; K < n * n; ++K) {
+        int pr = K / n, pc = K % n, k = K / perChunk;
+        int originX = pc * patchSize, originZ = pr * patchSize;
+        float cx = originX + m, cz = originZ + m;
+        uint32_t leaf = quadTree.FindLeaf(cx, cz);
+        TerrainPatch& patch = patches[leaf - quadTree.firstLeaf];
+        patch.originX = int16_t(originX);
+        patch.originY = 0;
+        patch.originZ = int16_t(originZ);
+        patch.chunk = chunkBuffers[k];
+        patch.chunkOffset = written[k] * (compactLayout ? 1 : 4);
+        written[k] += vertexSide * vertexSide;
+
+        float low = 0, high = 0;
+        for (int v = 0; v < vertexSide * vertexSide; ++v) {
+            uint16_t raw = heightmap[size_t(originZ + v / vertexSide) * samplesPerSide + originX + v % vertexSide];
+            float h = raw / 512.0f;
+            if (compactLayout) {
+                *cursors[k]++ = uint8_t(h);
+            } else {
+                memcpy(cursors[k], &h, sizeof h);
+                cursors[k] += sizeof h;
+            }
+            low = v == 0 || h < low ? h : low;
+            high = v == 0 || h > high ? h : high;
+        }
+        patch.errors = new float[lodCount]();
+        patch.lod = 0;
+
+        if (pc < n - 1) patch.neighbours[0] = &patches[quadTree.FindLeaf(cx + patchSize, cz) - quadTree.firstLeaf];
+        if (pr < n - 1) patch.neighbours[1] = &patches[quadTree.FindLeaf(cx, cz + patchSize) - quadTree.firstLeaf];
+        if (pc > 0) patch.neighbours[2] = &patches[quadTree.FindLeaf(cx - patchSize, cz) - quadTree.firstLeaf];
+        if (pr > 0) patch.neighbours[3] = &patches[quadTree.FindLeaf(cx, cz - patchSize) - quadTree.firstLeaf];
+        quadTree.ExtendBounds(leaf, low, high);
+    }
+}
+
+void Terrain::Release() {
+    if (gridBuffer) gridBuffer->Destroy();
+    gridBuffer = nullptr;
+    if (indexBuffer) indexBuffer->Destroy();
+    indexBuffer = nullptr;
+    delete[] heightmap;
+    heightmap = nullptr;
+    if (patches) {
+        int n = PatchesPerSide();
+        for (int i = 0; i < n * n; ++i) delete[] patches[i].errors;
+        delete[] patches;
+        patches = nullptr;
+    }
+    visibleList = nullptr;
+    for (int k = 0; k < chunkCount; ++k)
+        if (chunkBuffers[k]) chunkBuffers[k]->Destroy();
+    delete[] chunkBuffers;
+    chunkBuffers = nullptr;
+    chunkCount = 0;
+    if (lodTable) {
+        for (int i = 0; i < lodCount; ++i)
+            for (IndexRange*& side : lodTable[i].sides) {
+                delete[] side;
+                side = nullptr;
+            }
+        delete[] lodTable;
+        lodTable = nullptr;
+    }
+    delete[] quadTree.nodes;
+    quadTree = QuadTree{};
+    // The sphere and normal textures stay cached: the next build gets the
+    // same names back.
+    for (GLuint* texture : {&baseMap, &blendMap, &detailMap, &skyCubeMap}) {
+        if (*texture) MaterialManager::ReleaseTexture(*texture);
+        *texture = 0;
+    }
+}
+
+void Terrain::SetBaseMap(const char* fileName) {
+    MaterialManager::ReleaseTexture(baseMap);
+    baseMap = MaterialManager::LoadTexture(fileName, false, GL_CLAMP_TO_EDGE);
+}
+
+void Terrain::PrintMemoryReport() const {
+    double n = PatchesPerSide(), w = samplesPerSide, vertices = double(patchSize + 1) * (patchSize + 1);
+    // P^2 patches in each of chunkCount chunks: all n^2 patches.
+    double vertexBytes = chunkCount * vertices * (n * n / chunkCount) * (compactLayout ? 1 : 4);
+    double indexCells = 0;
+    for (int i = 0; i < lodCount; ++i) indexCells += (patchSize * patchSize) >> (2 * i);
+    double indexBytes = 12 * indexCells, heightmapBytes = 2 * w * w, patchBytes = 40 * n * n;
+    double quadtreeBytes = 12.0 * quadTree.nodeCount + 16;
+    PrintReportLine("  Vertex Buffer: %.2fkb\n", vertexBytes);
+    PrintReportLine("  Index Buffers: %.2fkb\n", indexBytes);
+    PrintReportLine("  Heightmap: %.2fkb\n", heightmapBytes);
+    PrintReportLine("  Patch Array: %.2fkb\n", patchBytes);
+    PrintReportLine("  Quadtree: %.2fkb\n", quadtreeBytes);
+    PrintReportLine("  Total Memory used: %.2fkb\n",
+                    vertexBytes + indexBytes + heightmapBytes + patchBytes + quadtreeBytes);
+}
