@@ -168,8 +168,9 @@ GraphLayout LayoutFor(size_t sectionCount) {
             break;
         }
     }
-    // 6 / 0.6 as floats is just below 10, hence 9 graphs per column there.
-    return {scale, static_cast<int>(6.0f / scale)};
+    // 6 over the float 0.6, divided in double precision, is just below 10:
+    // hence 9 graphs per column there.
+    return {scale, static_cast<int>(6.0 / static_cast<double>(scale))};
 }
 
 void GraphPosition(size_t i, GraphLayout layout, float& x, float& y) {

@@ -1,0 +1,39 @@
+#include "app/overlay.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+TEST(FrameLine, StartsAsMeasuringWithTheLineSwitchedOn) {
+    EXPECT_STREQ(fpsText, "Fps: measuring");
+    EXPECT_TRUE(fpsEnabled);
+    EXPECT_EQ(framesPerSecond, 0.0f);
+}
+
+TEST(FrameLine, ShowsFrameAndTriangleRates) {
+    struct Case {
+        float fps;
+        int triangles;
+        const char* text;
+    };
+    const Case cases[] = {
+        {120.0f / 1.01f, 100000, "Fps: 118.81   Tris: 100000  (11.88 MTri/s)"},
+        {0.0f, 2, "Fps: 0.00   Tris: 2  (0.00 MTri/s)"},
+        {60.0f, 0, "Fps: 60.00   Tris: 0  (0.00 MTri/s)"},
+    };
+    for (const Case& c : cases) {
+        char text[80];
+        FormatFrameLine(text, sizeof text, c.fps, c.triangles);
+        EXPECT_STREQ(text, c.text);
+    }
+}
+
+TEST(FrameLine, IsCutToItsBuffer) {
+    char text[80];
+    FormatFrameLine(text, sizeof text, 3.0e38f, 2147483647);
+    EXPECT_EQ(std::string(text).size(), 79u);
+    EXPECT_EQ(std::string(text).rfind("Fps: 3", 0), 0u);
+}
+
+}  // namespace
