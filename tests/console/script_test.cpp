@@ -1,0 +1,120 @@
+#include <string>
+
+#include "app/overlay.h"
+#include "app/profiler.h"
+#include "console/console.h"
+#include "terrain/terrain.h"
+#include "tests/console/console_test_support.h"
+
+namespace {
+
+// Puts a switch back as it was when the test ends.
+class KeepFlag {
+public:
+    explicit KeepFlag(bool& flag, bool value) : flag_(flag), saved_(flag) { flag_ = value; }
+    ~KeepFlag() { flag_ = saved_; }
+
+private:
+    bool& flag_;
+    bool saved_;
+};
+
+class Script : public ConsoleTest {
+protected:
+    ScratchDir dir;
+};
+
+TEST_F(Script, CommentsEmptyLinesAndCaseAreHandledAsTyped) {
+    KeepFlag wire(wireframeEnabled, false);
+    ScratchDir::Write("a.csf", "# a comment: wireframe\nWireframe\n\n#last comment without newline");
+    Console::RunScript("a.csf");
+    EXPECT_EQ(ConsoleLog(), " : wireframe\nWireframe enabled\n\n : \nUnknown command\n\n");
+    EXPECT_TRUE(wireframeEnabled);
+    EXPECT_EQ(S().typedName, "");
+    EXPECT_TRUE(S().autotype);  // switched off while the file ran, then restored
+}
+
+TEST_F(Script, RestoresAutotypeWhenItWasOff) {
+    ScratchDir::Write("a.csf", "\n");
+    S().autotype = false;
+    Console::RunScript("a.csf");
+    EXPECT_FALSE(S().autotype);
+}
+
+TEST_F(Script, LastLineWithoutNewlineIsTypedButNotRun) {
+    KeepFlag quadtree(drawQuadtree, false);
+    ScratchDir::Write("a.csf", "drawquadtree\ndrawquadtree");
+    Console::RunScript("a.csf");
+    EXPECT_TRUE(drawQuadtree);
+    EXPECT_EQ(S().typedName, "drawquadtree");
+    EXPECT_EQ(ConsoleLog(), " : drawquadtree\nQuadtree drawing enabled\n\n");
+}
+
+TEST_F(Script, GarbageBytesAreRefusedLikeForeignKeys) {
+    KeepFlag wire(wireframeEnabled, false);
+    ScratchDir::Write("a.csf", std::string("wire\xc3\xa9\0fr!ame\r\n", 15) + "\xff\x80\n");
+    Console::RunScript("a.csf");
+    EXPECT_TRUE(wireframeEnabled);
+    EXPECT_EQ(ConsoleLog(), " : wireframe\nWireframe enabled\n\n : \nUnknown command\n\n");
+}
+
+TEST_F(Script, StartsAFreshLineInsideATypedLine) {
+    KeepFlag fps(fpsEnabled, true);
+    ScratchDir::Write("a.csf", "drawfps\n");
+    S().autotype = false;
+    Type("cam");
+    Console::RunScript("a.csf");
+    EXPECT_FALSE(fpsEnabled);
+    EXPECT_EQ(ConsoleLog(), " : drawfps\nFps disabled\n\n");
+}
+
+TEST_F(Script, NestedScriptRunsCompletelyBeforeTheNextLine) {
+    KeepFlag fps(fpsEnabled, true);
+    KeepFlag profiler(profilerEnabled, true);
+    ScratchDir::Write("outer.csf", "script my_inner\ndrawfps\n");  // "_" is no console character
+    ScratchDir::Write("myinner.csf", "profiler\n");
+    Console::RunScript("outer.csf");
+    EXPECT_EQ(ConsoleLog(),
+              " : script myinner \n"
+              " : profiler\nProfiler disabled\n\n"
+              "\n"
+              " : drawfps\nFps disabled\n\n");
+}
+
+TEST_F(Script, MissingFileIsReported) {
+    Console::RunScript("nosuch.csf");
+    EXPECT_EQ(ConsoleLog(), "Scriptfile nosuch.csf not found!\n");
+    ResetConsoleLog();
+    S().autotype = false;
+    Type("script nosuch\n");
+    EXPECT_EQ(ConsoleLog(), " : script nosuch \nScriptfile nosuch.csf not found!\n\n");
+}
+
+TEST_F(Script, MissingFileMessageIsCutAtFortyNineCharacters) {
+    const std::string path = "a-very-long-script-name-that-is-missing.csf";
+    Console::RunScript(path.c_str());
+    const std::string full = "Scriptfile " + path + " not found!\n";
+    EXPECT_EQ(ConsoleLog(), full.substr(0, 49));
+}
+
+TEST_F(Script, SelfRunningScriptStopsAtTheNestingLimit) {
+    ScratchDir::Write("self.csf", "script self\n");
+    Console::RunScript("self.csf");
+    const std::string log = ConsoleLog();
+    const std::string error = "ERROR: Scripts nested deeper than 16, self.csf not run\n";
+    ASSERT_NE(log.find(error), std::string::npos) << log;
+    EXPECT_EQ(log.find(error), log.rfind(error));  // reported once
+    size_t echoes = 0;
+    for (size_t at = log.find(" : script self \n"); at != std::string::npos; at = log.find(" : script self \n", at + 1))
+        ++echoes;
+    EXPECT_EQ(echoes, size_t(Console::kMaxScriptDepth));
+    EXPECT_TRUE(S().autotype);
+    EXPECT_EQ(S().paramIndex, -1);
+    // The limit was unwound: a script runs again afterwards.
+    ResetConsoleLog();
+    ScratchDir::Write("ok.csf", "\n");
+    Console::RunScript("ok.csf");
+    EXPECT_EQ(ConsoleLog(), " : \nUnknown command\n\n");
+}
+
+}  // namespace
