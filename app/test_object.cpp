@@ -83,6 +83,7 @@ namespace TestObject {
 
 Sprite& GetSprite() { return GetScene().sprite; }
 Probe& GetProbe() { return GetScene().probe; }
+uint32_t GetSoundSource() { return GetScene().source; }
 
 void SetUp() {
     Scene& scene = GetScene();

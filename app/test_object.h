@@ -41,6 +41,7 @@ void UpdateSound();  // after the listener update
 void UpdateProbe();  // launch, move, draw
 Sprite& GetSprite();
 Probe& GetProbe();
+uint32_t GetSoundSource();  // the source riding on the probe
 
 // The steps of UpdateProbe.
 // One launch number from rand(): -0.999 to 1 in steps of 0.001.
