@@ -23,6 +23,9 @@ struct Camera {
     void SetPosition(Vector3 p) { world.m[12] = p.x; world.m[13] = p.y; world.m[14] = p.z; }
 
     void Init(float x, float y, float z);
+    // Stores the projection and loads it into OpenGL's projection matrix. A
+    // projection that would divide by zero (no width or height, near equal to
+    // far, no opening angle) is refused with an "ERROR: " line.
     void SetProjection(uint32_t width, uint32_t height, float fov, float nearDist, float farDist);
     void SetViewDistance(float nearDist, float farDist);
     void SetFieldOfView(float fov);
@@ -31,6 +34,12 @@ struct Camera {
     void Rotate(float angle, float x, float y, float z, bool worldAxis);
     int TestSphere(Vector3 center, float radius) const;
     void DrawFrustum(float distance) const;
+
+    // The pieces of SetProjection and ApplyView that need no OpenGL context.
+    bool ComputeProjection(uint32_t width, uint32_t height, float fov, float nearDist, float farDist);
+    Matrix4 ProjectionMatrix() const;
+    Matrix4 ViewMatrix() const;  // rigid inverse of the world matrix
+    void UpdatePlanes();
 };
 
 extern Camera mainCamera;  // the one camera every subsystem uses

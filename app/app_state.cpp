@@ -1,0 +1,21 @@
+#include "app/app_state.h"
+
+#include "app/timer.h"
+
+namespace {
+Timer StartedTimer() {
+    Timer timer;
+    timer.Start();
+    return timer;
+}
+}  // namespace
+
+bool quitRequested = false;
+bool paused = false;
+bool cursorFree = false;
+float frameTime = 0;
+int triangleCount = 0;
+bool externalCameraEnabled = false;
+
+// Runs before main, so the first frame's lap is measured from program start.
+Timer frameTimer = StartedTimer();

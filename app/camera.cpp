@@ -1,0 +1,182 @@
+#include "app/camera.h"
+
+#include <GL/glew.h>
+#include <cmath>
+
+#include "console/console.h"
+#include "resources/material_manager.h"
+
+namespace {
+Camera MakeCameraAtOrigin() {
+    Camera camera;
+    camera.Init(0, 0, 0);
+    return camera;
+}
+
+void Vertex(Vector3 v) { glVertex3f(v.x, v.y, v.z); }
+}  // namespace
+
+Camera mainCamera = MakeCameraAtOrigin();
+
+void Camera::Init(float x, float y, float z) {
+    world = Matrix4{};
+    world.m[0] = world.m[5] = world.m[10] = world.m[15] = 1;
+    SetPosition({x, y, z});
+    frustumColor = {0.2f, 0.4f, 1.0f};
+}
+
+bool Camera::ComputeProjection(uint32_t width, uint32_t height, float fov, float nearDist,
+                               float farDist) {
+    // The constant below, not a more precise pi, fixes the opening angle.
+    float half = fov * 3.141592f / 360.0f;
+    float newTanV = std::tan(half);
+    if (width == 0 || height == 0 || nearDist == farDist || newTanV == 0) {
+        Console::Print("ERROR: Projection needs a size, a field of view and a depth range!\n");
+        return false;
+    }
+    screenWidth = width;
+    screenHeight = height;
+    fieldOfView = fov;
+    nearDistance = nearDist;
+    farDistance = farDist;
+    tanV = newTanV;
+    tanH = tanV * float(width) / float(height);
+
+    float h = std::sqrt(1 + tanH * tanH), v = std::sqrt(1 + tanV * tanV);
+    float cH = 1 / h, sH = tanH / h, cV = 1 / v, sV = tanV / v;
+    const float factors[8] = {cH, sH, -cH, sH, -cV, sV, cV, sV};
+    for (int i = 0; i < 8; ++i) planeFactors[i] = factors[i];
+    return true;
+}
+
+Matrix4 Camera::ProjectionMatrix() const {
+    Matrix4 p{};
+    p.m[0] = 1 / tanH;
+    p.m[5] = 1 / tanV;
+    p.m[10] = (nearDistance + farDistance) / (farDistance - nearDistance);
+    p.m[11] = 1;
+    p.m[14] = 2 * farDistance * nearDistance / (nearDistance - farDistance);
+    return p;
+}
+
+void Camera::SetProjection(uint32_t width, uint32_t height, float fov, float nearDist, float farDist) {
+    if (!ComputeProjection(width, height, fov, nearDist, farDist)) return;
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixf(ProjectionMatrix().m);
+    glMatrixMode(GL_MODELVIEW);
+}
+
+void Camera::SetViewDistance(float nearDist, float farDist) {
+    SetProjection(screenWidth, screenHeight, fieldOfView, nearDist, farDist);
+}
+
+void Camera::SetFieldOfView(float fov) {
+    SetProjection(screenWidth, screenHeight, fov, nearDistance, farDistance);
+}
+
+Matrix4 Camera::ViewMatrix() const {
+    const Vector3 axes[3] = {X(), Y(), Z()};
+    const Vector3 p = Position();
+    Matrix4 view{};
+    for (int row = 0; row < 3; ++row) {
+        view.m[0 * 4 + row] = axes[row].x;
+        view.m[1 * 4 + row] = axes[row].y;
+        view.m[2 * 4 + row] = axes[row].z;
+        view.m[3 * 4 + row] = -Dot(axes[row], p);
+    }
+    view.m[15] = 1;
+    return view;
+}
+
+void Camera::UpdatePlanes() {
+    const Vector3 x = X(), y = Y(), z = Z();
+    const float* f = planeFactors;
+    planeNormals[0] = f[0] * x + f[1] * z;
+    planeNormals[1] = f[2] * x + f[3] * z;
+    planeNormals[2] = f[4] * y + f[5] * z;
+    planeNormals[3] = f[6] * y + f[7] * z;
+}
+
+void Camera::ApplyView() {
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(ViewMatrix().m);
+    UpdatePlanes();
+}
+
+void Camera::Move(float a, float b, float c, float scale) {
+    SetPosition(Position() + scale * (a * X() + b * Y() + c * Z()));
+}
+
+void Camera::Rotate(float angle, float x, float y, float z, bool worldAxis) {
+    Vector3 axis{x, y, z};
+    if (worldAxis) axis = {Dot(X(), axis), Dot(Y(), axis), Dot(Z(), axis)};
+    float length = Length(axis);
+    if (length == 0) return;  // no axis to turn about, as glRotate does
+    axis = axis * (1 / length);
+
+    // The rotation glRotate builds, as columns; the world matrix is
+    // post-multiplied so the camera turns about its own position.
+    float radians = float(angle * M_PI / 180.0);
+    float c = std::cos(radians), s = std::sin(radians), t = 1 - c;
+    float ax = axis.x, ay = axis.y, az = axis.z;
+    const Vector3 r[3] = {{ax * ax * t + c, ay * ax * t + az * s, ax * az * t - ay * s},
+                          {ax * ay * t - az * s, ay * ay * t + c, ay * az * t + ax * s},
+                          {ax * az * t + ay * s, ay * az * t - ax * s, az * az * t + c}};
+    const Vector3 oldAxes[3] = {X(), Y(), Z()};
+    for (int column = 0; column < 3; ++column) {
+        Vector3 v = r[column].x * oldAxes[0] + r[column].y * oldAxes[1] + r[column].z * oldAxes[2];
+        world.m[column * 4 + 0] = v.x;
+        world.m[column * 4 + 1] = v.y;
+        world.m[column * 4 + 2] = v.z;
+    }
+}
+
+int Camera::TestSphere(Vector3 center, float radius) const {
+    const Vector3 d = center - Position();
+    const float depth = Dot(d, Z());
+    if (nearDistance > depth + radius) return FrustumOutside;
+    if (depth - radius > farDistance) return FrustumOutside;
+    float g[4];
+    for (int i = 0; i < 4; ++i) {
+        g[i] = Dot(d, planeNormals[i]);
+        if (-radius > g[i]) return FrustumOutside;
+    }
+    if (depth - radius > nearDistance && farDistance > depth + radius && g[0] > radius &&
+        g[1] > radius && g[2] > radius && g[3] > radius)
+        return FrustumInside;
+    return FrustumIntersect;
+}
+
+void Camera::DrawFrustum(float distance) const {
+    const float d = distance == 0 ? farDistance : distance;
+    const Vector3 p = Position(), x = X(), y = Y(), z = Z();
+    const Vector3 f = p + d * z;
+    const Vector3 up = d * tanV * y, right = d * tanH * x;
+    const Vector3 tr = f + up + right, tl = f + up - right;
+    const Vector3 br = f - up + right, bl = f - up - right;
+    const Vector3 c = frustumColor;
+
+    MaterialManager::DisableBlend();
+    SetColor(c.x * c.x, c.y * c.y, c.z * c.z, 1);
+    glBegin(GL_LINE_LOOP);
+    for (Vector3 v : {p, tr, tl, p, br, bl}) Vertex(v);
+    glEnd();
+    glBegin(GL_LINES);
+    for (Vector3 v : {tr, br, tl, bl}) Vertex(v);
+    glEnd();
+
+    MaterialManager::DisableTexture2D();
+    SetColor(2 * c.x, 2 * c.y, 2 * c.z, 0.5f);
+    MaterialManager::EnableBlend();
+    MaterialManager::SetBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1, 1);
+    glBegin(GL_TRIANGLE_FAN);
+    for (Vector3 v : {p, tr, tl, bl, br, tr}) Vertex(v);
+    glEnd();
+    glBegin(GL_QUADS);
+    for (Vector3 v : {br, bl, tl, tr}) Vertex(v);
+    glEnd();
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    SetColor(1, 1, 1, 1);
+}

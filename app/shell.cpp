@@ -1,0 +1,234 @@
+#include "app/shell.h"
+
+#include <AL/alut.h>
+#include <GL/glew.h>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "app/app_state.h"
+#include "app/camera.h"
+#include "app/config.h"
+#include "app/input.h"
+#include "app/overlay.h"
+#include "app/platform.h"
+#include "app/profiler.h"
+#include "app/test_object.h"
+#include "app/timer.h"
+#include "console/console.h"
+#include "console/font.h"
+#include "particles/particles.h"
+#include "resources/material_manager.h"
+#include "resources/shader_program.h"
+#include "resources/sound.h"
+#include "terrain/terrain.h"
+
+namespace {
+
+// Only the lines before the window exists go to standard output.
+void PrintEarly(const char* text) {
+    fputs(text, stdout);
+    fflush(stdout);
+}
+
+bool OpenConfiguredWindow() {
+    const int fullscreen = ConfigTable::Get("Fullscreen");
+    const int depthBits = ConfigTable::Get("DepthBits");
+    const int colorBits = ConfigTable::Get("ColorBits");
+    const int height = ConfigTable::Get("ScreenY");
+    const int width = ConfigTable::Get("ScreenX");
+    if (Platform::OpenWindow(width, height, colorBits, depthBits, fullscreen != 0)) return true;
+    PrintEarly("Could not set Video Mode\n");
+    Platform::Terminate();
+    return false;
+}
+
+// The configured window size, or the size the window was given for a
+// missing one; the viewport and the projection cover the window.
+void WindowExtent(int& width, int& height) {
+    width = ConfigTable::Get("ScreenX");
+    height = ConfigTable::Get("ScreenY");
+    Platform::ResolveWindowSize(width, height);
+}
+
+void InitGraphics() {
+    Console::Print("OpenGL initialized\n");
+    char buffer[50];
+    snprintf(buffer, sizeof buffer, "Video Mode set to %dbit Color and %dbit Depth\n",
+             ConfigTable::Get("ColorBits"), ConfigTable::Get("DepthBits"));
+    Console::Print(buffer);
+
+    if (glewInit() != GLEW_OK)
+        Console::Print("ERROR: OpenGL extenstions failed to initialize!\n");
+    else
+        Console::Print("OpenGL extensions initialized\n");
+    MaterialManager::Init();
+    Console::Print("Material Manager initialized\n");
+    Console::Init();
+
+    int width, height;
+    WindowExtent(width, height);
+    glViewport(0, 0, width, height);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    glClearColor(0, 0, 0, 1);
+}
+
+void InitAudio() {
+    const bool opened = alutInit(nullptr, nullptr) == AL_TRUE;
+    if (alGetError() != AL_NO_ERROR || !opened)
+        Console::Print("ERROR: OpenAL failed to initialize!\n");
+    else
+        Console::Print("OpenAL initialized\n");
+}
+
+void InitTimer() {
+    Timer::Calibrate();
+    frameTimer.Start();
+    Console::Print("Timer initialized, Measured CPU speed: ");
+    char buffer[50];
+    snprintf(buffer, sizeof buffer, "%.2fMhz\n", 1e-6 / secondsPerTick);
+    Console::Print(buffer);
+}
+
+void InitCamera() {
+    int width, height;
+    WindowExtent(width, height);
+    mainCamera.SetProjection(uint32_t(width), uint32_t(height), 45.0f, 0.5f, 5000.0f);
+    Console::Print("Camera set to 45 degree fov and 5000 units view distance\n");
+}
+
+void InitInput() {
+    // Remembered first, so that the first motion deltas are 0.
+    Platform::ReadMousePosition(lastMouseX, lastMouseY);
+    lastWheel = Platform::WheelPosition();
+    Platform::RegisterInputCallbacks();
+    Platform::SetKeyRepeat(true);
+    Platform::SetCursorCaptured(true);
+    Console::Print("Mouse and Keyboard Callbacks registered\n");
+}
+
+// Seen from a fixed point above the scene; culling keeps the main camera's planes.
+void ApplyExternalView() {
+    Camera external;
+    external.Init(200, 400, -150);
+    external.Rotate(-50, 0, 1, 0, false);
+    external.Rotate(50, 1, 0, 0, false);
+    external.ApplyView();
+}
+
+}  // namespace
+
+bool StartUp() {
+    memset(KeyStates, 0, sizeof KeyStates);
+    if (ReadConfig() != 0) {
+        PrintEarly("Could not read configuration file, run config.exe!\n");
+        return false;
+    }
+    if (!Platform::Init()) {
+        PrintEarly("GLFW failed to initialize!\n");
+        return false;
+    }
+    PrintEarly("GLFW initialized\n");
+    if (!OpenConfiguredWindow()) return false;
+    Platform::RegisterWindowSizeCallback();
+
+    InitGraphics();
+    InitAudio();
+    Font::Load("verdana.glf");
+    Console::Print("Font initialized\n");
+    InitTimer();
+    InitCamera();
+    InitInput();
+
+    // The texture cache returns the background loaded above; a failed load is tried again.
+    Console::Init();
+    Console::RunScript("autoexec.csf");
+    Console::ListCommands();
+    return true;
+}
+
+void KeepCameraOverTerrain() {
+    if (!currentTerrain || !currentTerrain->HasMap()) return;
+    const float half = float(currentTerrain->samplesPerSide >> 1);
+    Vector3 p = mainCamera.Position();
+    p.x = std::min(std::max(p.x, -half), half);
+    p.z = std::min(std::max(p.z, -half), half);
+    const float ground = currentTerrain->HeightAt(p.x, p.z, 1) + 1.0f;
+    if (ground > p.y) p.y = ground;
+    mainCamera.SetPosition(p);
+}
+
+void BeginFrame() {
+    if (!Platform::WindowOpen()) {
+        quitRequested = true;
+        return;
+    }
+    frameTime = frameTimer.Lap();
+    ProcessActions();
+    Platform::SwapBuffers();
+    mainCamera.ApplyView();
+    if (externalCameraEnabled) {
+        ApplyExternalView();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    } else {
+        // The colour buffer keeps the last picture until the sky draws over it.
+        glClear(GL_DEPTH_BUFFER_BIT);
+    }
+}
+
+void RunFrame() {
+    static ProfilerSection* const frameSection = Profiler::CreateSection("Frame Time", 0.2f, 5.0f);
+    Profiler::Begin(frameSection);
+    KeepCameraOverTerrain();
+    BeginFrame();
+
+    static ProfilerSection* const cullingSection =
+        Profiler::CreateSection("Terrain Culling", 0.2f, 4.0f);
+    Profiler::Begin(cullingSection);
+    if (currentTerrain && currentTerrain->ready) currentTerrain->CullNode(0);
+    Profiler::End(cullingSection);
+
+    TestObject::UpdateSprite(frameTime);
+    UpdateParticleSystems(frameTime);
+
+    // Drawing order: terrain with sky and water, sprite, particles, probe.
+    triangleCount = 0;
+    if (currentTerrain) triangleCount += currentTerrain->Render();
+    triangleCount += TestObject::DrawSprite();
+    triangleCount += int(DrawParticleSystems());
+    SoundManager::UpdateListener(mainCamera.world);
+    TestObject::UpdateSound();
+    TestObject::UpdateProbe();
+
+    EndFrame();
+    Profiler::End(frameSection);
+}
+
+void ReleaseSubsystems() {
+    if (currentTerrain) {
+        currentTerrain->Release();
+        delete currentTerrain;
+        currentTerrain = nullptr;
+    }
+    ShaderProgram::ReleaseAll();
+    SoundManager::ReleaseAll();
+    ReleaseParticleSystems();
+}
+
+void ShutDown() {
+    Console::Print("Shutting down...\n");
+    Font::Free();
+    alutExit();
+    // Gives a full-screen desktop its video mode and the cursor back.
+    Platform::Terminate();
+}
+
+int RunViewer() {
+    if (!StartUp()) return 0;
+    TestObject::SetUp();
+    while (!quitRequested) RunFrame();
+    ReleaseSubsystems();
+    ShutDown();
+    return 0;
+}

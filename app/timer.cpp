@@ -1,0 +1,72 @@
+#include "app/timer.h"
+
+#include <ctime>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#include <x86intrin.h>
+#define QS_HAVE_TSC 1
+#endif
+
+float secondsPerTick = 0;
+
+namespace {
+uint32_t calibrationOverhead = 0;
+
+uint64_t MonotonicNanoseconds() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec);
+}
+
+uint64_t MonotonicMilliseconds() { return MonotonicNanoseconds() / 1000000u; }
+
+// Busy-waits until the millisecond clock shows at least `count` more than `from`.
+void WaitMilliseconds(uint64_t from, uint64_t count) {
+    while (MonotonicMilliseconds() < from + count) {
+    }
+}
+
+float SecondsBetween(uint64_t stamp, uint64_t now) {
+    return float(double(int64_t(now - stamp)) * secondsPerTick);
+}
+}  // namespace
+
+#ifdef QS_HAVE_TSC
+// CPUID serialises: every earlier instruction has completed before RDTSC reads.
+uint64_t Timer::ReadTicks() {
+    unsigned a, b, c, d;
+    __get_cpuid(0, &a, &b, &c, &d);
+    return __rdtsc();
+}
+#else
+// Without a time-stamp counter the ticks are monotonic-clock nanoseconds.
+uint64_t Timer::ReadTicks() { return MonotonicNanoseconds(); }
+#endif
+
+void Timer::Calibrate() {
+    uint32_t first = uint32_t(ReadTicks());
+    uint32_t second = uint32_t(ReadTicks());
+    calibrationOverhead = second >= first ? second - first : first - second;
+
+    WaitMilliseconds(MonotonicMilliseconds(), 1);  // start on a millisecond edge
+    uint64_t start = ReadTicks();
+    WaitMilliseconds(MonotonicMilliseconds(), 1000);
+    uint64_t end = ReadTicks();
+
+    uint64_t ticksPerSecond = end - calibrationOverhead - start;
+    secondsPerTick = float(1.0 / double(ticksPerSecond));
+}
+
+uint32_t Timer::Overhead() { return calibrationOverhead; }
+
+void Timer::Start() { stamp = ReadTicks(); }
+
+float Timer::Lap() {
+    uint64_t now = ReadTicks();
+    float seconds = SecondsBetween(stamp, now);
+    stamp = now;
+    return seconds;
+}
+
+float Timer::Peek() const { return SecondsBetween(stamp, ReadTicks()); }

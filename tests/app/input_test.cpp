@@ -1,0 +1,258 @@
+#include "app/input.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "app/app_state.h"
+#include "app/camera.h"
+#include "app/config.h"
+#include "console/console.h"
+#include "tests/support/console_capture.h"
+
+namespace {
+
+constexpr int kEscape = 257, kKeyW = 'W', kKeyD = 'D', kKeyP = 'P', kKeyC = 'C', kKeyF = 'F';
+
+void ExpectVector(Vector3 actual, Vector3 expected, float tolerance = 1e-4f) {
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+    EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
+class Input : public testing::Test {
+protected:
+    void SetUp() override {
+        memset(KeyStates, 0, sizeof KeyStates);
+        memset(MouseDeltas, 0, sizeof MouseDeltas);
+        lastMouseX = lastMouseY = lastWheel = 0;
+        ActionMap.clear();
+        mainCamera.Init(0, 0, 0);
+        quitRequested = paused = cursorFree = false;
+        frameTime = 0;
+        movementSpeed = 100;
+        Console::GetState().consoleOpen = false;
+        ResetConsoleLog();
+    }
+    void TearDown() override { Console::GetState().consoleOpen = true; }
+
+    static void Bind(const char* action, int code) { ActionMap.push_back({action, code}); }
+};
+
+TEST_F(Input, KeyPressAndReleaseSetTheKeyState) {
+    KeyCallback(kKeyW, 1);
+    EXPECT_EQ(KeyStates[kKeyW], 1);
+    KeyCallback(kKeyW, 1);  // a repeat keeps it held
+    EXPECT_EQ(KeyStates[kKeyW], 1);
+    KeyCallback(kKeyW, 0);
+    EXPECT_EQ(KeyStates[kKeyW], 0);
+}
+
+TEST_F(Input, OpenConsoleTakesItsKeysAndPassesTheOthers) {
+    Console::GetState().consoleOpen = true;
+    KeyCallback(298, 1);  // PAGEUP scrolls the log
+    EXPECT_EQ(KeyStates[298], 0);
+    KeyCallback(283, 1);  // CURSOR_UP is no key of the console's
+    EXPECT_EQ(KeyStates[283], 1);
+    KeyCallback(283, 0);  // releases never go to the console
+    EXPECT_EQ(KeyStates[283], 0);
+}
+
+TEST_F(Input, CodesOutsideTheStateTableAreIgnored) {
+    unsigned char before[kKeyStateCount];
+    memcpy(before, KeyStates, sizeof before);
+    for (int code : {-1, kKeyStateCount, 100000}) {
+        KeyCallback(code, 1);
+        KeyCallback(code, 0);
+    }
+    MouseButtonCallback(-1, 1);
+    MouseButtonCallback(kKeyStateCount - kMouseButtonBase, 1);
+    EXPECT_EQ(memcmp(before, KeyStates, sizeof before), 0);
+}
+
+TEST_F(Input, MouseButtonsUseCodesFrom350) {
+    MouseButtonCallback(1, 1);
+    EXPECT_EQ(KeyStates[351], 1);
+    MouseButtonCallback(1, 0);
+    EXPECT_EQ(KeyStates[351], 0);
+}
+
+TEST_F(Input, MouseReportsReplaceTheDeltas) {
+    MousePosCallback(10, 20);
+    MousePosCallback(13, 18);
+    EXPECT_EQ(MouseDeltas[0], 3);
+    EXPECT_EQ(MouseDeltas[1], -2);
+    EXPECT_EQ(lastMouseX, 13);
+    MouseWheelCallback(2);
+    MouseWheelCallback(1);
+    EXPECT_EQ(MouseDeltas[2], -1);
+    EXPECT_EQ(lastWheel, 1);
+}
+
+TEST_F(Input, QuitEndsTheFrameBeforeAnythingElse) {
+    Bind("CamMoveForward", kKeyW);
+    Bind("Quit", kEscape);
+    Bind("Pause", kKeyP);
+    Bind("CamPanLR", 0);
+    KeyStates[kKeyW] = KeyStates[kEscape] = KeyStates[kKeyP] = 1;
+    MouseDeltas[0] = 50;
+    frameTime = 1;
+    ProcessActions();
+    EXPECT_TRUE(quitRequested);
+    EXPECT_EQ(KeyStates[kEscape], 0);
+    EXPECT_FALSE(paused);        // later bindings not evaluated
+    EXPECT_EQ(KeyStates[kKeyP], 1);
+    EXPECT_EQ(MouseDeltas[0], 50);  // not reset in this frame
+    ExpectVector(mainCamera.Position(), {0, 0, 0});
+    ExpectVector(mainCamera.Z(), {0, 0, 1});
+}
+
+TEST_F(Input, SwitchesToggleOncePerPress) {
+    Bind("Console", kKeyC);
+    Bind("FreeCursor", kKeyF);
+    Bind("Pause", kKeyP);
+    KeyStates[kKeyC] = KeyStates[kKeyF] = KeyStates[kKeyP] = 1;
+    ProcessActions();
+    EXPECT_TRUE(Console::GetState().consoleOpen);
+    EXPECT_TRUE(cursorFree);
+    EXPECT_TRUE(paused);
+    EXPECT_EQ(KeyStates[kKeyC] | KeyStates[kKeyF] | KeyStates[kKeyP], 0);
+    ProcessActions();  // still held physically, but the press was taken
+    EXPECT_TRUE(Console::GetState().consoleOpen);
+    KeyStates[kKeyC] = KeyStates[kKeyF] = KeyStates[kKeyP] = 1;
+    ProcessActions();
+    EXPECT_FALSE(Console::GetState().consoleOpen);
+    EXPECT_FALSE(cursorFree);
+    EXPECT_FALSE(paused);
+}
+
+TEST_F(Input, MovementScalesWithFrameTimeAndSpeedAndAddsUp) {
+    Bind("CamMoveForward", kKeyW);
+    Bind("CamMoveForward", 'I');
+    Bind("CamMoveRight", kKeyD);
+    Bind("CamMoveLeft", 'A');   // not held
+    Bind("CamMoveUp", 'R');
+    Bind("CamMoveDown", 'R');   // up and down on one key cancel
+    KeyStates[kKeyW] = KeyStates['I'] = KeyStates[kKeyD] = KeyStates['R'] = 1;
+    frameTime = 0.25f;
+    movementSpeed = 40;
+    ProcessActions();
+    ExpectVector(mainCamera.Position(), {10, 0, 20});
+    EXPECT_EQ(KeyStates[kKeyW], 1);  // movement keys stay held
+}
+
+TEST_F(Input, OneSecondOfHoldingMovesSpeedUnitsAtAnyFrameRate) {
+    Bind("CamMoveBackward", 'S');
+    KeyStates['S'] = 1;
+    for (int frame = 0; frame < 60; ++frame) {
+        frameTime = 1.0f / 60;
+        ProcessActions();
+    }
+    ExpectVector(mainCamera.Position(), {0, 0, -100}, 1e-3f);
+}
+
+TEST_F(Input, MovementFollowsTheCameraAxes) {
+    mainCamera.Rotate(90, 0, 1, 0, true);
+    Bind("CamMoveForward", kKeyW);
+    KeyStates[kKeyW] = 1;
+    frameTime = 0.1f;
+    ProcessActions();
+    ExpectVector(mainCamera.Position(), {10, 0, 0});
+}
+
+TEST_F(Input, MouseMotionTurnsTheCameraAndIsConsumed) {
+    Bind("CamPanLR", kMouseAxisX);
+    MouseDeltas[0] = 100;  // ten degrees to the right
+    ProcessActions();
+    const float angle = 10 * float(M_PI) / 180;
+    ExpectVector(mainCamera.Z(), {std::sin(angle), 0, std::cos(angle)});
+    ExpectVector(mainCamera.Y(), {0, 1, 0});
+    EXPECT_EQ(MouseDeltas[0], 0);
+
+    Bind("CamPanUD", kMouseAxisY);
+    mainCamera.Init(0, 0, 0);
+    MouseDeltas[1] = 300;  // thirty degrees down
+    ProcessActions();
+    ExpectVector(mainCamera.Z(), {0, -0.5f, std::sqrt(3.0f) / 2});
+}
+
+TEST_F(Input, RollTurnsAboutTheForwardAxis) {
+    Bind("CamRoll", kMouseAxisWheel);
+    MouseDeltas[2] = 900;
+    ProcessActions();
+    ExpectVector(mainCamera.Z(), {0, 0, 1});
+    ExpectVector(mainCamera.X(), {0, 1, 0});
+    EXPECT_EQ(MouseDeltas[2], 0);
+}
+
+TEST_F(Input, FreeCursorStopsTurningButStillClearsTheDeltas) {
+    cursorFree = true;
+    Bind("CamPanLR", kMouseAxisX);
+    MouseDeltas[0] = 100;
+    MouseDeltas[1] = 7;
+    ProcessActions();
+    ExpectVector(mainCamera.Z(), {0, 0, 1});
+    EXPECT_EQ(MouseDeltas[0], 0);
+    EXPECT_EQ(MouseDeltas[1], 0);
+}
+
+TEST_F(Input, TurnBoundToAKeyOrButtonDoesNothing) {
+    Bind("CamPanLR", 'A');
+    Bind("CamPanUD", 351);
+    Bind("CamRoll", kKeyStateCount + 5);
+    KeyStates['A'] = KeyStates[351] = 1;
+    MouseDeltas[0] = MouseDeltas[1] = MouseDeltas[2] = 40;
+    ProcessActions();
+    ExpectVector(mainCamera.Z(), {0, 0, 1});
+    ExpectVector(mainCamera.Y(), {0, 1, 0});
+}
+
+TEST_F(Input, KeyActionsWithCodesOutsideTheTableNeverFire) {
+    Bind("Quit", -3);
+    Bind("Pause", kKeyStateCount);
+    Bind("CamMoveForward", 1 << 20);
+    frameTime = 1;
+    ProcessActions();
+    EXPECT_FALSE(quitRequested);
+    EXPECT_FALSE(paused);
+    ExpectVector(mainCamera.Position(), {0, 0, 0});
+}
+
+TEST_F(Input, UnknownActionNamesNeverMatch) {
+    Bind("quit", kEscape);
+    Bind("CamMoveforward", kKeyW);
+    KeyStates[kEscape] = KeyStates[kKeyW] = 1;
+    frameTime = 1;
+    ProcessActions();
+    EXPECT_FALSE(quitRequested);
+    ExpectVector(mainCamera.Position(), {0, 0, 0});
+}
+
+struct SpeedCase {
+    float value;
+    const char* unit;
+    float speed;
+    const char* log;
+};
+
+TEST_F(Input, SetMovementSpeedConvertsAndReports) {
+    const SpeedCase cases[] = {
+        {36, "kmh", 36 * 0.277777f, "Movement speed set to 10.00mps = 36.00kmh = 22.37mph\n"},
+        {10, "mph", 10 * 0.44704f, "Movement speed set to 4.47mps = 16.09kmh = 10.00mph\n"},
+        {5, "mps", 5, "Movement speed set to 5.00mps = 18.00kmh = 11.18mph\n"},
+        {7, "KMH", 7,
+         "Unknown unit, defaulting to mps (use 'kmh', 'mph' or 'mps')!\n"
+         "Movement speed set to 7.00mps = 25.20kmh = 15.66mph\n"},
+        {3, "", 3,
+         "Unknown unit, defaulting to mps (use 'kmh', 'mph' or 'mps')!\n"
+         "Movement speed set to 3.00mps = 10.80kmh = 6.71mph\n"}};
+    for (const SpeedCase& c : cases) {
+        ResetConsoleLog();
+        SetMovementSpeed(c.value, c.unit);
+        EXPECT_FLOAT_EQ(movementSpeed, c.speed) << c.unit;
+        EXPECT_EQ(ConsoleLog(), c.log) << c.unit;
+    }
+}
+
+}  // namespace
