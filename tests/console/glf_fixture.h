@@ -42,15 +42,17 @@ inline std::string GlfBytes(int32_t width, int32_t height, int32_t first, int32_
 
 // Codes 32 to 126 on a 4 x 1 texture whose left half is opaque white and
 // right half transparent: the blank shows nothing, every other character
-// is a solid block. All glyphs are 0.05 high; "i" is half as wide as the rest.
+// is a solid block. All glyphs are 0.05 high; "i" is half as wide as the
+// rest. Texture coordinates stay between texel centres, so the clamped
+// border never bleeds into a glyph.
 inline std::string BlockFontBytes() {
     std::vector<GlfGlyph> glyphs;
     for (int c = 32; c <= 126; ++c) {
         const float dx = c == 'i' ? 0.025f : 0.05f;
         if (c == ' ')
-            glyphs.push_back({dx, 0.05f, 0.75f, 0.0f, 1.0f, 1.0f});
+            glyphs.push_back({dx, 0.05f, 0.625f, 0.5f, 0.875f, 0.5f});
         else
-            glyphs.push_back({dx, 0.05f, 0.0f, 0.0f, 0.25f, 1.0f});
+            glyphs.push_back({dx, 0.05f, 0.125f, 0.5f, 0.375f, 0.5f});
     }
     return GlfBytes(4, 1, 32, 126, glyphs, {255, 255, 255, 255, 255, 0, 255, 0});
 }
