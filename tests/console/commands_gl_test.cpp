@@ -1,0 +1,129 @@
+#include <string>
+
+#include "app/camera.h"
+#include "console/console.h"
+#include "particles/particles.h"
+#include "terrain/terrain.h"
+#include "tests/console/console_test_support.h"
+#include "tests/support/gl_fixture.h"
+
+namespace {
+
+class CommandsGl : public GlTest {
+protected:
+    void SetUp() override {
+        GlTest::SetUp();
+        ResetConsoleLog();
+        Console::ClearLine();
+        Console::GetState().autotype = false;  // lines are typed in full, as in scripts
+    }
+    void TearDown() override {
+        Console::ClearLine();
+        Console::GetState().autotype = true;
+    }
+};
+
+TEST_F(CommandsGl, FogDensityReachesOpenGL) {
+    Type("setfogdensity 0.25\n");
+    GLfloat density = 0;
+    glGetFloatv(GL_FOG_DENSITY, &density);
+    EXPECT_FLOAT_EQ(density, 0.25f);
+    EXPECT_EQ(ConsoleLog(), " : setfogdensity 0.25 \n\n");
+}
+
+TEST_F(CommandsGl, FieldOfViewAndViewDistanceKeepEachOther) {
+    const Camera saved = mainCamera;
+    mainCamera.SetProjection(640, 480, 45, 1, 1000);
+    Type("camsetfov 60\n");
+    EXPECT_FLOAT_EQ(mainCamera.fieldOfView, 60);
+    EXPECT_FLOAT_EQ(mainCamera.nearDistance, 1);
+    EXPECT_FLOAT_EQ(mainCamera.farDistance, 1000);
+    Type("camsetviewdistance 2 500\n");
+    EXPECT_FLOAT_EQ(mainCamera.fieldOfView, 60);
+    EXPECT_FLOAT_EQ(mainCamera.nearDistance, 2);
+    EXPECT_FLOAT_EQ(mainCamera.farDistance, 500);
+    EXPECT_EQ(ConsoleLog(), " : camsetfov 60 \n\n : camsetviewdistance 2 500 \n\n");
+    mainCamera = saved;
+}
+
+// The particle commands hand their values, in the order typed, to the table.
+TEST_F(CommandsGl, ParticleCommandsPassTheirValues) {
+    auto newestSystem = [] {
+        for (int id = kParticleSlots - 1; id > 0; --id)
+            if (GetParticleSystem(id) != nullptr) return id;
+        return 0;
+    };
+    const int before = newestSystem();
+    for (int i = 0; i < 3; ++i) Type("partcreatesystem\n");
+    // The numbers come from the table's counter, not from the command.
+    const int newest = newestSystem();
+    ASSERT_GE(newest, before + 3);
+
+    Type("partsetcolor " + std::to_string(newest) + " 1 0 0 1\n");
+    const ParticleSystem* system = GetParticleSystem(newest);
+    EXPECT_FLOAT_EQ(system->color[0], 1);
+    EXPECT_FLOAT_EQ(system->color[1], 0);
+    EXPECT_FLOAT_EQ(system->color[2], 0);
+    EXPECT_FLOAT_EQ(system->color[3], 1);
+
+    Type("partenablesystem " + std::to_string(newest) + " 1\n");
+    EXPECT_TRUE(system->enabled);
+    Type("partenablesystem " + std::to_string(newest) + " 0\n");
+    EXPECT_FALSE(system->enabled);
+    Type("partpausesystem " + std::to_string(newest) + " 1\n");
+    EXPECT_TRUE(system->paused);
+
+    Type("partinitsystem " + std::to_string(newest) + " 500 2 0.5 Spark.TGA 1 0.5 0 1\n");
+    EXPECT_EQ(system->count, 500u);
+    EXPECT_FLOAT_EQ(system->lifetime, 2);
+    EXPECT_FLOAT_EQ(system->size, 0.5f);
+    EXPECT_FLOAT_EQ(system->color[1], 0.5f);
+    EXPECT_FLOAT_EQ(system->color[2], 0);
+    EXPECT_NE(ConsoleLog().find("spark.tga"), std::string::npos);  // the file name in lower case
+
+    Type("partsetamount " + std::to_string(newest) + " 20\n");
+    EXPECT_EQ(system->count, 20u);
+    Type("partsetlifetime " + std::to_string(newest) + " 3.5\n");
+    EXPECT_FLOAT_EQ(system->lifetime, 3.5f);
+    Type("partsetsize " + std::to_string(newest) + " .25\n");
+    EXPECT_FLOAT_EQ(system->size, 0.25f);
+
+    for (int i = newest - 2; i <= newest; ++i) Type("partdeletesystem " + std::to_string(i) + "\n");
+    EXPECT_EQ(GetParticleSystem(newest), nullptr);
+}
+
+TEST_F(CommandsGl, TerrainIsBuiltByTheFirstMapCommandEvenWhenTheLoadFails) {
+    ASSERT_EQ(currentTerrain, nullptr);
+    Type("terloadmap nosuchmap.raw 1025 33\n");
+    ASSERT_NE(currentTerrain, nullptr);
+    EXPECT_FALSE(currentTerrain->HasMap());
+    Terrain* built = currentTerrain;
+    Type("terloadmap nosuchmap.raw 1025 33\n");
+    EXPECT_EQ(currentTerrain, built);  // reused
+
+    struct Switch {
+        const char* name;
+        bool Terrain::*flag;
+        const char* label;
+    };
+    const Switch switches[] = {
+        {"terdrawwater", &Terrain::drawWater, "Water "},
+        {"terloddistance", &Terrain::distanceLod, "Distance based LoD selection "},
+        {"teruselod", &Terrain::dynamicLod, "Dynamic LoD selection "},
+    };
+    for (const Switch& sw : switches) {
+        const bool before = built->*sw.flag;
+        ResetConsoleLog();
+        Type(std::string(sw.name) + "\n");
+        EXPECT_EQ(built->*sw.flag, !before);
+        EXPECT_EQ(ConsoleLog(), std::string(" : ") + sw.name + "\n" + sw.label + (before ? "disabled\n" : "enabled\n") +
+                                    "\n");
+    }
+    Type("tersetlodstep 40\n");
+    EXPECT_FLOAT_EQ(built->lodStep, 40);
+
+    delete currentTerrain;
+    currentTerrain = nullptr;
+}
+
+}  // namespace
