@@ -39,7 +39,6 @@ int DrawRange(const Terrain& terrain, const PatchPass& pass, const IndexRange& r
 // flagged side. Returns the number of indices drawn.
 int DrawPatch(const Terrain& terrain, const PatchPass& pass, const TerrainPatch& patch) {
     assert(patch.lod < terrain.lodCount);
-    if (!patch.chunk || !patch.chunk->HasStorage()) return 0;
     const int mask = BorderMask(patch);
     glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 0, patch.originX, patch.originY, patch.originZ, 0);
     patch.chunk->Bind();
@@ -54,11 +53,6 @@ int DrawPatch(const Terrain& terrain, const PatchPass& pass, const TerrainPatch&
         n += DrawRange(terrain, pass, table.sides[side][step]);
     }
     return n;
-}
-
-bool CanDrawPatches(const Terrain& terrain) {
-    return terrain.gridBuffer && terrain.gridBuffer->HasStorage() && terrain.indexBuffer &&
-           terrain.indexBuffer->HasStorage() && terrain.lodTable;
 }
 
 // Wireframe: plain lines in the current colour, no fragment program and no
@@ -93,11 +87,8 @@ int DrawVisiblePatches(Terrain& terrain, bool asLines) {
 
     const GLuint side = terrain.patchSize + 1;
     PatchPass pass{GL_TRIANGLES, GLenum(terrain.compactLayout ? GL_UNSIGNED_BYTE : GL_FLOAT), side * side - 1};
-    const bool drawable = CanDrawPatches(terrain);
-    if (drawable) {
-        terrain.gridBuffer->Bind();
-        glVertexAttribPointerARB(0, 2, pass.type, GL_FALSE, 0, terrain.gridBuffer->Address(0));
-    }
+    terrain.gridBuffer->Bind();
+    glVertexAttribPointerARB(0, 2, pass.type, GL_FALSE, 0, terrain.gridBuffer->Address(0));
     if (wireframeEnabled)
         SetUpWireframe(asLines, pass);
     else
@@ -106,7 +97,7 @@ int DrawVisiblePatches(Terrain& terrain, bool asLines) {
 
     int n = 0;
     for (; terrain.visibleList; terrain.visibleList = terrain.visibleList->next)
-        if (drawable) n += DrawPatch(terrain, pass, *terrain.visibleList);
+        n += DrawPatch(terrain, pass, *terrain.visibleList);
     VertexBuffer::ReleaseTargets();
     return n;
 }

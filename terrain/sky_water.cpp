@@ -16,23 +16,27 @@ void DrawSky(const Terrain& terrain) {
 
     // With the camera's own view loaded, view x world is the identity: the
     // quad is given in eye space, and the texture matrix turns eye-space
-    // directions into world-space lookup directions.
+    // directions into world-space lookup directions. The matrix carries only
+    // the camera's rotation and the coordinates have w = 1: Mesa divides
+    // cube-map coordinates by q, so w = 0 (which would also keep the position
+    // out) sends the lookup to infinity.
     glPushMatrix();
     glMultMatrixf(camera.world.m);
+    Matrix4 rotation = camera.world;
+    rotation.m[12] = rotation.m[13] = rotation.m[14] = 0;
     glMatrixMode(GL_TEXTURE);
-    glLoadMatrixf(camera.world.m);
+    glLoadMatrixf(rotation.m);
 
     const float d = (camera.nearDistance + camera.farDistance) * 0.5f;
     const float x = camera.tanH * d, y = d * camera.tanV;
-    // w = 0 keeps the camera position out of the lookup direction.
     glBegin(GL_QUADS);
-    glTexCoord4f(-x, y, d, 0);
+    glTexCoord4f(-x, y, d, 1);
     glVertex3f(-x, y, d);
-    glTexCoord4f(-x, -y, d, 0);
+    glTexCoord4f(-x, -y, d, 1);
     glVertex3f(-x, -y, d);
-    glTexCoord4f(x, -y, d, 0);
+    glTexCoord4f(x, -y, d, 1);
     glVertex3f(x, -y, d);
-    glTexCoord4f(x, y, d, 0);
+    glTexCoord4f(x, y, d, 1);
     glVertex3f(x, y, d);
     glEnd();
 

@@ -1,0 +1,374 @@
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <sstream>
+#include "terrain/index_lists.h"
+#include "terrain/render.h"
+#include "tests/terrain/render_fixture.h"
+
+namespace {
+
+// Steep hills with a short ripple on top: a crack at any level shows.
+float Relief(int column, int row) {
+    return 64 + 40 * std::sin(column * 0.23f) * std::cos(row * 0.19f) + 20 * std::sin(column * 0.9f + row * 0.7f);
+}
+
+class RenderTest : public TerrainDrawTest {
+protected:
+    // Every patch at one level, all of them on the visible list.
+    void ListAllPatches(const std::function<int(int patch)>& level) {
+        const int n = (terrain->samplesPerSide - 1) / terrain->patchSize;
+        terrain->visibleList = nullptr;
+        for (int i = 0; i < n * n; ++i) {
+            terrain->patches[i].lod = uint8_t(level(i));
+            terrain->patches[i].next = terrain->visibleList;
+            terrain->visibleList = &terrain->patches[i];
+        }
+    }
+
+    TerrainPatch& PatchAt(int column, int row) {
+        const int half = terrain->samplesPerSide >> 1, p = terrain->patchSize;
+        return terrain->patches[terrain->quadTree.FindLeaf(column * p + p / 2 - half, row * p + p / 2 - half) -
+                                terrain->quadTree.firstLeaf];
+    }
+
+    float LowestHeight() const {
+        const int w = terrain->samplesPerSide;
+        return *std::min_element(terrain->heightmap, terrain->heightmap + w * w) / 512.0f;
+    }
+
+    // Pixels that kept the clear colour inside the terrain's footprint: the
+    // square at its lowest height as seen from a camera above it, one pixel
+    // in from the edges. Every ray through it crosses the surface.
+    int HolesInFootprint(std::string& where) {
+        GLdouble model[16], projection[16];
+        GLint viewport[4];
+        glGetDoublev(GL_MODELVIEW_MATRIX, model);
+        glGetDoublev(GL_PROJECTION_MATRIX, projection);
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        const double half = terrain->samplesPerSide >> 1, low = LowestHeight();
+        double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+        for (double x : {-half, half})
+            for (double z : {-half, half}) {
+                GLdouble sx, sy, sz;
+                gluProject(x, low, z, model, projection, viewport, &sx, &sy, &sz);
+                x0 = std::min(x0, sx), x1 = std::max(x1, sx), y0 = std::min(y0, sy), y1 = std::max(y1, sy);
+            }
+        const int left = std::max(0, int(std::ceil(x0)) + 1), right = std::min(kViewSize - 1, int(x1) - 1);
+        const int bottom = std::max(0, int(std::ceil(y0)) + 1), top = std::min(kViewSize - 1, int(y1) - 1);
+        const std::vector<Rgba> pixels = ReadFrame();
+        int holes = 0;
+        for (int y = bottom; y <= top; ++y)
+            for (int x = left; x <= right; ++x)
+                if (SameColor(pixels[y * kViewSize + x], kMagenta) && holes++ == 0)
+                    where = "first at (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+        return holes;
+    }
+
+    int CountPixels(Rgba color) {
+        const std::vector<Rgba> pixels = ReadFrame();
+        return int(std::count_if(pixels.begin(), pixels.end(), [&](Rgba p) { return SameColor(p, color); }));
+    }
+};
+
+// ---- cracks ----------------------------------------------------------------
+
+struct CrackCase {
+    const char* name;
+    int useVbo, unalignedVbo;
+    int patchSize;
+};
+
+class RenderCrackTest : public RenderTest, public ::testing::WithParamInterface<CrackCase> {
+protected:
+    void ExpectNoHoles(const std::string& rule) {
+        std::string where;
+        EXPECT_EQ(HolesInFootprint(where), 0) << rule << ", " << where;
+    }
+};
+
+struct View {
+    float x, y, z;
+};
+const View kViews[] = {{0, 140, 0}, {37, 260, -53}, {-61, 420, 22}};
+
+TEST_P(RenderCrackTest, NoPixelOfTheFootprintKeepsTheClearColour) {
+    const CrackCase& c = GetParam();
+    ConfigTable::Get("UseVBO") = c.useVbo;
+    ConfigTable::Get("UnalignedVBO") = c.unalignedVbo;
+    Build(256, c.patchSize, Relief);
+    terrain->drawWater = false;
+    for (const View& v : kViews) {
+        LookDown(v.x, v.y, v.z);
+        SCOPED_TRACE("camera at height " + std::to_string(int(v.y)));
+
+        terrain->dynamicLod = false;
+        for (int level = 0; level < terrain->lodCount; ++level) {
+            terrain->SetLod(level);
+            DrawFrame();
+            ExpectNoHoles("fixed level " + std::to_string(level));
+        }
+        terrain->dynamicLod = true;
+        terrain->distanceLod = true;
+        for (float step : {4.0f, 12.0f}) {
+            terrain->lodStep = step;
+            DrawFrame();
+            ExpectNoHoles("distance step " + std::to_string(step));
+        }
+        terrain->distanceLod = false;
+        for (float threshold : {0.45f, 4.0f}) {
+            terrain->SetThreshold(threshold);
+            DrawFrame();
+            ExpectNoHoles("error threshold " + std::to_string(threshold));
+        }
+        // Neighbours at any pair of levels.
+        for (unsigned seed : {1u, 2u, 3u}) {
+            std::mt19937 random(seed);
+            ListAllPatches([&](int) { return int(random() % terrain->lodCount); });
+            DrawFrame(false);
+            ExpectNoHoles("random levels, seed " + std::to_string(seed));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, RenderCrackTest,
+                         ::testing::Values(CrackCase{"SystemMemoryBytes", 0, 0, 16},
+                                           CrackCase{"BufferObjectBytes", 1, 1, 16},
+                                           CrackCase{"BufferObjectFloats", 1, 0, 16},
+                                           CrackCase{"SystemMemoryBytesPatch32", 0, 0, 32},
+                                           CrackCase{"BufferObjectFloatsPatch8", 1, 0, 8}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RenderTest, CrackCheckSeesAMissingPatch) {
+    Build(256, 16, Relief);
+    terrain->drawWater = false;
+    LookDown(0, 260, 0);
+    // Every patch but the one under the camera.
+    TerrainPatch* missing = &PatchAt(8, 8);
+    ListAllPatches([](int) { return 0; });
+    for (TerrainPatch** p = &terrain->visibleList; *p; p = &(*p)->next)
+        if (*p == missing) {
+            *p = missing->next;
+            break;
+        }
+    DrawFrame(false);
+    std::string where;
+    EXPECT_GT(HolesInFootprint(where), 100);
+}
+
+// ---- triangle counts -------------------------------------------------------
+
+TEST_F(RenderTest, TerrainWithoutMapDrawsNothing) {
+    terrain = std::make_unique<Terrain>();
+    LookDown(0, 100, 0);
+    EXPECT_EQ(DrawFrame(), 0);
+    EXPECT_EQ(CountPixels(kMagenta), kViewSize * kViewSize);
+}
+
+TEST_F(RenderTest, SkyAndWaterCountTwoTrianglesEach) {
+    Build(256, 16, Relief);
+    LookDown(0, 200, 0);
+    EXPECT_EQ(DrawFrame(false), 4);
+    terrain->drawWater = false;
+    EXPECT_EQ(DrawFrame(false), 2);
+}
+
+TEST_F(RenderTest, CountsTheTrianglesOfEveryPatchDrawn) {
+    Build(256, 16, Relief);
+    LookDown(0, 200, 0);
+    ListAllPatches([](int) { return 0; });
+    // 256 patches of 16 x 16 cells, two triangles each, sky and water.
+    EXPECT_EQ(DrawFrame(false), 256 * 512 + 4);
+    EXPECT_EQ(terrain->visibleList, nullptr);
+    ListAllPatches([&](int) { return terrain->lodCount - 1; });
+    EXPECT_EQ(DrawFrame(false), 256 * 2 + 4);
+}
+
+TEST_F(RenderTest, StitchesOnlyAgainstACoarserEdgeClass) {
+    Build(256, 16, Relief);
+    LookDown(0, 200, 0);
+    const LodTable& level2 = terrain->lodTable[2];
+    struct Case {
+        int neighbourLevel;
+        int expectedIndices;
+    };
+    const Case cases[] = {
+        {5, level2.lists[1].count + level2.sides[0][2].count},  // +x flagged, stitched against level 5
+        {3, level2.lists[1].count + level2.sides[0][0].count},
+        {2, level2.lists[0].count},  // same edge class: nothing to stitch
+        {1, level2.lists[0].count},  // finer neighbour: it stitches, not us
+    };
+    for (const Case& c : cases) {
+        ListAllPatches([](int) { return 2; });
+        TerrainPatch& patch = PatchAt(5, 7);
+        patch.neighbours[0]->lod = uint8_t(c.neighbourLevel);
+        patch.next = nullptr;
+        terrain->visibleList = &patch;
+        EXPECT_EQ(DrawFrame(false), c.expectedIndices / 3 + 4) << "neighbour level " << c.neighbourLevel;
+    }
+    EXPECT_GT(level2.sides[0][2].count, 0);
+}
+
+TEST_F(RenderTest, QuadTreeDrawingCoversEveryNode) {
+    Build(256, 16, Relief);
+    ASSERT_EQ(terrain->quadTree.nodeCount, 341u);
+    terrain->drawWater = false;
+    LookDown(0, 400, 0);
+    struct Case {
+        bool quadtree, boxes;
+        int expected;
+    };
+    for (const Case& c : {Case{false, false, 2}, Case{true, false, 2 + 682}, Case{false, true, 2},
+                          Case{true, true, 2 + 682}}) {
+        drawQuadtree = c.quadtree;
+        drawBoundingBoxes = c.boxes;
+        EXPECT_EQ(DrawFrame(false), c.expected) << c.quadtree << c.boxes;
+        // Nothing but the debug drawing covers the sky here.
+        EXPECT_EQ(CountPixels(kMagenta) < kViewSize * kViewSize, c.quadtree || c.boxes) << c.quadtree << c.boxes;
+    }
+}
+
+// ---- wireframe -------------------------------------------------------------
+
+TEST_F(RenderTest, WireframeThroughPolygonModeRestoresFillAndCulling) {
+    Build(256, 16, [](int, int) { return 0.0f; });
+    terrain->drawWater = false;
+    wireframeEnabled = true;
+    LookDown(0, 150, 0);
+    ListAllPatches([](int) { return 2; });
+    EXPECT_EQ(DrawFrame(false), 256 * 128 + 2);
+    const Rgba white{255, 255, 255, 255};
+    // White lines with the sky between them.
+    EXPECT_GT(CountPixels(white), 1000);
+    EXPECT_GT(CountPixels(kMagenta), 1000);
+    EXPECT_EQ(CountPixels(white) + CountPixels(kMagenta), kViewSize * kViewSize);
+    GLint modes[2];
+    glGetIntegerv(GL_POLYGON_MODE, modes);
+    EXPECT_EQ(modes[0], GL_FILL);
+    EXPECT_EQ(modes[1], GL_FILL);
+    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+
+    // Fill mode is back before the water: over ground at height 0 the water
+    // covers every pixel.
+    terrain->drawWater = true;
+    ListAllPatches([](int) { return 2; });
+    DrawFrame(false);
+    EXPECT_EQ(CountPixels(kMagenta), 0);
+}
+
+TEST_F(RenderTest, WireframeAsLinesLeavesPolygonModeAndCullingAlone) {
+    Build(256, 16, [](int, int) { return 20.0f; });
+    terrain->drawWater = false;
+    wireframeEnabled = true;
+    ConfigTable::Get("WireframeAsLines") = 1;
+    LookDown(0, 150, 0);
+    glPolygonMode(GL_BACK, GL_POINT);
+    glDisable(GL_CULL_FACE);
+    ListAllPatches([](int) { return 2; });
+    EXPECT_EQ(DrawFrame(false), 256 * 128 + 2);
+    const Rgba white{255, 255, 255, 255};
+    EXPECT_GT(CountPixels(white), 1000);
+    EXPECT_EQ(CountPixels(white) + CountPixels(kMagenta), kViewSize * kViewSize);
+    GLint modes[2];
+    glGetIntegerv(GL_POLYGON_MODE, modes);
+    EXPECT_EQ(modes[0], GL_FILL);
+    EXPECT_EQ(modes[1], GL_POINT);
+    EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+}
+
+// ---- state and shading -----------------------------------------------------
+
+TEST_F(RenderTest, LeavesTheSharedStateAsItFoundIt) {
+    ConfigTable::Get("UseVBO") = 1;
+    Build(256, 16, Relief);
+    drawQuadtree = true;
+    LookDown(0, 300, 0);
+    DrawFrame();
+    GLfloat view[16], model[16];
+    EXPECT_EQ(terrain->visibleList, nullptr);
+    EXPECT_FALSE(glIsEnabled(GL_VERTEX_PROGRAM_ARB));
+    EXPECT_FALSE(glIsEnabled(GL_FRAGMENT_PROGRAM_ARB));
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_CUBE_MAP_ARB));
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    EXPECT_FALSE(glIsEnabled(GL_ALPHA_TEST));
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    for (GLuint attribute : {0u, 1u}) {
+        GLint enabled = 1;
+        glGetVertexAttribivARB(attribute, GL_VERTEX_ATTRIB_ARRAY_ENABLED_ARB, &enabled);
+        EXPECT_EQ(enabled, 0) << attribute;
+    }
+    GLint arrayBuffer = 1, elementBuffer = 1, matrixMode = 0;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING_ARB, &arrayBuffer);
+    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING_ARB, &elementBuffer);
+    glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
+    EXPECT_EQ(arrayBuffer, 0);
+    EXPECT_EQ(elementBuffer, 0);
+    EXPECT_EQ(matrixMode, GL_MODELVIEW);
+    // The plain view again.
+    glGetFloatv(GL_MODELVIEW_MATRIX, model);
+    mainCamera.ApplyView();
+    glGetFloatv(GL_MODELVIEW_MATRIX, view);
+    for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(model[i], view[i]) << i;
+    glMatrixMode(GL_TEXTURE);
+    glGetFloatv(GL_TEXTURE_MATRIX, model);
+    glMatrixMode(GL_MODELVIEW);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(model[i], i % 5 == 0 ? 1.0f : 0.0f) << i;
+}
+
+TEST_F(RenderTest, ShadesWithTheBaseBlendAndDetailMaps) {
+    Build(64, 16, [](int, int) { return 30.0f; });
+    terrain->drawWater = false;
+    LookDown(0, 60, 0);
+    const Rgba red{255, 0, 0, 255}, grey{64, 64, 64, 255}, white{255, 255, 255, 255}, black{0, 0, 0, 255};
+    struct Case {
+        Rgba base, blend, detail, expected;
+    };
+    const Case cases[] = {
+        {red, {255, 0, 0, 255}, black, red},             // base map only, no detail
+        {grey, {255, 255, 0, 255}, white, {128, 128, 128, 255}},  // full detail doubles
+        {grey, {255, 255, 0, 255}, black, black},        // full detail darkens to black
+        {grey, {255, 128, 0, 255}, {128, 128, 128, 255}, grey},  // mid grey detail changes nothing
+    };
+    for (const Case& c : cases) {
+        terrain->baseMap = SolidTexture(c.base);
+        terrain->blendMap = SolidTexture(c.blend);
+        terrain->detailMap = SolidTexture(c.detail);
+        DrawFrame();
+        const Rgba p = Center();
+        EXPECT_TRUE(SameColor(p, c.expected, 3)) << int(p.r) << " " << int(p.g) << " " << int(p.b);
+    }
+    // Without a blend map the ground is coloured by its height.
+    terrain->blendMap = 0;
+    terrain->baseMap = SolidTexture(red);
+    DrawFrame();
+    EXPECT_FALSE(SameColor(Center(), red, 40));
+    EXPECT_FALSE(SameColor(Center(), black, 40));
+    terrain->baseMap = terrain->blendMap = terrain->detailMap = 0;
+}
+
+TEST_F(RenderTest, FogTakesTheTerrainColourAndTheSetDensity) {
+    Build(64, 16, [](int, int) { return 30.0f; });
+    terrain->drawWater = false;
+    LookDown(0, 60, 0);
+    const float other[4] = {1, 0, 0, 1};
+    glFogfv(GL_FOG_COLOR, other);  // replaced by the pass
+    const Rgba fog{135, 191, 252, 255};
+    glFogf(GL_FOG_DENSITY, 0.0f);
+    DrawFrame();
+    const Rgba clear = Center();
+    EXPECT_FALSE(SameColor(clear, fog, 20));
+    glFogf(GL_FOG_DENSITY, 1e6f);
+    DrawFrame();
+    EXPECT_TRUE(SameColor(Center(), fog, 2)) << int(Center().r) << " " << int(Center().g) << " " << int(Center().b);
+    // A little fog lies between the two.
+    glFogf(GL_FOG_DENSITY, 500.0f);
+    DrawFrame();
+    const Rgba some = Center();
+    EXPECT_FALSE(SameColor(some, fog, 2));
+    EXPECT_FALSE(SameColor(some, clear, 2));
+    glFogf(GL_FOG_DENSITY, 0.0f);
+}
+
+}  // namespace
