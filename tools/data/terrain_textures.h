@@ -1,0 +1,26 @@
+// Textures the terrain is drawn with: the base colour map painted from the
+// landscape itself, the material blend weights, the tileable detail map and
+// the tileable water normal map.
+#pragma once
+
+#include "tools/data/heightmap.h"
+#include "tools/data/image.h"
+
+// Colour of the whole map with baked sunlight ("test.tga"). Texel (i, j)
+// covers the map square around column (i + 0.5) · mapSize / size and row
+// (j + 0.5) · mapSize / size, so s runs along world x and t along world z.
+Image PaintBaseMap(const Heightmap& map, int size);
+
+// Material weights over the map, same placement as the base map
+// ("blend.tga"): red rock, green grass, blue sand and lake bed, alpha snow;
+// the four add up to 255 in every texel.
+Image PaintBlendMap(const Heightmap& map, int size);
+
+// Tileable grey grain centred on mid-grey, for modulating the base colour
+// up close ("detail.tga"). size must be a power of two of at least 16.
+Image PaintDetailMap(int size);
+
+// Tileable normals of a gently rippled surface ("normal.dds"), encoded as
+// colour = normal × 0.5 + 0.5 with blue the surface's up axis, red along s
+// and green along t. size must be a power of two of at least 16.
+Image PaintWaterNormalMap(int size);
