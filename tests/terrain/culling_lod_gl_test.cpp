@@ -1,0 +1,222 @@
+// Culling the quadtree against the camera and choosing each visible patch's
+// level by the fixed, distance and error rules.
+#include <gtest/gtest.h>
+
+#include <set>
+#include "tests/terrain/terrain_fixture.h"
+
+namespace {
+
+RawHeight Flat() {
+    return [](int, int) { return uint16_t(0); };
+}
+
+std::vector<const TerrainPatch*> Visible(const Terrain& t) {
+    std::vector<const TerrainPatch*> list;
+    for (const TerrainPatch* p = t.visibleList; p; p = p->next) list.push_back(p);
+    return list;
+}
+
+TEST_F(TerrainTest, CullingFromHighAboveAddsEveryPatchInReverseLeafOrder) {
+    Terrain& t = BuildFrom(256, 16, Flat());
+    Look({0, 2000, 0}, 0);
+    mainCamera.Rotate(90, 1, 0, 0, false);  // straight down
+    mainCamera.ApplyView();
+    t.fixedLod = 3;
+    t.dynamicLod = false;
+    t.CullNode(0);
+    std::vector<const TerrainPatch*> list = Visible(t);
+    ASSERT_EQ(list.size(), 256u);
+    for (size_t i = 0; i < list.size(); ++i) {
+        EXPECT_EQ(list[i], &t.patches[255 - i]);
+        EXPECT_EQ(list[i]->lod, 3);
+    }
+}
+
+TEST_F(TerrainTest, CullingLooksAwayFromTheMapFindsNothing) {
+    Terrain& t = BuildFrom(256, 16, Flat());
+    Look({0, 10, -400}, 180);  // beyond the -z edge, facing -z
+    t.CullNode(0);
+    EXPECT_EQ(t.visibleList, nullptr);
+}
+
+TEST_F(TerrainTest, CullingKeepsEveryPatchInViewAndOnlyPatchesNearIt) {
+    Terrain& t = BuildFrom(256, 16,
+                           [](int c, int r) { return uint16_t((c * 97 + r * 41) % 40 * 512); });
+    for (float yaw : {0.0f, 30.0f, 135.0f, 250.0f}) {
+        Look({-100, 30, -60}, yaw);
+        t.visibleList = nullptr;
+        t.CullNode(0);
+        std::vector<const TerrainPatch*> list = Visible(t);
+        std::set<const TerrainPatch*> visible(list.begin(), list.end());
+        EXPECT_EQ(visible.size(), list.size()) << "a patch was added twice";
+        int inView = 0;
+        for (uint32_t leaf = t.quadTree.firstLeaf; leaf < t.quadTree.nodeCount; ++leaf) {
+            const QuadTreeNode& n = t.quadTree.nodes[leaf];
+            const TerrainPatch* p = &t.patches[leaf - t.quadTree.firstLeaf];
+            Vector3 centre{float(n.centerX), float(n.centerY), float(n.centerZ)};
+            if (mainCamera.TestSphere(centre, 0) == FrustumInside) {
+                ++inView;
+                EXPECT_TRUE(visible.count(p)) << "yaw " << yaw << " leaf " << leaf;
+            }
+            if (visible.count(p)) EXPECT_NE(mainCamera.TestSphere(centre, float(n.radius)), FrustumOutside);
+        }
+        EXPECT_GT(inView, 0) << yaw;
+        EXPECT_LT(list.size(), 256u) << yaw;
+    }
+}
+
+TEST_F(TerrainTest, ATerrainWithoutAMapCullsNothing) {
+    Terrain& t = Make();
+    t.CullNode(0);
+    EXPECT_EQ(t.visibleList, nullptr);
+}
+
+// Camera placed `distance` from the lowest corner of the first patch.
+void CameraFromCorner(const Terrain& t, const TerrainPatch& p, float distance) {
+    int half = t.samplesPerSide >> 1;
+    mainCamera.Init(float(p.originX - half) - distance, 0, float(p.originZ - half));
+}
+
+TEST_F(TerrainTest, DistanceRuleUsesBandsThatEndStrictlyBelowEachBound) {
+    Terrain& t = BuildFrom(256, 16, Flat());
+    t.distanceLod = true;
+    TerrainPatch& p = t.patches[0];
+    struct Case {
+        float distance, step;
+        int level;
+    };
+    const Case cases[] = {
+        {0, 25, 0},     {99, 25, 0},    {100, 25, 1},   {120, 25, 1},     {149.9f, 25, 1},
+        {150, 25, 2},   {224, 25, 2},   {225, 25, 3},   {974, 25, 7},     {975, 25, 8},
+        {5000, 25, 8},  {150, 0, 8},    {50, -25, 0},   {120, -25, 8},    {120, 1e30f, 1},
+        {1e6f, 1e30f, 1},
+    };
+    for (const Case& c : cases) {
+        t.lodStep = c.step;
+        p.lod = 5;
+        CameraFromCorner(t, p, c.distance);
+        t.SelectLod(&p);
+        EXPECT_EQ(p.lod, c.level) << "distance " << c.distance << " step " << c.step;
+    }
+}
+
+TEST_F(TerrainTest, ErrorRuleMovesOneLevelPerFrameTowardTheThreshold) {
+    Terrain& t = BuildFrom(256, 16, Flat());
+    TerrainPatch& p = t.patches[0];
+    for (int i = 0; i < t.lodCount; ++i) p.errors[i] = i == 0 ? 0 : float(1 << i);  // 0, 2, 4, ..., 256
+    // 0.45 x 40 = 18: levels up to 4 (error 16) are good enough.
+    CameraFromCorner(t, p, 40);
+    std::vector<int> levels;
+    for (int frame = 0; frame < 6; ++frame) {
+        t.SelectLod(&p);
+        levels.push_back(p.lod);
+    }
+    EXPECT_EQ(levels, (std::vector<int>{1, 2, 3, 4, 4, 4}));
+    // Closer: 0.45 x 10 = 4.5 allows level 2.
+    CameraFromCorner(t, p, 10);
+    levels.clear();
+    for (int frame = 0; frame < 4; ++frame) {
+        t.SelectLod(&p);
+        levels.push_back(p.lod);
+    }
+    EXPECT_EQ(levels, (std::vector<int>{3, 2, 2, 2}));
+    // A threshold of 0 steps every patch with an error toward level 0.
+    t.SetThreshold(0);
+    t.SelectLod(&p);
+    t.SelectLod(&p);
+    EXPECT_EQ(p.lod, 0);
+}
+
+TEST_F(TerrainTest, AFlatPatchBecomesCoarserEveryFrameUpToTheCoarsestLevel) {
+    Terrain& t = BuildFrom(64, 16, Flat());
+    TerrainPatch& p = t.patches[0];
+    for (int i = 0; i < t.lodCount; ++i) EXPECT_EQ(p.errors[i], 0.0f);
+    CameraFromCorner(t, p, 30);
+    for (int frame = 1; frame <= 12; ++frame) {
+        t.SelectLod(&p);
+        EXPECT_EQ(p.lod, std::min(frame, t.lodCount - 1));
+    }
+}
+
+TEST_F(TerrainTest, FixedLevelWhileDynamicLodIsOffThenTheRuleContinues) {
+    Terrain& t = BuildFrom(64, 16, Flat());
+    TerrainPatch& p = t.patches[3];
+    CameraFromCorner(t, p, 30);
+    t.SelectLod(&p);
+    t.SelectLod(&p);
+    ASSERT_EQ(p.lod, 2);
+    t.dynamicLod = false;
+    t.SetLod(6);
+    t.SelectLod(&p);
+    EXPECT_EQ(p.lod, 6);
+    t.dynamicLod = true;
+    t.SelectLod(&p);
+    EXPECT_EQ(p.lod, 7);
+}
+
+TEST_F(TerrainTest, SetLodClampsAndSaysSo) {
+    Terrain& t = BuildFrom(256, 16, Flat());
+    struct Case {
+        int level;
+        const char* log;
+        int fixed;
+    };
+    const Case cases[] = {
+        {99, "Invalid LoD (max 8)\nLoD set to 8\n", 8},
+        {8, "LoD set to 8\n", 8},
+        {-3, "LoD set to 0\n", 0},
+        {4, "LoD set to 4\n", 4},
+    };
+    for (const Case& c : cases) {
+        ResetConsoleLog();
+        t.SetLod(c.level);
+        EXPECT_EQ(ConsoleLog(), c.log);
+        EXPECT_EQ(t.fixedLod, c.fixed);
+    }
+}
+
+TEST_F(TerrainTest, SetThresholdRefusesNegativeValues) {
+    Terrain& t = Make();
+    ResetConsoleLog();
+    t.SetThreshold(-1);
+    EXPECT_EQ(ConsoleLog(), "Threshold must be positive or zero!\n");
+    EXPECT_FLOAT_EQ(t.lodThreshold, 0.45f);
+    ResetConsoleLog();
+    t.SetThreshold(0);
+    t.SetThreshold(2.5f);
+    EXPECT_EQ(ConsoleLog(), "");
+    EXPECT_FLOAT_EQ(t.lodThreshold, 2.5f);
+}
+
+TEST_F(TerrainTest, PlanesHaveNoErrorAndASingleSpikeShowsWhereItIsLost) {
+    // Heights that change linearly are exact at every level.
+    Terrain& t = BuildFrom(64, 16, [](int c, int r) { return uint16_t(64 * (c + 2 * r)); });
+    for (int k = 0; k < 16; ++k)
+        for (int i = 0; i < t.lodCount; ++i) ASSERT_EQ(t.patches[k].errors[i], 0.0f) << k << " " << i;
+
+    // A spike at sample (1, 1) of the first patch is the centre of a cell of
+    // 2: the four-triangle level 1 keeps it, every coarser level loses it
+    // once over the patch's 289 samples.
+    const float spike = 8000;
+    BuildFrom(64, 16, [&](int c, int r) { return uint16_t(c == 1 && r == 1 ? spike : 0); });
+    const TerrainPatch& first = *std::find_if(t.patches, t.patches + 16, [](const TerrainPatch& p) {
+        return p.originX == 0 && p.originZ == 0;
+    });
+    EXPECT_EQ(first.errors[0], 0.0f);
+    EXPECT_EQ(first.errors[1], 0.0f);
+    for (int i = 2; i < t.lodCount; ++i) EXPECT_FLOAT_EQ(first.errors[i], spike / 289) << i;
+    for (int k = 0; k < 16; ++k)
+        if (&t.patches[k] != &first)
+            for (int i = 0; i < t.lodCount; ++i) EXPECT_EQ(t.patches[k].errors[i], 0.0f);
+}
+
+TEST_F(TerrainTest, APatchOfSizeTwoHasThreeLevels) {
+    Terrain& t = BuildFrom(8, 2, [](int c, int r) { return uint16_t((c * r) % 3 * 700); });
+    EXPECT_EQ(t.lodCount, 3);
+    bool someError = false;
+    for (int k = 0; k < 16; ++k) someError = someError || t.patches[k].errors[2] > 0;
+    EXPECT_TRUE(someError);
+}
+
+}  // namespace
