@@ -141,15 +141,16 @@ void CountFrame() {
     // The first frame only starts the clock: counting from a reading of 0
     // would give a meaningless first figure.
     if (!state.frameClockStarted) {
-        state.lastFrameTick = static_cast<uint32_t>(tickSource());
+        state.lastFrameTick = tickSource();
         state.frameCounter = 0;
         state.frameClockStarted = true;
         return;
     }
     state.frameCounter += 1;
     if (state.frameCounter <= 50) return;
-    const uint32_t now = static_cast<uint32_t>(tickSource());
-    state.ticksPerFrame = (now - state.lastFrameTick) / state.frameCounter;
+    const uint64_t now = tickSource();
+    const uint64_t perFrame = (now - state.lastFrameTick) / state.frameCounter;
+    state.ticksPerFrame = static_cast<uint32_t>(std::min<uint64_t>(perFrame, std::numeric_limits<uint32_t>::max()));
     state.lastFrameTick = now;
     state.frameCounter = 0;
 }
@@ -205,6 +206,9 @@ namespace {
 
 void DrawPanel() {
     SetColor(0, 0.3f, 0, 0.75f);
+    // The graph switches texturing off and on again directly; recording it as
+    // on first keeps the render-state cache in step with that end state.
+    MaterialManager::EnableTexture2D();
     glDisable(GL_TEXTURE_2D);
     glBegin(GL_QUADS);
     glVertex2f(0, 0);

@@ -44,7 +44,7 @@ struct State {
     uint32_t tickOverhead = 0;               // one serialised read, measured once
     uint32_t ticksPerFrame = 0;              // 0 until first measured
     uint32_t frameCounter = 0;
-    uint32_t lastFrameTick = 0;  // low 32 bits
+    uint64_t lastFrameTick = 0;  // whole reading: 51 slow frames overflow 32 bits
     bool frameClockStarted = false;
 };
 State& GetState();

@@ -1,5 +1,6 @@
 #include "app/test_object.h"
 
+#include <GL/glew.h>
 #include <cmath>
 #include <cstdlib>
 #include "app/app_state.h"

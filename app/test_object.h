@@ -1,7 +1,6 @@
 // The demonstration scene near the origin: an animated sprite, a looping
 // positional sound riding on a probe that bounces off a plane.
 #pragma once
-#include <GL/glew.h>
 #include <cstdint>
 #include "app/math3d.h"
 
@@ -12,7 +11,7 @@ struct Sprite {
     float accumulator = 0;
     float width = 8, height = 4;
     float frameWidth = 128, frameHeight = 69;
-    GLuint texture = 0;
+    uint32_t texture = 0;  // OpenGL texture name
     float sMin = 0, sMax = 0, tMin = 0, tMax = 0;
     int32_t framesPerRow = 1;
 

@@ -27,6 +27,9 @@ protected:
         GlTest::SetUp();
         if (HasFatalFailure()) return;
         MaterialManager::Init();
+        // Whatever ran before, OpenGL now agrees with the render-state cache.
+        glDisable(GL_TEXTURE_2D);
+        glDisable(GL_BLEND);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
         glMatrixMode(GL_MODELVIEW);
@@ -97,6 +100,7 @@ TEST_F(ProfilerGlTest, SectionLeavesOpaqueWhiteTexturingOnAndTheMatrixAsItFoundI
     const float* cached = MaterialManager::GetState().color;
     EXPECT_EQ(cached[3], 1.0f);
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_TRUE(MaterialManager::GetState().texture2DEnabled) << "the cache knows texturing is on";
     delete[] s.samples;
 }
 

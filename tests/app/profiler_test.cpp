@@ -325,6 +325,12 @@ TEST_F(ProfilerTest, TicksPerFrameIsMeasuredEvery51FramesAfterTheFirst) {
         Profiler::CountFrame();
     }
     EXPECT_EQ(state.ticksPerFrame, 3000u);
+    // Frames of 0.1 s at 3 GHz: 51 of them take more ticks than 32 bits hold.
+    for (int frame = 0; frame < 51; ++frame) {
+        fakeNow += 300000000;
+        Profiler::CountFrame();
+    }
+    EXPECT_EQ(state.ticksPerFrame, 300000000u);
 }
 
 }  // namespace

@@ -22,6 +22,9 @@ protected:
         GlTest::SetUp();
         if (HasFatalFailure()) return;
         MaterialManager::Init();
+        // Whatever ran before, OpenGL now agrees with the render-state cache.
+        glDisable(GL_TEXTURE_2D);
+        glDisable(GL_BLEND);
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_CULL_FACE);
         glClearColor(0, 0, 0, 1);
