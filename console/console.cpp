@@ -8,8 +8,9 @@
 
 namespace Console {
 
+// Never destroyed: static destructors that print at exit still find it.
 State& GetState() {
-    static State state;
+    static State& state = *new State;
     return state;
 }
 

@@ -208,12 +208,18 @@ struct Recorder : Console::Command {
 
 class DuplicateNames : public ConsoleTest {
 protected:
+    static void DeleteBranch(Console::Node* node) {
+        for (auto& child : node->children) DeleteBranch(child.second);
+        delete node;
+    }
     void TearDown() override {
         auto& list = S().commandList;
         list.erase(std::remove_if(list.begin(), list.end(),
                                   [this](Console::Command* c) { return c == &first || c == &second; }),
                    list.end());
+        Console::Node* branch = S().nameTree.children.at('z');
         S().nameTree.children.erase('z');
+        DeleteBranch(branch);
         ConsoleTest::TearDown();
     }
     Recorder first, second;
