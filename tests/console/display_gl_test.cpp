@@ -13,14 +13,14 @@
 
 namespace {
 
-const char* kFontPath = "/tmp/quadscape-console-display-test.glf";
+const std::string kFontPath = ProcessTempPath("quadscape-console-display-test");
 
 class ConsoleDisplay : public GlTest {
 protected:
     void SetUp() override {
         GlTest::SetUp();
         WriteFile(kFontPath, BlockFontBytes());
-        Font::Load(kFontPath);
+        Font::Load(kFontPath.c_str());
         ASSERT_TRUE(Font::fontLoaded);
         ResetConsoleLog();
         Console::ClearLine();
@@ -33,7 +33,7 @@ protected:
         S().scrollOffset = 0;
         ResetConsoleLog();
         Font::Free();
-        std::remove(kFontPath);
+        std::remove(kFontPath.c_str());
     }
     static Console::State& S() { return Console::GetState(); }
 

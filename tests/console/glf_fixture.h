@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "app/overlay.h"
 
 struct GlfGlyph {
@@ -55,6 +57,12 @@ inline std::string BlockFontBytes() {
             glyphs.push_back({dx, 0.05f, 0.125f, 0.5f, 0.375f, 0.5f});
     }
     return GlfBytes(4, 1, 32, 126, glyphs, {255, 255, 255, 255, 255, 0, 255, 0});
+}
+
+// A file name of this test process, so that tests run side by side by
+// CTest never share a fixture file.
+inline std::string ProcessTempPath(const char* stem) {
+    return "/tmp/" + std::string(stem) + "-" + std::to_string(getpid()) + ".glf";
 }
 
 inline void WriteFile(const std::string& path, const std::string& bytes) {
