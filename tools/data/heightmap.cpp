@@ -230,7 +230,7 @@ void RunDroplet(std::vector<float>& field, int w, Droplet d)
 {
     constexpr float kInertia = 0.3f, kCapacity = 6.0f, kMinCapacity = 0.01f;
     constexpr float kErode = 0.25f, kDepositRate = 0.3f, kEvaporate = 0.02f, kGravity = 4.0f;
-    for (int step = 0; step < 40; ++step) {
+    for (int step = 0; step < 32; ++step) {
         Slope here = SlopeAt(field, w, d.x, d.y);
         d.dirX = d.dirX * kInertia - here.gradX * (1.0f - kInertia);
         d.dirY = d.dirY * kInertia - here.gradY * (1.0f - kInertia);
@@ -262,7 +262,7 @@ void Erode(std::vector<float>& field, int mapSize)
 {
     int w = mapSize + 1;
     // Rain scales with the area so every size is worn to the same degree.
-    uint32_t drops = static_cast<uint32_t>(mapSize) * static_cast<uint32_t>(mapSize) / 10u;
+    uint32_t drops = static_cast<uint32_t>(mapSize) * static_cast<uint32_t>(mapSize) / 16u;
     for (uint32_t i = 0; i < drops; ++i) {
         Droplet d;
         d.x = HashUnit(i, 17u, static_cast<uint32_t>(mapSize)) * (w - 1);
