@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Drives the real viewer as a person would, through X input on a private
+# X server: types into the console, flies, toggles views, quits with Escape.
+# Usage: viewer_e2e.sh RUN_DIR XVFB_HELPER
+set -uo pipefail
+run_dir=$1
+. "$2"
+
+work=$(mktemp -d)
+trap 'kill "$viewer" 2>/dev/null; kill "$XVFB_PID" 2>/dev/null; rm -rf "$work"' EXIT
+cp -r "$run_dir"/. "$work"/
+cd "$work"
+start_private_xvfb || exit 1
+export ALSOFT_DRIVERS=null QUADSCAPE_ECHO_LOG=1
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# Waits until the mirrored log holds a text (fixed string), up to a time limit.
+wait_log() {
+  local text=$1 limit=${2:-30}
+  for _ in $(seq $((limit * 10))); do
+    grep -qF -- "$text" log.txt && return 0
+    sleep 0.1
+  done
+  fail "log never showed: $text"
+  return 1
+}
+
+# Actions are read once per frame: hold the key across several frames.
+hold() { xdotool keydown "$1"; sleep "${2:-0.4}"; xdotool keyup "$1"; sleep 0.3; }
+command_line() { xdotool type --delay 40 "$1"; xdotool key Return; }
+shot() { sleep 1; /usr/bin/import -window root "$1.png"; }
+mean() { /usr/bin/convert "$1.png" -colorspace Gray -format "%[fx:mean]" info:; }
+differs() { # pixels that differ noticeably between two screenshots
+  /usr/bin/compare -metric AE -fuzz 5% "$1.png" "$2.png" null: 2>&1 | cut -d' ' -f1
+}
+expect_drawn() {
+  awk -v m="$(mean "$1")" 'BEGIN { exit !(m > 0.03) }' || fail "screenshot $1 is black"
+}
+expect_changed() {
+  local n; n=$(differs "$1" "$2")
+  [ "${n%.*}" -gt 2000 ] 2>/dev/null || fail "screenshots $1 and $2 barely differ ($n pixels)"
+}
+
+./quadscape >stdout.txt 2>log.txt &
+viewer=$!
+wait_log "Available Console Commands:" 60
+grep -qx "GLFW initialized" stdout.txt || fail "standard output lacks 'GLFW initialized'"
+
+# Completion: "tercr" completes to "tercreatemap"; values follow after blanks.
+command_line "tercr 256 16"
+wait_log " : tercreatemap 256 16 " && wait_log "Terrain created"
+
+# Backspace edits the value being typed.
+xdotool type --delay 40 "camsetfov 66"; xdotool key BackSpace; xdotool type "0"; xdotool key Return
+wait_log " : camsetfov 60 "
+
+command_line "terloadmap terrain512.raw 512 16"
+wait_log " : terloadmap terrain512.raw 512 16 "
+grep -c "Terrain created" log.txt | grep -qx 2 || fail "loading the 512 map did not report 'Terrain created'"
+command_line "camsetposition 0 60 0"
+shot console_open
+expect_drawn console_open
+
+hold grave
+shot console_closed
+expect_drawn console_closed
+expect_changed console_open console_closed
+
+hold w 1.0
+xdotool mousemove_relative --sync 200 40
+shot flown
+expect_changed console_closed flown
+
+hold a 0.3
+hold grave
+command_line "wireframe"
+wait_log "Wireframe enabled"
+command_line "partcreatesystem"
+wait_log "Particle System [1] created"
+command_line "partinitsystem 1 400 3 2 spark.tga 1 0.6 0.2 1"
+command_line "partenablesystem 1 1"
+hold grave
+shot wireframe
+expect_changed flown wireframe
+
+hold Escape
+for _ in $(seq 100); do kill -0 "$viewer" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$viewer" 2>/dev/null; then
+  fail "viewer still runs after Escape"
+else
+  wait "$viewer"; status=$?
+  [ "$status" -eq 0 ] || fail "viewer exited with $status"
+fi
+grep -qF "Shutting down..." log.txt || fail "no shutdown line"
+
+if [ "$failures" -ne 0 ]; then
+  echo "---- log ----"; tail -n 60 log.txt
+  exit 1
+fi
+echo "end-to-end run passed"
