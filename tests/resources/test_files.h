@@ -29,10 +29,9 @@ public:
     std::string Write(const std::string& name, const Bytes& bytes) const {
         const std::string path = Path(name);
         FILE* file = std::fopen(path.c_str(), "wb");
-        if (file) {
-            std::fwrite(bytes.data(), 1, bytes.size(), file);
-            std::fclose(file);
-        }
+        if (!file) return path;
+        if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
         return path;
     }
     std::string Write(const std::string& name, const std::string& text) const {
