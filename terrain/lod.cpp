@@ -66,17 +66,25 @@ void Terrain::ComputeLodErrors() {
 
 namespace {
 
-// Level from the distance bands 100, 100 + 2 step, ... Bounds are kept in
-// doubles so a huge step cannot overflow; once a shrinking (negative) step
-// brings a bound to 0 or below, no later band can hold.
-int DistanceLevel(float d2, float lodStep, int lodCount) {
+// Bands end at 100, 100 + 2 step, ... Bounds are kept in doubles so a huge
+// step cannot overflow; once a shrinking (negative) step brings a bound to 0
+// or below, no later band can hold.
+void MakeDistanceBands(Terrain::DistanceBands& bands, float lodStep, int lodCount) {
+    bands.step = lodStep;
+    bands.count = lodCount;
     double bound = 100;
     for (int i = 0; i < lodCount; ++i) {
-        if (bound <= 0) break;
-        if (bound * bound > d2) return i;
-        bound += std::trunc((i + 2) * double(lodStep));
+        bands.bound2[i] = bound > 0 ? bound * bound : -1;
+        if (bound > 0) bound += std::trunc((i + 2) * double(lodStep));
     }
-    return lodCount - 1;
+}
+
+int DistanceLevel(const Terrain::DistanceBands& bands, float d2) {
+    for (int i = 0; i < bands.count; ++i) {
+        if (bands.bound2[i] < 0) break;
+        if (bands.bound2[i] > d2) return i;
+    }
+    return bands.count - 1;
 }
 
 }  // namespace
@@ -91,7 +99,9 @@ void Terrain::SelectLod(TerrainPatch* patch) {
     Vector3 toCorner = corner - camera->Position();
     float d2 = Dot(toCorner, toCorner);
     if (distanceLod) {
-        patch->lod = uint8_t(DistanceLevel(d2, lodStep, lodCount));
+        if (distanceBands.step != lodStep || distanceBands.count != lodCount)
+            MakeDistanceBands(distanceBands, lodStep, lodCount);
+        patch->lod = uint8_t(DistanceLevel(distanceBands, d2));
         return;
     }
     float allowed = lodThreshold * std::sqrt(d2);

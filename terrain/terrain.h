@@ -94,6 +94,14 @@ public:
     bool distanceLod = false;
     float lodStep = 25.0f;
     uint16_t* heightmap = nullptr;
+
+    // Squared bounds of the distance rule's bands, remade when lodStep or
+    // the level count changes; a negative entry ends the bands.
+    struct DistanceBands {
+        float step = 0;
+        int count = 0;
+        double bound2[16] = {};
+    } distanceBands;
 };
 
 extern Terrain* currentTerrain;

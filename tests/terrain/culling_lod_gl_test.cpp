@@ -59,7 +59,9 @@ TEST_F(TerrainTest, CullingKeepsEveryPatchInViewAndOnlyPatchesNearIt) {
                 ++inView;
                 EXPECT_TRUE(visible.count(p)) << "yaw " << yaw << " leaf " << leaf;
             }
-            if (visible.count(p)) EXPECT_NE(mainCamera.TestSphere(centre, float(n.radius)), FrustumOutside);
+            if (visible.count(p)) {
+                EXPECT_NE(mainCamera.TestSphere(centre, float(n.radius)), FrustumOutside);
+            }
         }
         EXPECT_GT(inView, 0) << yaw;
         EXPECT_LT(list.size(), 256u) << yaw;
@@ -207,8 +209,9 @@ TEST_F(TerrainTest, PlanesHaveNoErrorAndASingleSpikeShowsWhereItIsLost) {
     EXPECT_EQ(first.errors[1], 0.0f);
     for (int i = 2; i < t.lodCount; ++i) EXPECT_FLOAT_EQ(first.errors[i], spike / 289) << i;
     for (int k = 0; k < 16; ++k)
-        if (&t.patches[k] != &first)
+        if (&t.patches[k] != &first) {
             for (int i = 0; i < t.lodCount; ++i) EXPECT_EQ(t.patches[k].errors[i], 0.0f);
+        }
 }
 
 TEST_F(TerrainTest, APatchOfSizeTwoHasThreeLevels) {
