@@ -242,10 +242,9 @@ TEST(IndexListsTest, StitchAgainstAThreeLevelsCoarserNeighbourStartsWithTheCoars
 }
 
 TEST(IndexListsTest, EqualEdgeClassesNeedNoStitching) {
-    uint16_t out[16];
-    EXPECT_EQ(WriteStitch(16, 1, 0, 2, out), 0);
-    EXPECT_EQ(WriteStitch(16, 3, 1, 4, out), 0);
-    EXPECT_GT(WriteStitch(16, 2, 1, 3, out), 0);
+    EXPECT_TRUE(Stitch(16, 1, 0, 2).empty());
+    EXPECT_TRUE(Stitch(16, 3, 1, 4).empty());
+    EXPECT_FALSE(Stitch(16, 2, 1, 3).empty());
 }
 
 TEST(IndexListsTest, TheIndexBufferHoldsEveryListOfEveryPatchSize) {

@@ -218,8 +218,8 @@ TEST_F(TerrainTest, AMissingFileLeavesTheMapAsItWas) {
 }
 
 TEST_F(TerrainTest, AShortFileIsFilledUpWithZeroAndReported) {
-    std::vector<uint16_t> raw(10, 40000);
-    WriteRawFile("short.raw", raw, raw.size() * 2 + 1);  // and half a sample
+    std::vector<uint16_t> raw(11, 40000);
+    WriteRawFile("short.raw", raw, 10 * 2 + 1);  // and half a sample
     Make().LoadHeightmap("short.raw", 8, 4);
     ASSERT_TRUE(terrain->HasMap());
     for (int i = 0; i < 81; ++i) EXPECT_EQ(terrain->heightmap[i], i < 10 ? 40000 : 0) << i;
