@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <unistd.h>
 #include <utility>
 
 #include "tests/support/console_capture.h"
@@ -12,7 +13,8 @@ namespace {
 using Entries = std::map<std::string, int>;
 
 std::string WriteConfig(const std::string& content) {
-    const std::string path = testing::TempDir() + "quadscape_config_test.cfg";
+    // One file per process: test cases run as parallel processes.
+    const std::string path = testing::TempDir() + "quadscape_config_" + std::to_string(getpid()) + ".cfg";
     std::ofstream(path, std::ios::binary) << content;
     return path;
 }

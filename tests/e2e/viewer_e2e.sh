@@ -56,6 +56,9 @@ wait_log " : tercreatemap 256 16 " && wait_log "Terrain created"
 xdotool type --delay 40 "camsetfov 66"; xdotool key BackSpace; xdotool type "0"; xdotool key Return
 wait_log " : camsetfov 60 "
 
+# From here on names are typed in full, as scripts do: switch completion off.
+command_line "a"
+wait_log "Autotype disabled"
 command_line "terloadmap terrain512.raw 512 16"
 wait_log " : terloadmap terrain512.raw 512 16 "
 grep -c "Terrain created" log.txt | grep -qx 2 || fail "loading the 512 map did not report 'Terrain created'"
