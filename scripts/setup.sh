@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, configures and builds. Idempotent: a second run only rebuilds what changed.
-# Usage: scripts/setup.sh [Release|RelWithDebInfo|...] [build-dir]
+# Usage: scripts/setup.sh [Release|RelWithDebInfo|...] [build-dir] [extra cmake options...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_type=${1:-Release}
 build_dir=${2:-$root/build}
+shift $(( $# < 2 ? $# : 2 ))
 
 packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   libglfw3-dev libglew-dev libglu1-mesa-dev libopenal-dev libalut-dev openal-info
@@ -23,5 +24,5 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE="$build_type" >/dev/null
+cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE="$build_type" "$@" >/dev/null
 cmake --build "$build_dir" -j"$(nproc)"
