@@ -11,7 +11,7 @@ Bytes EncodeTga(const Image& image, int bitsPerPixel)
     PutU8(out, 0); // no colour map
     PutU8(out, 2); // uncompressed true colour
     for (int i = 0; i < 5; ++i)
-        PutU8(out, 0); // colour map specification
+        PutU8(out, 0); // colour map fields
     PutU16(out, 0);    // x origin
     PutU16(out, 0);    // y origin
     PutU16(out, static_cast<uint32_t>(image.width));
