@@ -31,6 +31,9 @@ struct ValueCase {
     Entries expected;
 };
 
+// Keeps the test list readable: cases are shown by their label.
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.label; }
+
 class ConfigValues : public testing::TestWithParam<ValueCase> {};
 
 TEST_P(ConfigValues, FillTheTable) {
