@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each for a number of
+# seconds, one after the other, on a seed corpus made here from the data
+# kit's files and small generated seeds.
+#   scripts/fuzz.sh [seconds per target] [target ...]
+# Corpora, logs and crashing inputs go to build-fuzz/ (corpus/, logs/,
+# findings/); a summary of executions per target is printed at the end.
+# Uses $DISPLAY when set, else starts a private Xvfb.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build-fuzz"
+seconds=${1:-60}
+shift || true
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(config_fuzz script_fuzz keys_fuzz command_fuzz font_fuzz
+                                     tga_fuzz dds_fuzz program_fuzz heightmap_fuzz)
+
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DQS_FUZZ=ON -DBUILD_TESTING=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j"$(nproc)" --target quadscape_fuzz quadscape-fuzz-seeds quadscape_run_data
+
+run="$build/run"
+work="$build/work"
+seeds="$build/seeds"
+rm -rf "$work" "$seeds"
+mkdir -p "$work" "$build/corpus" "$build/logs" "$build/findings"
+"$build/fuzz/quadscape-fuzz-seeds" "$seeds"
+
+# The viewer's working folder: the kit's small files, tiny terrain
+# textures, a small window and a start-up script without a big map.
+cp "$run"/*.vsh "$run"/*.psh "$run"/*.glf "$run"/console.dds "$run"/ani.dds "$run"/sphere.dds \
+   "$run"/normal.dds "$run"/sky.dds "$run"/spark.tga "$run"/idle.wav "$run"/terrain256.raw "$work"/
+for name in test.tga blend.tga detail.tga; do cp "$seeds/tga/rgb4x4.tga" "$work/$name"; done
+sed -e 's/^ScreenX .*/ScreenX 320/' -e 's/^ScreenY .*/ScreenY 240/' "$run/config.cfg" >"$work/config.cfg"
+printf 'camsetposition 0 80 0\ncamrotate 30 1 0 0\n' >"$work/autoexec.csf"
+
+# Seeds per target, added to whatever the corpus already holds.
+# Seed files are named by their content, so files of one name from two
+# folders both stay.
+seed() {
+  local target=$1 file
+  shift
+  mkdir -p "$build/corpus/$target"
+  for file in "$@"; do cp "$file" "$build/corpus/$target/$(sha1sum <"$file" | cut -c1-40)"; done
+}
+seed config_fuzz "$run/config.cfg" "$root/data/config.cfg"
+seed script_fuzz "$run/autoexec.csf" "$root"/fuzz/seeds/script/*
+seed keys_fuzz "$root"/fuzz/seeds/script/* "$root"/fuzz/seeds/keys/*
+mkdir -p "$build/corpus/command_fuzz"
+for i in $(seq 0 47); do
+  printf "\\x$(printf %02x "$i") 64 16 1 0.5 spark.tga 1 0 1\n" >"$build/corpus/command_fuzz/line$i"
+done
+seed font_fuzz "$run/verdanasmall.glf" "$seeds"/font/*
+seed tga_fuzz "$run/spark.tga" "$seeds"/tga/*
+seed dds_fuzz "$run/sphere.dds" "$seeds"/dds/*
+seed program_fuzz "$run"/*.vsh "$run"/*.psh
+seed heightmap_fuzz "$seeds"/heightmap/*
+
+if [ -z "${DISPLAY:-}" ]; then
+  . "$root/scripts/xvfb.sh"
+  start_private_xvfb
+fi
+export ALSOFT_DRIVERS=null
+# Mesa leaks a few bytes at unload; sizes from hostile headers may ask for
+# more than the machine has, which the readers must survive.
+export ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+
+status=0
+summary=""
+for target in "${targets[@]}"; do
+  log="$build/logs/$target.log"
+  echo "== $target for $seconds s =="
+  result=ok
+  (cd "$work" && "$build/fuzz/$target" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 \
+     -print_final_stats=1 -artifact_prefix="$build/findings/$target-" "$build/corpus/$target") >"$log" 2>&1 ||
+    { result="FINDING (see $log)"; status=1; }
+  execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  summary+=$(printf '%-16s %10s executions in %4s s  %s' "$target" "${execs:-?}" "$seconds" "$result")$'\n'
+done
+echo
+printf '%s' "$summary"
+exit "$status"
