@@ -33,7 +33,9 @@ bool AddFont(const std::string& fontPath, int pixels, const char* name, std::vec
 }
 
 // The heightmaps, largest first: the smaller ones are the same landscape at
-// lower resolution. Returns the 1024 map, from which the base map is painted.
+// lower resolution. Each gets the demonstration basin at its own resolution,
+// so the basin has the same size in world units on every map. Returns the
+// 1024 map, from which the base map is painted.
 Heightmap AddHeightmaps(std::vector<DataFile>& files)
 {
     Heightmap map = GenerateHeightmap(2048);
@@ -41,9 +43,11 @@ Heightmap AddHeightmaps(std::vector<DataFile>& files)
     for (int size = 2048; size >= 256; size /= 2) {
         if (size < 2048)
             map = HalveHeightmap(map);
-        files.push_back({"terrain" + std::to_string(size) + ".raw", EncodeRawHeightmap(map)});
+        Heightmap carved = map;
+        CarveDemoBasin(carved);
+        files.push_back({"terrain" + std::to_string(size) + ".raw", EncodeRawHeightmap(carved)});
         if (size == 1024)
-            baseMapSource = map;
+            baseMapSource = carved;
     }
     return baseMapSource;
 }
@@ -53,8 +57,8 @@ void AddImages(const Heightmap& baseMapSource, std::vector<DataFile>& files)
     files.push_back({"console.dds", EncodeDds(MipChain(PaintConsoleBackground(512)), DdsFormat::Dxt1)});
     // The strip is drawn without mipmaps, and smaller levels would mix frames.
     files.push_back({"ani.dds", EncodeDds({PaintAnimationAtlas()}, DdsFormat::Dxt5)});
-    files.push_back({"test.tga", EncodeTga(PaintBaseMap(baseMapSource, 1024), 24)});
-    files.push_back({"blend.tga", EncodeTga(PaintBlendMap(baseMapSource, 512), 32)});
+    files.push_back({"test.tga", EncodeTga(PaintBaseMap(baseMapSource, 1024), 32)});
+    files.push_back({"blend.tga", EncodeTga(PaintBlendMap(baseMapSource, 512), 24)});
     files.push_back({"detail.tga", EncodeTga(PaintDetailMap(256), 24)});
     files.push_back({"sphere.dds", EncodeDds(MipChain(PaintSphereMarker(128)), DdsFormat::Dxt5)});
     files.push_back({"sky.dds", EncodeDdsCubeMap(PaintSky(512), DdsFormat::Dxt1)});

@@ -309,6 +309,20 @@ Heightmap HalveHeightmap(const Heightmap& map)
     return half;
 }
 
+void CarveDemoBasin(Heightmap& map)
+{
+    const int w = map.SamplesPerSide();
+    const int centre = map.mapSize / 2;
+    const int reach = std::min(static_cast<int>(std::ceil(kBasinRimRadius)), centre);
+    for (int row = centre - reach; row <= centre + reach; ++row)
+        for (int col = centre - reach; col <= centre + reach; ++col) {
+            float r = std::hypot(static_cast<float>(col - centre), static_cast<float>(row - centre));
+            float keep = SmoothStep(kBasinFloorRadius, kBasinRimRadius, r);
+            uint16_t& sample = map.raw[static_cast<size_t>(row) * w + col];
+            sample = static_cast<uint16_t>(std::lround(sample * keep));
+        }
+}
+
 Bytes EncodeRawHeightmap(const Heightmap& map)
 {
     Bytes out;

@@ -31,6 +31,15 @@ Heightmap GenerateHeightmap(int mapSize);
 // generation and do not alias.
 Heightmap HalveHeightmap(const Heightmap& map);
 
+// The viewer keeps a small demonstration scene at the world origin, which
+// is the centre of every map: the land there is lowered into a round basin
+// whose floor lies at height 0 out to the floor radius and rises smoothly
+// back to the natural ground at the rim radius (world units, whatever the
+// map size). The floor is under the water plane.
+constexpr float kBasinFloorRadius = 16.0f;
+constexpr float kBasinRimRadius = 40.0f;
+void CarveDemoBasin(Heightmap& map);
+
 // The file the viewer's "terloadmap" reads: unsigned 16-bit little-endian
 // samples, row by row, no header.
 Bytes EncodeRawHeightmap(const Heightmap& map);

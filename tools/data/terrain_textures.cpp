@@ -96,6 +96,9 @@ float TileableFbm(int x, int y, int size, int basePeriod, int octaves, uint32_t 
     return Fbm(u, v, octaves, seed, basePeriod);
 }
 
+// Height as the base map's alpha; 255 is kept for untagged maps.
+float HeightTag(float height) { return std::min(height / 128.0f, 254.0f / 255.0f); }
+
 } // namespace
 
 Image PaintBaseMap(const Heightmap& map, int size)
@@ -106,7 +109,7 @@ Image PaintBaseMap(const Heightmap& map, int size)
             Ground g = GroundUnderTexel(map, size, i, j);
             Colour c = BaseColour(g, MaterialWeights(g));
             float light = Light(g);
-            image.At(i, j) = ToRgba(c.r * light, c.g * light, c.b * light);
+            image.At(i, j) = ToRgba(c.r * light, c.g * light, c.b * light, HeightTag(g.height));
         }
     return image;
 }
@@ -117,13 +120,8 @@ Image PaintBlendMap(const Heightmap& map, int size)
     for (int j = 0; j < size; ++j)
         for (int i = 0; i < size; ++i) {
             Weights w = MaterialWeights(GroundUnderTexel(map, size, i, j));
-            Rgba& t = image.At(i, j);
-            // Rounded down, with the remainder given to snow, so that the
-            // four weights sum to exactly 255.
-            t.r = static_cast<uint8_t>(w.rock * 255.0f);
-            t.g = static_cast<uint8_t>(w.grass * 255.0f);
-            t.b = static_cast<uint8_t>(w.sand * 255.0f);
-            t.a = static_cast<uint8_t>(255 - t.r - t.g - t.b);
+            float detail = w.rock * 1.0f + w.grass * 0.7f + w.sand * 0.5f + w.snow * 0.3f;
+            image.At(i, j) = ToRgba(1.0f, detail, 0.0f);
         }
     return image;
 }

@@ -9,11 +9,17 @@
 // Colour of the whole map with baked sunlight ("test.tga"). Texel (i, j)
 // covers the map square around column (i + 0.5) · mapSize / size and row
 // (j + 0.5) · mapSize / size, so s runs along world x and t along world z.
+// Alpha tags each texel with the ground height it was painted for
+// (height / 128, at most 254 / 255): the terrain program trusts the colour
+// only where the drawn ground lies near that height, so a map of another
+// landscape falls back to its own height colouring. Alpha 255 means
+// untagged, trusted everywhere.
 Image PaintBaseMap(const Heightmap& map, int size);
 
-// Material weights over the map, same placement as the base map
-// ("blend.tga"): red rock, green grass, blue sand and lake bed, alpha snow;
-// the four add up to 255 in every texel.
+// How the terrain program mixes its layers over the map, same placement as
+// the base map ("blend.tga"): red is the weight of the base map over the
+// height colouring, green the strength of the detail texture (strong on
+// rock, faint on snow and sand); blue is unused.
 Image PaintBlendMap(const Heightmap& map, int size);
 
 // Tileable grey grain centred on mid-grey, for modulating the base colour
