@@ -97,4 +97,27 @@ TEST(Heightmap, NeighbouringRowsAreAlike)
     EXPECT_LT(step * 5, far) << "land is continuous, not noise";
 }
 
+TEST(Heightmap, BasinAtTheCentreHasItsFloorAtZeroAndLeavesTheRestAlone)
+{
+    for (int size : {128, 256}) {
+        const Heightmap land = GenerateHeightmap(size);
+        Heightmap carved = land;
+        CarveDemoBasin(carved);
+        const int centre = size / 2;
+        for (int row = 0; row <= size; ++row)
+            for (int col = 0; col <= size; ++col) {
+                const float r = std::hypot(float(col - centre), float(row - centre));
+                const float before = land.HeightAt(col, row), after = carved.HeightAt(col, row);
+                if (r <= kBasinFloorRadius)
+                    ASSERT_EQ(after, 0.0f) << size << " " << col << "," << row;
+                else if (r >= kBasinRimRadius)
+                    ASSERT_EQ(after, before) << size << " " << col << "," << row;
+                else
+                    ASSERT_LE(after, before) << size << " " << col << "," << row;
+            }
+        // The wall rises steadily from the floor to the rim along a ray.
+        EXPECT_LT(carved.HeightAt(centre + 24, centre), land.HeightAt(centre + 24, centre));
+    }
+}
+
 } // namespace

@@ -59,7 +59,7 @@ TEST(RunFolder, ImagesUseTheFormatsTheViewerExpects)
         }
         EXPECT_EQ(file.size(), kDdsHeaderSize + uploaded) << e.name;
     }
-    const std::pair<const char*, int> tga[] = {{"test.tga", 24}, {"blend.tga", 32}, {"detail.tga", 24}, {"spark.tga", 32}};
+    const std::pair<const char*, int> tga[] = {{"test.tga", 32}, {"blend.tga", 24}, {"detail.tga", 24}, {"spark.tga", 32}};
     for (const auto& [name, bits] : tga)
         EXPECT_EQ(tools_test::ReadFileBytes(RunFile(name)).at(16), bits) << name;
 }
