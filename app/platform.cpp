@@ -12,6 +12,10 @@ namespace {
 GLFWwindow* window = nullptr;
 bool keyRepeat = false;
 double wheelTotal = 0;
+// Capturing or releasing the cursor moves GLFW's reported position (and on
+// some X servers the first report after it is measured from a stale point):
+// the next report only re-anchors the last position, so the view does not jump.
+bool cursorAnchorPending = false;
 
 // GLFW 3 key code -> input code (GLFW 2 numbering). The two libraries agree
 // on printable keys and nowhere else (GLFW 3 Escape is 256 and Enter 257,
@@ -175,6 +179,7 @@ int WheelPosition() { return int(std::floor(wheelTotal)); }
 void SetKeyRepeat(bool enabled) { keyRepeat = enabled; }
 
 void SetCursorCaptured(bool captured) {
+    cursorAnchorPending = true;
     if (window) glfwSetInputMode(window, GLFW_CURSOR, captured ? GLFW_CURSOR_DISABLED : GLFW_CURSOR_NORMAL);
 }
 
@@ -197,7 +202,16 @@ void OnMouseButton(int button, int glfwAction) {
     MouseButtonCallback(button, glfwAction == GLFW_RELEASE ? 0 : 1);
 }
 
-void OnCursor(double x, double y) { MousePosCallback(int(std::floor(x)), int(std::floor(y))); }
+void OnCursor(double x, double y) {
+    const int ix = int(std::floor(x)), iy = int(std::floor(y));
+    if (cursorAnchorPending) {
+        cursorAnchorPending = false;
+        lastMouseX = ix;
+        lastMouseY = iy;
+        return;
+    }
+    MousePosCallback(ix, iy);
+}
 
 void OnScroll(double yOffset) {
     wheelTotal += yOffset;

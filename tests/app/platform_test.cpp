@@ -104,6 +104,21 @@ TEST_F(PlatformEvents, WheelOffsetsAccumulateIntoAPosition) {
     EXPECT_EQ(lastWheel, start + 2);
 }
 
+TEST_F(PlatformEvents, FirstReportAfterCapturingOnlyReanchors) {
+    lastMouseX = lastMouseY = 0;
+    for (bool captured : {true, false}) {
+        Platform::SetCursorCaptured(captured);
+        Platform::OnCursor(640, 512);  // a jump made by the capture, not by the user
+        EXPECT_EQ(MouseDeltas[0], 0);
+        EXPECT_EQ(MouseDeltas[1], 0);
+        EXPECT_EQ(lastMouseX, 640);
+        Platform::OnCursor(650, 500);
+        EXPECT_EQ(MouseDeltas[0], 10);
+        EXPECT_EQ(MouseDeltas[1], -12);
+        memset(MouseDeltas, 0, sizeof MouseDeltas);
+    }
+}
+
 TEST_F(PlatformEvents, CursorAndButtons) {
     lastMouseX = lastMouseY = 0;
     Platform::OnCursor(10.7, -3.2);
