@@ -13,8 +13,10 @@ namespace Profiler {
 
 uint64_t (*tickSource)() = &Timer::ReadTicks;
 
+// Never destroyed: the sections live for the whole run, and must stay
+// reachable from here until the process is gone.
 State& GetState() {
-    static State state;
+    static State& state = *new State;
     return state;
 }
 
