@@ -46,9 +46,16 @@ seed() {
 seed config_fuzz "$run/config.cfg" "$root/data/config.cfg"
 seed script_fuzz "$run/autoexec.csf" "$root"/fuzz/seeds/script/*
 seed keys_fuzz "$root"/fuzz/seeds/script/* "$root"/fuzz/seeds/keys/*
+# Command lines: the first byte picks the command; three sets of values
+# that suit the terrain, particle and camera commands, one line per file
+# and all lines in one file.
 mkdir -p "$build/corpus/command_fuzz"
-for i in $(seq 0 47); do
-  printf "\\x$(printf %02x "$i") 64 16 1 0.5 spark.tga 1 0 1\n" >"$build/corpus/command_fuzz/line$i"
+values=("terrain256.raw 256 16" "1 100 2 0.5 spark.tga 1 0.5 0 1" "64 16 1 0.5 spark.tga 1 0 1")
+for v in 0 1 2; do
+  for i in $(seq 0 63); do
+    printf "\\x$(printf %02x "$i") ${values[$v]}\n" | tee -a "$build/corpus/command_fuzz/all$v" \
+      >"$build/corpus/command_fuzz/line$v-$i"
+  done
 done
 seed font_fuzz "$run/verdanasmall.glf" "$seeds"/font/*
 seed tga_fuzz "$run/spark.tga" "$seeds"/tga/*

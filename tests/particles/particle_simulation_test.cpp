@@ -2,6 +2,12 @@
 #include <cstdlib>
 #include "tests/particles/particle_fixture.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// A refused allocation is part of what is tested here: the sanitizer's
+// allocator must answer an impossible request with null, as the runtime does.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+#endif
+
 namespace {
 
 using SimulationTest = ParticleTest;
@@ -221,9 +227,6 @@ TEST_F(SimulationTest, ParticlesSwitchedOffFreezeEverySystem) {
 }
 
 TEST_F(SimulationTest, CountBeyondMemoryIsRefusedWithoutParticles) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer stops the process on an impossible allocation";
-#endif
     ParticleSystem* s = SystemWithParticles(5);
     s->count = 4294967295u;
     SpawnParticles(s);
