@@ -16,10 +16,7 @@ protected:
     void SetUp() override {
         GlTest::SetUp();
         if (HasFatalFailure()) return;
-        MaterialManager::Init();
-        // Whatever ran before, OpenGL now agrees with the render-state cache.
-        glDisable(GL_TEXTURE_2D);
-        glDisable(GL_BLEND);
+        ResetRenderStateCache();
         glEnable(GL_DEPTH_TEST);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

@@ -26,10 +26,7 @@ protected:
     void SetUp() override {
         GlTest::SetUp();
         if (HasFatalFailure()) return;
-        MaterialManager::Init();
-        // Whatever ran before, OpenGL now agrees with the render-state cache.
-        glDisable(GL_TEXTURE_2D);
-        glDisable(GL_BLEND);
+        ResetRenderStateCache();
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
         glMatrixMode(GL_MODELVIEW);

@@ -21,10 +21,7 @@ protected:
     void SetUp() override {
         GlTest::SetUp();
         if (HasFatalFailure()) return;
-        MaterialManager::Init();
-        // Whatever ran before, OpenGL now agrees with the render-state cache.
-        glDisable(GL_TEXTURE_2D);
-        glDisable(GL_BLEND);
+        ResetRenderStateCache();
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_CULL_FACE);
         glClearColor(0, 0, 0, 1);

@@ -19,6 +19,12 @@ GLFWwindow* EnsureGlContext(int width, int height) {
     return window;
 }
 
+void ResetRenderStateCache() {
+    MaterialManager::Init();
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+}
+
 Rgba ReadPixel(int x, int y) {
     Rgba p{};
     glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &p);

@@ -15,6 +15,10 @@ protected:
     void SetUp() override { ASSERT_NE(EnsureGlContext(), nullptr) << "no OpenGL context (is DISPLAY set?)"; }
 };
 
+// Re-initialises the material manager and makes OpenGL agree with its
+// cache again, whatever earlier tests did behind its back.
+void ResetRenderStateCache();
+
 // Reads back one RGBA pixel of the current framebuffer.
 struct Rgba {
     unsigned char r, g, b, a;
