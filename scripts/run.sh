@@ -4,7 +4,7 @@
 # after a few seconds and quits the viewer the way a user would (Escape).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup.sh" Release "$root/build"
+QS_BUILD_TARGETS="quadscape quadscape_run_data" "$root/scripts/setup.sh" Release "$root/build"
 cd "$root/build/run"
 
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then

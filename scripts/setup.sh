@@ -25,4 +25,5 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE="$build_type" "$@" >/dev/null
-cmake --build "$build_dir" -j"$(nproc)"
+# QS_BUILD_TARGETS narrows the build (the viewer needs only itself and its run folder).
+cmake --build "$build_dir" -j"$(nproc)" ${QS_BUILD_TARGETS:+--target $QS_BUILD_TARGETS}
