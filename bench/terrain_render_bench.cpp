@@ -1,5 +1,6 @@
 // Frame cost of the terrain pass in a hidden 1024x768 window (run it under an
-// X server): a fixed flight over generated 1024 and 2048 maps, drawn with
+// X server): a fixed flight over 1024 and 2048 maps (synthetic ridges and
+// the data kit's land, read from the run folder with its textures), drawn with
 // the level-of-detail selection and brute force (every patch at level 0),
 // and the throughput limit of the same pass drawing a few large static
 // patches. Each iteration is one frame: cull, draw, wait for the driver.
@@ -12,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include "app/camera.h"
 #include "resources/material_manager.h"
 #include "terrain/terrain.h"
@@ -37,9 +39,9 @@ bool EnsureContext() {
     glEnable(GL_CULL_FACE);
     glFogf(GL_FOG_DENSITY, 1.0f);
     mainCamera.SetProjection(kWidth, kHeight, 45, 0.5f, 5000);
-    // The programs are read by their plain names, as from the run folder.
-    std::string source = __FILE__;
-    return chdir((source.substr(0, source.rfind("bench/")) + "data").c_str()) == 0;
+    // Programs, textures and heightmaps are read by their plain names from
+    // the run folder, as the viewer reads them.
+    return chdir(QS_RUN_DIR) == 0;
 }
 
 // Rolling hills with ridges, the same on every run.
@@ -54,11 +56,19 @@ float Land(int column, int row, int mapSize) {
     return h;
 }
 
-Terrain* TerrainOf(int mapSize, int patchSize) {
-    static std::map<std::pair<int, int>, std::unique_ptr<Terrain>> built;
-    std::unique_ptr<Terrain>& terrain = built[{mapSize, patchSize}];
+// Kind of land: the data kit's map of that size, or the synthetic ridges.
+enum LandKind { kSyntheticLand = 0, kDataKitLand = 1 };
+
+Terrain* TerrainOf(int mapSize, int patchSize, int kind) {
+    static std::map<std::tuple<int, int, int>, std::unique_ptr<Terrain>> built;
+    std::unique_ptr<Terrain>& terrain = built[{mapSize, patchSize, kind}];
     if (terrain) return terrain.get();
     terrain = std::make_unique<Terrain>();
+    if (kind == kDataKitLand) {
+        const std::string file = "terrain" + std::to_string(mapSize) + ".raw";
+        terrain->LoadHeightmap(file.c_str(), mapSize, patchSize);
+        return terrain->HasMap() ? terrain.get() : nullptr;
+    }
     if (!terrain->Reset(mapSize, patchSize)) return nullptr;
     for (int row = 0; row <= mapSize; ++row)
         for (int column = 0; column <= mapSize; ++column)
@@ -93,10 +103,11 @@ void Report(benchmark::State& state, int64_t triangles) {
     state.counters["tri/s"] = benchmark::Counter(double(triangles), benchmark::Counter::kIsRate);
 }
 
-// Arguments: map size, 0 = level-of-detail selection, 1 = brute force.
+// Arguments: map size, 0 = level-of-detail selection, 1 = brute force,
+// and the kind of land.
 void BM_TerrainFlight(benchmark::State& state) {
     if (!EnsureContext()) return state.SkipWithError("no OpenGL context (is DISPLAY set?)");
-    Terrain* terrain = TerrainOf(int(state.range(0)), 16);
+    Terrain* terrain = TerrainOf(int(state.range(0)), 16, int(state.range(2)));
     if (!terrain) return state.SkipWithError("terrain not built");
     const bool bruteForce = state.range(1) == 1;
     terrain->dynamicLod = !bruteForce;
@@ -110,8 +121,8 @@ void BM_TerrainFlight(benchmark::State& state) {
     Report(state, triangles);
 }
 BENCHMARK(BM_TerrainFlight)
-    ->ArgsProduct({{1024, 2048}, {0, 1}})
-    ->ArgNames({"map", "brute"})
+    ->ArgsProduct({{1024, 2048}, {0, 1}, {kSyntheticLand, kDataKitLand}})
+    ->ArgNames({"map", "brute", "kit"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -119,7 +130,7 @@ BENCHMARK(BM_TerrainFlight)
 // all in view, so per-patch work is negligible next to the triangles.
 void BM_StaticLimit(benchmark::State& state) {
     if (!EnsureContext()) return state.SkipWithError("no OpenGL context (is DISPLAY set?)");
-    Terrain* terrain = TerrainOf(256, 128);
+    Terrain* terrain = TerrainOf(256, 128, kSyntheticLand);
     if (!terrain) return state.SkipWithError("terrain not built");
     terrain->dynamicLod = false;
     terrain->SetLod(0);
