@@ -27,6 +27,16 @@ wait_log() {
   return 1
 }
 
+# Waits until a text (fixed string) stands in the log more often than before.
+wait_more() {
+  local text=$1 before=$2
+  for _ in $(seq 300); do
+    [ "$(grep -cF -- "$text" log.txt)" -gt "$before" ] && return 0
+    sleep 0.1
+  done
+  fail "log never showed another: $text"
+}
+
 # Actions are read once per frame: hold the key across several frames.
 hold() { xdotool keydown "$1"; sleep "${2:-0.4}"; xdotool keyup "$1"; sleep 0.3; }
 command_line() { xdotool type --delay 40 "$1"; xdotool key Return; }
@@ -49,8 +59,9 @@ wait_log "Available Console Commands:" 60
 grep -qx "GLFW initialized" stdout.txt || fail "standard output lacks 'GLFW initialized'"
 
 # Completion: "tercr" completes to "tercreatemap"; values follow after blanks.
+built=$(grep -cF "Terrain created" log.txt)
 command_line "tercr 256 16"
-wait_log " : tercreatemap 256 16 " && wait_log "Terrain created"
+wait_log " : tercreatemap 256 16 " && wait_more "Terrain created" "$built"
 
 # Backspace edits the value being typed.
 xdotool type --delay 40 "camsetfov 66"; xdotool key BackSpace; xdotool type "0"; xdotool key Return
@@ -59,9 +70,9 @@ wait_log " : camsetfov 60 "
 # From here on names are typed in full, as scripts do: switch completion off.
 command_line "a"
 wait_log "Autotype disabled"
+built=$(grep -cF "Terrain created" log.txt)
 command_line "terloadmap terrain512.raw 512 16"
-wait_log " : terloadmap terrain512.raw 512 16 "
-grep -c "Terrain created" log.txt | grep -qx 2 || fail "loading the 512 map did not report 'Terrain created'"
+wait_log " : terloadmap terrain512.raw 512 16 " && wait_more "Terrain created" "$built"
 command_line "camsetposition 0 60 0"
 shot console_open
 expect_drawn console_open
@@ -80,10 +91,13 @@ hold a 0.3
 hold grave
 command_line "wireframe"
 wait_log "Wireframe enabled"
+# The start-up script made system 1; this one is the second.
 command_line "partcreatesystem"
-wait_log "Particle System [1] created"
-command_line "partinitsystem 1 400 3 2 spark.tga 1 0.6 0.2 1"
-command_line "partenablesystem 1 1"
+wait_log "Particle System [2] created"
+command_line "partinitsystem 2 400 3 2 spark.tga 1 0.6 0.2 1"
+wait_log "Particle System [2] initialized"
+command_line "partenablesystem 2 1"
+wait_log "Particle System [2] enabled"
 hold grave
 shot wireframe
 expect_changed flown wireframe
