@@ -1,19 +1,43 @@
 #include "tests/support/gl_fixture.h"
 
 #include <GLFW/glfw3.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include "resources/material_manager.h"
 
-GLFWwindow* EnsureGlContext(int width, int height) {
-    static GLFWwindow* window = nullptr;
-    if (window) return window;
+namespace {
+
+void ReportGlfwError(int code, const char* text) { fprintf(stderr, "GLFW error 0x%x: %s\n", code, text); }
+
+GLFWwindow* OpenHiddenWindow(int width, int height) {
     if (!glfwInit()) return nullptr;
     glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
     glfwWindowHint(GLFW_DEPTH_BITS, 24);
     glfwWindowHint(GLFW_ALPHA_BITS, 8);
-    window = glfwCreateWindow(width, height, "quadscape-test", nullptr, nullptr);
+    GLFWwindow* window = glfwCreateWindow(width, height, "quadscape-test", nullptr, nullptr);
+    if (!window) glfwTerminate();
+    return window;
+}
+
+}  // namespace
+
+GLFWwindow* EnsureGlContext(int width, int height) {
+    static GLFWwindow* window = nullptr;
+    if (window) return window;
+    glfwSetErrorCallback(ReportGlfwError);
+    // A busy X server now and then refuses a connection: try again before
+    // calling the display missing.
+    for (int attempt = 0; attempt < 3 && !window; ++attempt) {
+        if (attempt > 0) sleep(1);
+        window = OpenHiddenWindow(width, height);
+    }
     if (!window) return nullptr;
     glfwMakeContextCurrent(window);
-    if (glewInit() != GLEW_OK) return window = nullptr;
+    if (const GLenum status = glewInit(); status != GLEW_OK) {
+        fprintf(stderr, "GLEW error: %s\n", reinterpret_cast<const char*>(glewGetErrorString(status)));
+        return window = nullptr;
+    }
     MaterialManager::Init();
     glViewport(0, 0, width, height);
     return window;
