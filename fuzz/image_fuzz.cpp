@@ -1,5 +1,6 @@
-// DDS images: any bytes as a ".dds" file loaded through the material
-// manager, which picks the reader by the name's ending.
+// Images: any bytes as a file named IMAGE_FILE (".tga" or ".dds", set by the
+// build) loaded through the material manager, which picks the reader by the
+// name's ending.
 #include <GL/glew.h>
 
 #include <cstddef>
@@ -14,8 +15,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Fuzz::WriteInput("fuzz_image.dds", data, size);
-    const GLuint texture = MaterialManager::LoadTexture("fuzz_image.dds", size % 2 == 0, GL_REPEAT);
+    Fuzz::WriteInput(IMAGE_FILE, data, size);
+    const GLuint texture = MaterialManager::LoadTexture(IMAGE_FILE, size % 2 == 0, GL_REPEAT);
     // Out of the cache again, so that the next run reads its own file.
     MaterialManager::ReleaseTexture(texture);
     glFinish();
