@@ -50,12 +50,7 @@ TEST_F(OverlayGlTest, OverlayMapsOneHundredUnitsFromTheTopLeftAndRestoresEveryth
     ExpectMatrix(GL_PROJECTION_MATRIX, overlay);
     ExpectMatrix(GL_MODELVIEW_MATRIX, identity);
     EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
-    EXPECT_TRUE(glIsEnabled(GL_BLEND));
-    GLint source = 0, destination = 0;
-    glGetIntegerv(GL_BLEND_SRC, &source);
-    glGetIntegerv(GL_BLEND_DST, &destination);
-    EXPECT_EQ(source, GL_SRC_ALPHA);
-    EXPECT_EQ(destination, GL_ONE_MINUS_SRC_ALPHA);
+    ExpectAlphaBlending();
 
     // The top-left quarter of the overlay is the top-left quarter of the window.
     MaterialManager::DisableTexture2D();

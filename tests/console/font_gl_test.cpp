@@ -128,12 +128,7 @@ TEST_F(FontGl, LeavesTexturingAndBlendingOnWithTheFontTextureOnUnitZero) {
     MaterialManager::DisableTexture2D();
     Font::DrawText("a", 2, 10, 2, false);
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
-    EXPECT_TRUE(glIsEnabled(GL_BLEND));
-    GLint source = 0, destination = 0;
-    glGetIntegerv(GL_BLEND_SRC, &source);
-    glGetIntegerv(GL_BLEND_DST, &destination);
-    EXPECT_EQ(source, GL_SRC_ALPHA);
-    EXPECT_EQ(destination, GL_ONE_MINUS_SRC_ALPHA);
+    ExpectAlphaBlending();
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     EXPECT_NE(bound, 0);

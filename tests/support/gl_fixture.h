@@ -19,6 +19,10 @@ protected:
 // cache again, whatever earlier tests did behind its back.
 void ResetRenderStateCache();
 
+// Expects blending on with (source alpha, one minus source alpha), the
+// state every 2D drawer leaves.
+void ExpectAlphaBlending();
+
 // Reads back one RGBA pixel of the current framebuffer.
 struct Rgba {
     unsigned char r, g, b, a;
