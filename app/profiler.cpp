@@ -24,14 +24,6 @@ std::vector<ProfilerSection*>& Sections() { return GetState().sections; }
 
 namespace {
 
-// Seconds since the timer's stamp, restamped at `now`: a lap of the section's
-// timer that shares End's tick reading, so End costs one serialised read.
-float LapAt(Timer& timer, uint64_t now) {
-    const int64_t ticks = static_cast<int64_t>(now - timer.stamp);
-    timer.stamp = now;
-    return static_cast<float>(static_cast<double>(ticks) * secondsPerTick);
-}
-
 constexpr double kMaxSamples = 1 << 16;
 
 // Samples kept for a history; at least two, so that the graph has a width
@@ -107,7 +99,8 @@ void End(ProfilerSection* section) {
     section->begun = false;
     const uint64_t now = tickSource();
     section->accumulatedTicks += now - section->startTick - GetState().tickOverhead;
-    section->elapsed += LapAt(section->timer, now);
+    // One tick reading serves the run and the lap: End costs one serialised read.
+    section->elapsed += section->timer.LapAt(now);
     section->runs += 1;
     if (section->elapsed < section->interval) return;
     AddSample(*section, AverageRun(*section));

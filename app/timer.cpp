@@ -62,9 +62,10 @@ uint32_t Timer::Overhead() { return calibrationOverhead; }
 
 void Timer::Start() { stamp = ReadTicks(); }
 
-float Timer::Lap() {
-    uint64_t now = ReadTicks();
-    float seconds = SecondsBetween(stamp, now);
+float Timer::Lap() { return LapAt(ReadTicks()); }
+
+float Timer::LapAt(uint64_t now) {
+    const float seconds = SecondsBetween(stamp, now);
     stamp = now;
     return seconds;
 }
