@@ -19,8 +19,7 @@ class ConsoleDisplay : public GlTest {
 protected:
     void SetUp() override {
         GlTest::SetUp();
-        WriteFile(kFontPath, BlockFontBytes());
-        Font::Load(kFontPath.c_str());
+        LoadBlockFont(kFontPath);
         ASSERT_TRUE(Font::fontLoaded);
         ResetConsoleLog();
         Console::ClearLine();

@@ -17,8 +17,7 @@ class FontGl : public GlTest {
 protected:
     void SetUp() override {
         GlTest::SetUp();
-        WriteFile(kFontPath, BlockFontBytes());
-        Font::Load(kFontPath.c_str());
+        LoadBlockFont(kFontPath);
         ASSERT_TRUE(Font::fontLoaded);
         ResetConsoleLog();
     }

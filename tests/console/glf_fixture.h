@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "app/overlay.h"
+#include "console/font.h"
 
 struct GlfGlyph {
     float dx, dy, tx1, ty1, tx2, ty2;
@@ -69,6 +70,12 @@ inline void WriteFile(const std::string& path, const std::string& bytes) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
+}
+
+// Writes the block font to path and makes it the current font.
+inline void LoadBlockFont(const std::string& path) {
+    WriteFile(path, BlockFontBytes());
+    Font::Load(path.c_str());
 }
 
 // One drawn quad as the overlay saw it: corners in overlay units (origin
