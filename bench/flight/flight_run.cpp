@@ -1,0 +1,236 @@
+#include "bench/flight/flight_run.h"
+
+#include <GL/glew.h>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+
+#include "app/app_state.h"
+#include "app/camera.h"
+#include "app/shell.h"
+#include "bench/flight/land.h"
+#include "console/console.h"
+#include "resources/shader_program.h"
+#include "terrain/terrain.h"
+
+namespace {
+
+constexpr int kSettleFrames = 30;
+constexpr float kHeightAboveGround = 30.0f;
+constexpr float kPitchDown = 12.0f;  // degrees
+constexpr float kLoopRadius = 600.0f;
+
+std::string startFolder = ".";  // where shots are saved
+std::string runFolder;
+
+bool FileExists(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+// Reads a "VmHWM:" style line of /proc/self/status, in megabytes.
+double ProcessMegabytes(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0) return std::atof(line.c_str() + strlen(field)) / 1024.0;
+    return 0;
+}
+
+// From here on the peak resident size counts anew.
+void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+double ThreadCpuMs() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec * 1e-6;
+}
+
+double WallMs() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The latest "Total Memory used" of the console log, in kb.
+double ReportedKilobytes() {
+    const Console::State& s = Console::GetState();
+    static const char kTotal[] = "  Total Memory used: ";
+    for (int back = 0; back < Console::kLogLines; ++back) {
+        const std::string& line = s.log[(s.currentLine + Console::kLogLines - back) % Console::kLogLines];
+        if (line.rfind(kTotal, 0) == 0) return std::atof(line.c_str() + sizeof kTotal - 1);
+    }
+    return 0;
+}
+
+// Pose of frame f of a loop of n frames: on a circle around the map's centre,
+// heading along it, a fixed height above the ground, looking slightly down.
+void PlaceCamera(int frame, int frames) {
+    const Terrain& terrain = *currentTerrain;
+    const float radius = std::fmin(kLoopRadius, terrain.MapSize() * 0.3f);
+    const float angle = float(frame) / float(frames) * 6.2831853f;
+    const float x = std::cos(angle) * radius, z = std::sin(angle) * radius;
+    mainCamera.Init(x, terrain.HeightAt(x, z, 1) + kHeightAboveGround, z);
+    // Turning by -angle about the up axis points the view along the circle.
+    mainCamera.Rotate(-angle * 57.29578f, 0, 1, 0, false);
+    mainCamera.Rotate(kPitchDown, 1, 0, 0, false);
+}
+
+FrameSample MeasuredFrame() {
+    FrameSample sample;
+    ResetGlCounts();
+    BeginFragmentCount();
+    const double wall = WallMs(), cpu = ThreadCpuMs();
+    RunFrame();
+    sample.gl = ReadGlCounts();
+    glFinish();
+    sample.cpuMs = ThreadCpuMs() - cpu;
+    sample.wallMs = WallMs() - wall;
+    sample.fragments = EndFragmentCount();
+    sample.triangles = triangleCount;
+    return sample;
+}
+
+void SaveShot(const std::string& path) {
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const int w = viewport[2], h = viewport[3];
+    std::vector<unsigned char> pixels(size_t(w) * h * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    const std::string fullPath = startFolder + "/" + path;
+    FILE* file = std::fopen(fullPath.c_str(), "wb");
+    if (!file) return;
+    std::fprintf(file, "P6\n%d %d\n255\n", w, h);
+    for (int row = h - 1; row >= 0; --row) std::fwrite(&pixels[size_t(row) * w * 3], 1, size_t(w) * 3, file);
+    std::fclose(file);
+    std::printf("saved %s\n", fullPath.c_str());
+}
+
+void ApplyMode(const std::string& mode) {
+    currentTerrain->dynamicLod = mode != "brute";
+    currentTerrain->fixedLod = 0;
+}
+
+bool LinkRunFolderEntries(const std::string& folder) {
+    DIR* dir = opendir(QS_RUN_DIR);
+    if (!dir) return false;
+    bool linked = true;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == ".." || name == "autoexec.csf") continue;
+        linked = symlink((std::string(QS_RUN_DIR) + "/" + name).c_str(), (folder + "/" + name).c_str()) == 0 && linked;
+    }
+    closedir(dir);
+    return linked;
+}
+
+// The viewer's start-up script minus its map: the benchmark loads its own.
+bool WriteStartUpScript(const std::string& folder) {
+    std::ifstream in(std::string(QS_RUN_DIR) + "/autoexec.csf");
+    std::ofstream out(folder + "/autoexec.csf");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("terloadmap", 0) != 0 && line.rfind("tercreatemap", 0) != 0) out << line << "\n";
+    return bool(in.eof()) && bool(out);
+}
+
+}  // namespace
+
+bool FlightModeKnown(const std::string& mode) { return mode == "lod" || mode == "brute"; }
+
+bool ResolveMap(const std::string& text, MapSpec& map) {
+    const size_t colon = text.rfind(':');
+    if (colon != std::string::npos) {
+        map.source = text.substr(0, colon);
+        map.mapSize = std::atoi(text.c_str() + colon + 1);
+        map.name = "map" + std::to_string(map.mapSize) + ".raw";
+        return FileExists(map.source);
+    }
+    map.mapSize = std::atoi(text.c_str());
+    if (map.mapSize < 2) return false;
+    map.name = "terrain" + std::to_string(map.mapSize) + ".raw";
+    map.source = std::string(QS_RUN_DIR) + "/" + map.name;
+    if (FileExists(map.source)) return true;
+    mkdir(QS_BENCH_MAPS_DIR, 0755);
+    map.name = "land" + std::to_string(map.mapSize) + ".raw";
+    map.source = std::string(QS_BENCH_MAPS_DIR) + "/" + map.name;
+    if (EnsureLandFile(map.source, map.mapSize)) return true;
+    std::fprintf(stderr, "cannot write %s\n", map.source.c_str());
+    return false;
+}
+
+bool EnterRunFolder(const std::vector<MapSpec>& maps) {
+    char here[4096];
+    if (getcwd(here, sizeof here)) startFolder = here;
+    char folder[] = "/tmp/quadscape-flight-XXXXXX";
+    if (!mkdtemp(folder) || !LinkRunFolderEntries(folder) || !WriteStartUpScript(folder)) return false;
+    for (const MapSpec& map : maps) {
+        const std::string link = std::string(folder) + "/" + map.name;
+        if (!FileExists(link) && symlink(map.source.c_str(), link.c_str()) != 0) return false;
+    }
+    runFolder = folder;
+    return chdir(folder) == 0;
+}
+
+void LeaveRunFolder() {
+    if (runFolder.empty() || chdir(startFolder.c_str()) != 0) return;
+    if (DIR* dir = opendir(runFolder.c_str())) {
+        while (const dirent* entry = readdir(dir))
+            if (entry->d_name[0] != '.') unlink((runFolder + "/" + entry->d_name).c_str());
+        closedir(dir);
+    }
+    rmdir(runFolder.c_str());
+}
+
+bool LoadMap(const MapSpec& map, int patchSize, MapResult& result) {
+    result.map = map;
+    result.patchSize = patchSize;
+    std::ofstream("flight_load.csf") << "terloadmap " << map.name << " " << map.mapSize << " " << patchSize << "\n";
+    result.residentBeforeMb = ProcessMegabytes("VmRSS:");
+    ResetPeakMemory();
+    const double start = WallMs();
+    Console::RunScript("flight_load.csf");
+    result.buildSeconds = (WallMs() - start) / 1000.0;
+    result.peakMb = ProcessMegabytes("VmHWM:");
+    result.reportKb = ReportedKilobytes();
+    if (!currentTerrain || !currentTerrain->HasMap()) {
+        std::fprintf(stderr, "%s was not loaded\n", map.name.c_str());
+        return false;
+    }
+    NameVertexProgram(currentTerrain->terrainVertexProgram, "terrain");
+    NameVertexProgram(currentTerrain->waterVertexProgram, "water");
+    NameVertexProgram(ShaderProgram::Load("Particle.vsh"), "particles");
+    SetTerrainProgram(currentTerrain->terrainVertexProgram);
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    result.pixels = viewport[2] * viewport[3];
+    return true;
+}
+
+void SettleAtFirstPose(MapResult& result) {
+    ApplyMode("lod");
+    for (int frame = 1; frame <= kSettleFrames; ++frame) {
+        PlaceCamera(0, 1);
+        const FrameSample sample = MeasuredFrame();
+        if (frame == 1) result.first = sample;
+        result.settledTriangles = sample.triangles;
+    }
+}
+
+Column FlyLoop(const std::string& mode, int frames, int shotFrame, const std::string& label) {
+    Column column{mode, {}};
+    ApplyMode(mode);
+    for (int frame = 0; frame < frames; ++frame) {
+        PlaceCamera(frame, frames);
+        column.frames.push_back(MeasuredFrame());
+        if (frame == shotFrame) SaveShot(label.substr(0, label.find('.')) + "-" + mode + "-" + std::to_string(frame) + ".ppm");
+    }
+    return column;
+}

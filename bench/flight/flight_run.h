@@ -1,0 +1,49 @@
+// The steps of the flight benchmark: the run folder, loading a map through
+// the console, the settling look after the build and the measured loop.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+#include "bench/flight/gl_counter.h"
+
+struct MapSpec {
+    std::string source;   // path of the raw file
+    std::string name;     // its name in the run folder, as the console types it
+    int mapSize = 0;
+};
+
+struct FrameSample {
+    double wallMs = 0, cpuMs = 0;
+    int triangles = 0;
+    GlCallCounts gl;
+    std::vector<PassFragments> fragments;
+};
+
+struct Column {
+    std::string mode;
+    std::vector<FrameSample> frames;
+};
+
+struct MapResult {
+    MapSpec map;
+    int patchSize = 0;
+    double buildSeconds = 0;
+    double residentBeforeMb = 0, peakMb = 0;  // process, before the load and highest during it
+    double reportKb = 0;                      // the memory report's total
+    FrameSample first;                        // the first frame after the build
+    int settledTriangles = 0;                 // the 30th frame at the same pose
+    std::vector<Column> columns;
+    int pixels = 0;
+};
+
+bool FlightModeKnown(const std::string& mode);
+// A size alone names the data kit's map, or generated land grown once into
+// the benchmark's map folder; FILE:SIZE names any raw heightmap.
+bool ResolveMap(const std::string& text, MapSpec& map);
+// A private run folder: the build's run folder linked file by file, its
+// start-up script without the map it loads, and the maps to fly over.
+bool EnterRunFolder(const std::vector<MapSpec>& maps);
+void LeaveRunFolder();  // removes it
+bool LoadMap(const MapSpec& map, int patchSize, MapResult& result);
+void SettleAtFirstPose(MapResult& result);
+Column FlyLoop(const std::string& mode, int frames, int shotFrame, const std::string& label);

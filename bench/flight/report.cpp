@@ -1,0 +1,119 @@
+#include "bench/flight/report.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+namespace {
+
+using Measure = std::function<double(const FrameSample&)>;
+
+// Nearest-rank percentile of one measure over a column's frames.
+double Percentile(const Column& column, const Measure& measure, double fraction) {
+    std::vector<double> values;
+    for (const FrameSample& frame : column.frames) values.push_back(measure(frame));
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t rank = size_t(fraction * double(values.size() - 1) + 0.5);
+    return values[std::min(rank, values.size() - 1)];
+}
+
+double Sum(const Column& column, const Measure& measure) {
+    double sum = 0;
+    for (const FrameSample& frame : column.frames) sum += measure(frame);
+    return sum;
+}
+
+const Measure kWall = [](const FrameSample& f) { return f.wallMs; };
+const Measure kCpu = [](const FrameSample& f) { return f.cpuMs; };
+const Measure kTriangles = [](const FrameSample& f) { return double(f.triangles); };
+const Measure kPatches = [](const FrameSample& f) { return double(f.gl.patchOrigins); };
+const Measure kDraws = [](const FrameSample& f) { return double(f.gl.draws); };
+const Measure kCalls = [](const FrameSample& f) { return double(f.gl.calls); };
+const Measure kTerrainCalls = [](const FrameSample& f) { return double(f.gl.terrainPassCalls); };
+
+double CallsPerPatch(const Column& column) {
+    const double patches = Sum(column, kPatches);
+    return patches > 0 ? Sum(column, kTerrainCalls) / patches : 0;
+}
+
+// Fragments that passed the depth test in one pass, per pixel and frame.
+double FragmentsPerPixel(const Column& column, const std::string& pass, int pixels) {
+    double samples = 0;
+    for (const FrameSample& frame : column.frames)
+        for (const PassFragments& p : frame.fragments)
+            if (pass.empty() || p.pass == pass) samples += double(p.samples);
+    return column.frames.empty() ? 0 : samples / double(column.frames.size()) / pixels;
+}
+
+std::vector<std::string> PassNames(const MapResult& result) {
+    std::vector<std::string> names;
+    for (const Column& column : result.columns)
+        for (const FrameSample& frame : column.frames)
+            for (const PassFragments& p : frame.fragments)
+                if (std::find(names.begin(), names.end(), p.pass) == names.end()) names.push_back(p.pass);
+    return names;
+}
+
+void PrintRow(const MapResult& result, const char* label, const std::function<double(const Column&)>& value,
+              const char* format) {
+    std::printf("  %-34s", label);
+    for (const Column& column : result.columns) std::printf(format, value(column));
+    std::printf("\n");
+}
+
+void PrintFrameRows(const MapResult& r) {
+    std::printf("  %-34s", "");
+    for (const Column& column : r.columns) std::printf("%14s", column.mode.c_str());
+    std::printf("\n");
+    PrintRow(r, "frame wall ms: median", [](const Column& c) { return Percentile(c, kWall, 0.5); }, "%14.1f");
+    PrintRow(r, "               p95", [](const Column& c) { return Percentile(c, kWall, 0.95); }, "%14.1f");
+    PrintRow(r, "               max", [](const Column& c) { return Percentile(c, kWall, 1.0); }, "%14.1f");
+    PrintRow(r, "main-thread CPU ms: median", [](const Column& c) { return Percentile(c, kCpu, 0.5); }, "%14.1f");
+    PrintRow(r, "                    p95", [](const Column& c) { return Percentile(c, kCpu, 0.95); }, "%14.1f");
+    PrintRow(r, "                    max", [](const Column& c) { return Percentile(c, kCpu, 1.0); }, "%14.1f");
+    PrintRow(r, "triangles (median)", [](const Column& c) { return Percentile(c, kTriangles, 0.5); }, "%14.0f");
+    PrintRow(r, "patches drawn (median)", [](const Column& c) { return Percentile(c, kPatches, 0.5); }, "%14.0f");
+    PrintRow(r, "draw calls (median)", [](const Column& c) { return Percentile(c, kDraws, 0.5); }, "%14.0f");
+    PrintRow(r, "GL calls (median)", [](const Column& c) { return Percentile(c, kCalls, 0.5); }, "%14.0f");
+    PrintRow(r, "terrain-pass GL calls per patch", CallsPerPatch, "%14.2f");
+    const int pixels = r.pixels;
+    for (const std::string& pass : PassNames(r)) {
+        const std::string label = "fragments/pixel: " + pass;
+        PrintRow(r, label.c_str(), [&](const Column& c) { return FragmentsPerPixel(c, pass, pixels); }, "%14.2f");
+    }
+    PrintRow(r, "fragments/pixel: whole frame", [&](const Column& c) { return FragmentsPerPixel(c, "", pixels); },
+             "%14.2f");
+}
+
+}  // namespace
+
+void PrintMapResult(const MapResult& r) {
+    std::printf("\n== %s: map %d, patch %d, %d frames ==\n", r.map.name.c_str(), r.map.mapSize, r.patchSize,
+                r.columns.empty() ? 0 : int(r.columns[0].frames.size()));
+    std::printf("  %-34s%.2f s\n", "load + build", r.buildSeconds);
+    const double reportMb = r.reportKb / 1024.0;
+    std::printf("  %-34s%.0f MB (before the load %.0f MB)\n", "process peak during the load", r.peakMb,
+                r.residentBeforeMb);
+    std::printf("  %-34s%.0f MB; peak over it %.2fx, growth over it %.2fx\n", "memory report total", reportMb,
+                reportMb > 0 ? r.peakMb / reportMb : 0, reportMb > 0 ? (r.peakMb - r.residentBeforeMb) / reportMb : 0);
+    std::printf("  %-34s%.1f ms wall, %.1f ms CPU, %d triangles\n", "first frame after the build", r.first.wallMs,
+                r.first.cpuMs, r.first.triangles);
+    std::printf("  %-34s%d triangles (first / 30th: %.2f)\n", "30th frame at the same pose", r.settledTriangles,
+                r.settledTriangles > 0 ? double(r.first.triangles) / r.settledTriangles : 0);
+    PrintFrameRows(r);
+    std::fflush(stdout);
+}
+
+void PrintSummary(const std::vector<MapResult>& results) {
+    std::printf("\n| map | mode | median ms | p95 ms | CPU ms | triangles | draw calls | GL calls | build s | "
+                "peak MB | report MB |\n|---|---|---|---|---|---|---|---|---|---|---|\n");
+    for (const MapResult& r : results)
+        for (const Column& c : r.columns)
+            std::printf("| %d | %s | %.1f | %.1f | %.1f | %.0f | %.0f | %.0f | %.2f | %.0f | %.0f |\n", r.map.mapSize,
+                        c.mode.c_str(), Percentile(c, kWall, 0.5), Percentile(c, kWall, 0.95),
+                        Percentile(c, kCpu, 0.5), Percentile(c, kTriangles, 0.5), Percentile(c, kDraws, 0.5),
+                        Percentile(c, kCalls, 0.5), r.buildSeconds, r.peakMb, r.reportKb / 1024.0);
+    std::fflush(stdout);
+}
