@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 #include "console/font.h"
+#include "formats/data_files.h"
 #include "resources/material_manager.h"
 
 bool profilerEnabled = true;
@@ -80,7 +81,7 @@ ProfilerSection* CreateSection(const char* name, float interval, float history) 
     section->timer.stamp = tickSource();
     section->horizontalStep = 1.0f / static_cast<float>(section->n - 1);
     section->inverseVerticalScale = 1;  // top 1 until the first sample
-    if (!Font::fontLoaded) Font::Load("verdanasmall.glf");
+    if (!Font::fontLoaded) Font::Load(kSmallFontFile);
     state.sections.push_back(section);
     return section;
 }

@@ -17,6 +17,7 @@
 #include "app/timer.h"
 #include "console/console.h"
 #include "console/font.h"
+#include "formats/data_files.h"
 #include "particles/particles.h"
 #include "resources/material_manager.h"
 #include "resources/shader_program.h"
@@ -135,7 +136,7 @@ bool StartUp() {
 
     InitGraphics();
     InitAudio();
-    Font::Load("verdana.glf");
+    Font::Load(kConsoleFontFile);
     Console::Print("Font initialized\n");
     InitTimer();
     InitCamera();

@@ -6,14 +6,11 @@
 #include "app/app_state.h"
 #include "app/camera.h"
 #include "app/input.h"
+#include "formats/data_files.h"
 #include "resources/material_manager.h"
 #include "resources/sound.h"
 
 namespace {
-
-// The frame strip is laid out for an atlas of this size.
-constexpr float kAtlasWidth = 128;
-constexpr float kAtlasHeight = 2048;
 
 constexpr float kProbeRadius = 0.1f;
 constexpr float kProbeRestitution = 1.0f;
@@ -48,10 +45,11 @@ void Sprite::Update(float dt) {
     const int32_t column = frameIndex % framesPerRow;
     const int32_t row = frameIndex / framesPerRow;
     // Half-texel offsets keep the sampling inside the frame.
-    sMin = (frameWidth * static_cast<float>(column) + 0.5f) / kAtlasWidth;
-    sMax = sMin + (frameWidth - 1) / kAtlasWidth;
-    tMin = (frameHeight * static_cast<float>(row) + 0.5f) / kAtlasHeight;
-    tMax = tMin + (frameHeight - 1) / kAtlasHeight;
+    constexpr float atlasWidth = kAnimationAtlasWidth, atlasHeight = kAnimationAtlasHeight;
+    sMin = (frameWidth * static_cast<float>(column) + 0.5f) / atlasWidth;
+    sMax = sMin + (frameWidth - 1) / atlasWidth;
+    tMin = (frameHeight * static_cast<float>(row) + 0.5f) / atlasHeight;
+    tMax = tMin + (frameHeight - 1) / atlasHeight;
 }
 
 int Sprite::Draw() {
@@ -89,9 +87,9 @@ uint32_t GetSoundSource() { return GetScene().source; }
 void SetUp() {
     Scene& scene = GetScene();
     scene.sprite = Sprite{};
-    scene.sprite.texture = MaterialManager::LoadTexture("ani.dds", false, GL_CLAMP_TO_EDGE);
+    scene.sprite.texture = MaterialManager::LoadTexture(kAnimationFile, false, GL_CLAMP_TO_EDGE);
     scene.source = SoundManager::CreateSource();
-    SoundManager::LoadSound("idle.wav", scene.buffer);
+    SoundManager::LoadSound(kEngineSoundFile, scene.buffer);
     SoundManager::PlayLooping(scene.source, scene.buffer);
     // Until the first launch the probe rests on the plane point, where the
     // sound it carries is heard.

@@ -3,14 +3,15 @@
 #pragma once
 #include <cstdint>
 #include "app/math3d.h"
+#include "formats/sprite_atlas.h"
 
 struct Sprite {
     int32_t frameIndex = 0;
-    int32_t frameCount = 29;
+    int32_t frameCount = kAnimationFrames;
     float frameDuration = 1.0f / 15.0f;
     float accumulator = 0;
     float width = 8, height = 4;
-    float frameWidth = 128, frameHeight = 69;
+    float frameWidth = kAnimationFrameWidth, frameHeight = kAnimationFrameHeight;
     uint32_t texture = 0;  // OpenGL texture name
     float sMin = 0, sMax = 0, tMin = 0, tMax = 0;
     int32_t framesPerRow = 1;

@@ -4,6 +4,7 @@
 
 #include "console/console.h"
 #include "console/font.h"
+#include "formats/data_files.h"
 #include "resources/material_manager.h"
 
 namespace Console {
@@ -74,7 +75,7 @@ void BuildInputLine(const State& s, std::string& line) {
 }  // namespace
 
 void Init() {
-    GetState().backgroundTexture = MaterialManager::LoadTexture("console.dds", false, GL_CLAMP_TO_EDGE);
+    GetState().backgroundTexture = MaterialManager::LoadTexture(kConsoleBackgroundFile, false, GL_CLAMP_TO_EDGE);
 }
 
 void Draw() {

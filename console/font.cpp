@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "formats/glf.h"
 #include "resources/material_manager.h"
 
 namespace Font {
@@ -35,8 +36,6 @@ struct FontState {
 
 FontState font;
 
-constexpr size_t kHeaderBytes = 24;
-constexpr size_t kGlyphBytes = 24;
 constexpr int32_t kMaxTextureSide = 16384;
 
 int32_t ReadInt32(const unsigned char* p) {
@@ -72,7 +71,7 @@ int MaxTextureSide() {
 // Fills font from the file's bytes; false, with the reason, when the file
 // cannot be a font or holds fewer bytes than its header promises.
 bool ParseFont(const std::vector<unsigned char>& bytes, FontState& out, const char** reason) {
-    if (bytes.size() < kHeaderBytes) return *reason = "shorter than its header", false;
+    if (bytes.size() < kGlfHeaderSize) return *reason = "shorter than its header", false;
     const unsigned char* p = bytes.data();
     out.width = ReadInt32(p + 4);
     out.height = ReadInt32(p + 8);
@@ -86,11 +85,11 @@ bool ParseFont(const std::vector<unsigned char>& bytes, FontState& out, const ch
         return *reason = "character range out of range", false;
     const size_t glyphCount = size_t(out.lastChar - out.firstChar + 1);
     const size_t texelBytes = size_t(out.width) * size_t(out.height) * 2;
-    if (bytes.size() < kHeaderBytes + glyphCount * kGlyphBytes + texelBytes)
+    if (bytes.size() < kGlfHeaderSize + glyphCount * kGlfGlyphSize + texelBytes)
         return *reason = "shorter than its header says", false;
     out.glyphs.resize(glyphCount);
     for (size_t i = 0; i < glyphCount; ++i) {
-        const unsigned char* g = p + kHeaderBytes + i * kGlyphBytes;
+        const unsigned char* g = p + kGlfHeaderSize + i * kGlfGlyphSize;
         out.glyphs[i] = {ReadFloat(g), ReadFloat(g + 4), ReadFloat(g + 8),
                          ReadFloat(g + 12), ReadFloat(g + 16), ReadFloat(g + 20)};
     }
@@ -158,7 +157,7 @@ void Load(const char* path) {
         Console::Print(message);
         return;
     }
-    const size_t texelOffset = kHeaderBytes + loaded.glyphs.size() * kGlyphBytes;
+    const size_t texelOffset = kGlfHeaderSize + loaded.glyphs.size() * kGlfGlyphSize;
     // The texture of a replaced font stays allocated: the texture unit
     // table may still name it, and a recycled name would make a bind look
     // redundant.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include "console/console.h"
+#include "formats/cube_map.h"
 #include "resources/material_manager.h"
 
 // Every size below is computed from the image dimensions and checked against
@@ -179,11 +180,6 @@ const unsigned char* UploadChain(GLenum target, const DdsFormat& format, uint32_
     return data;
 }
 
-// Face i of the file goes to kCubeFaces[i].
-constexpr GLenum kCubeFaces[6] = {
-    GL_TEXTURE_CUBE_MAP_NEGATIVE_X, GL_TEXTURE_CUBE_MAP_POSITIVE_Z, GL_TEXTURE_CUBE_MAP_POSITIVE_X,
-    GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, GL_TEXTURE_CUBE_MAP_POSITIVE_Y,
-};
 
 void UploadCubeMap(GLuint texture, const DdsHeader& header, const DdsFormat& format, const unsigned char* data) {
     glEnable(GL_TEXTURE_CUBE_MAP);
@@ -194,7 +190,8 @@ void UploadCubeMap(GLuint texture, const DdsHeader& header, const DdsFormat& for
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     // Each face is stored whole, its levels included, before the next one.
     const uint32_t levels = UsableLevels(header);
-    for (GLenum face : kCubeFaces) data = UploadChain(face, format, header.width, header.height, levels, data);
+    for (CubeFace face : kStoredFaceOrder)
+        data = UploadChain(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, format, header.width, header.height, levels, data);
     glDisable(GL_TEXTURE_CUBE_MAP);
 }
 

@@ -3,6 +3,7 @@
 // camera kept above the answer never cuts into the drawn surface.
 #include <algorithm>
 #include <cstdint>
+#include "formats/heightmap_raw.h"
 #include "terrain/terrain.h"
 
 float Terrain::HeightAt(float x, float z, int radius) const {
@@ -29,5 +30,5 @@ float Terrain::HeightAt(float x, float z, int radius) const {
     for (int64_t j = std::max<int64_t>(0, cz - r); j <= lastRow; ++j)
         for (int64_t i = std::max<int64_t>(0, cx - r); i <= lastColumn; ++i)
             o = std::max(o, sample(static_cast<int>(i), static_cast<int>(j)));
-    return o / 512.0f;
+    return o / kRawPerUnit;
 }

@@ -6,13 +6,12 @@
 #include <cassert>
 #include <string>
 #include "app/config.h"
+#include "formats/scene.h"
 #include "resources/material_manager.h"
 #include "terrain/index_lists.h"
 #include "terrain/sky_water.h"
 #include "terrain/terrain.h"
 #include "terrain/vertex_buffer.h"
-
-const float kTerrainFogColor[4] = {0.53f, 0.75f, 0.99f, 1.0f};
 
 namespace {
 
@@ -93,7 +92,7 @@ int DrawVisiblePatches(Terrain& terrain, bool asLines) {
         SetUpWireframe(asLines, pass);
     else
         SetUpShading(terrain);
-    glFogfv(GL_FOG_COLOR, kTerrainFogColor);
+    glFogfv(GL_FOG_COLOR, kHorizonColor);
 
     int n = 0;
     for (; terrain.visibleList; terrain.visibleList = terrain.visibleList->next)

@@ -11,9 +11,6 @@
 
 class Terrain;
 
-// Fog colour of the terrain pass (RGBA).
-extern const float kTerrainFogColor[4];
-
 // Placement of the ground marker: columns side, up, forward (unit vectors
 // from the slope under it) and its ground point.
 Matrix4 GroundMarkerMatrix(const Terrain& terrain);

@@ -3,10 +3,9 @@
 // of Terrain::Render and count two triangles each.
 #pragma once
 
-class Terrain;
+#include "formats/scene.h"
 
-// Height of the water plane in world units.
-constexpr float kWaterLevel = 8.15f;
+class Terrain;
 
 // Screen-filling quad at the middle depth of the terrain camera's frustum,
 // drawn without depth testing and textured by viewing direction. Leaves the

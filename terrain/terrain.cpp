@@ -8,6 +8,8 @@
 #include <new>
 #include "app/config.h"
 #include "console/console.h"
+#include "formats/data_files.h"
+#include "formats/heightmap_raw.h"
 #include "resources/material_manager.h"
 #include "resources/shader_program.h"
 #include "terrain/chunks.h"
@@ -123,12 +125,12 @@ void Terrain::Build() {
     patches = new TerrainPatch[size_t(n) * n];
     lodCount = 2 * Log2(patchSize) + 1;
 
-    baseMap = MaterialManager::LoadTexture("test.tga", false, GL_CLAMP_TO_EDGE);
-    blendMap = MaterialManager::LoadTexture("blend.tga", false, GL_CLAMP_TO_EDGE);
-    detailMap = MaterialManager::LoadTexture("detail.tga", true, GL_REPEAT);
-    sphereTexture = MaterialManager::LoadTexture("sphere.dds", false, GL_CLAMP_TO_EDGE);
-    skyCubeMap = MaterialManager::LoadTexture("sky.dds", false, GL_CLAMP_TO_EDGE);
-    normalMap = MaterialManager::LoadTexture("normal.dds", false, GL_CLAMP_TO_EDGE);
+    baseMap = MaterialManager::LoadTexture(kBaseMapFile, false, GL_CLAMP_TO_EDGE);
+    blendMap = MaterialManager::LoadTexture(kBlendMapFile, false, GL_CLAMP_TO_EDGE);
+    detailMap = MaterialManager::LoadTexture(kDetailMapFile, true, GL_REPEAT);
+    sphereTexture = MaterialManager::LoadTexture(kSphereFile, false, GL_CLAMP_TO_EDGE);
+    skyCubeMap = MaterialManager::LoadTexture(kSkyFile, false, GL_CLAMP_TO_EDGE);
+    normalMap = MaterialManager::LoadTexture(kWaterNormalFile, false, GL_CLAMP_TO_EDGE);
     waterFragmentProgram = MaterialManager::LoadProgram("water.psh");
     waterVertexProgram = ShaderProgram::Load("water.vsh");
 
@@ -174,7 +176,7 @@ void Terrain::FillPatches(std::vector<uint8_t*>& cursors) {
         float low = 0, high = 0;
         for (int v = 0; v < vertexSide * vertexSide; ++v) {
             uint16_t raw = heightmap[size_t(originZ + v / vertexSide) * samplesPerSide + originX + v % vertexSide];
-            float h = raw / 512.0f;
+            float h = raw / kRawPerUnit;
             if (compactLayout) {
                 *cursors[k]++ = uint8_t(h);
             } else {

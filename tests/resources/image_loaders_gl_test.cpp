@@ -1,5 +1,7 @@
 #include "resources/image_loaders.h"
 
+#include "formats/cube_map.h"
+
 #include "tests/resources/resources_gl_fixture.h"
 
 namespace {
@@ -186,10 +188,8 @@ TEST_F(ImageLoaderTest, UncompressedDdsArrivesAsRgbaInFileRowOrder) {
     }
 }
 
-const GLenum kFaceOrder[6] = {
-    GL_TEXTURE_CUBE_MAP_NEGATIVE_X, GL_TEXTURE_CUBE_MAP_POSITIVE_Z, GL_TEXTURE_CUBE_MAP_POSITIVE_X,
-    GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, GL_TEXTURE_CUBE_MAP_POSITIVE_Y,
-};
+// The target of the i-th face stored in the file.
+GLenum StoredFaceTarget(int i) { return GL_TEXTURE_CUBE_MAP_POSITIVE_X + kStoredFaceOrder[i]; }
 
 TEST_F(ImageLoaderTest, CubeMapFacesTakeTheFileBlocksInTheirOrder) {
     const Bytes data = Pattern(48, 5);
@@ -200,7 +200,7 @@ TEST_F(ImageLoaderTest, CubeMapFacesTakeTheFileBlocksInTheirOrder) {
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_CUBE_MAP));
     EXPECT_NE(MaterialManager::GetState().unitTable[0], cube) << "never bound as a 2D texture";
     glBindTexture(GL_TEXTURE_CUBE_MAP, cube);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(CompressedImage(kFaceOrder[i], 0), Slice(data, 8 * i, 8)) << "face " << i;
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(CompressedImage(StoredFaceTarget(i), 0), Slice(data, 8 * i, 8)) << "face " << i;
     EXPECT_EQ(TexParameter(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER), GL_LINEAR);
     EXPECT_EQ(TexParameter(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER), GL_LINEAR);
     EXPECT_EQ(TexParameter(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
@@ -216,8 +216,8 @@ TEST_F(ImageLoaderTest, CubeMapFacesKeepTheirOwnLevels) {
     glBindTexture(GL_TEXTURE_CUBE_MAP, cube);
     for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(CompressedImage(kFaceOrder[i], 0), Slice(data, 40 * i, 32));
-        EXPECT_EQ(CompressedImage(kFaceOrder[i], 1), Slice(data, 40 * i + 32, 8));
+        EXPECT_EQ(CompressedImage(StoredFaceTarget(i), 0), Slice(data, 40 * i, 32));
+        EXPECT_EQ(CompressedImage(StoredFaceTarget(i), 1), Slice(data, 40 * i + 32, 8));
     }
     glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
 }
@@ -229,7 +229,7 @@ TEST_F(ImageLoaderTest, UncompressedCubeMapFacesArriveAsRgba) {
     glBindTexture(GL_TEXTURE_CUBE_MAP, cube);
     for (int i = 0; i < 6; ++i) {
         const Bytes bgra = Slice(data, 4 * i, 4);
-        EXPECT_EQ(TexImage(kFaceOrder[i], 0, GL_RGBA, 4), (Bytes{bgra[2], bgra[1], bgra[0], bgra[3]})) << i;
+        EXPECT_EQ(TexImage(StoredFaceTarget(i), 0, GL_RGBA, 4), (Bytes{bgra[2], bgra[1], bgra[0], bgra[3]})) << i;
     }
     glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
 }

@@ -24,7 +24,7 @@ Stats Measure(const Heightmap& map)
             squares += static_cast<double>(h) * h;
             s.lowest = std::min(s.lowest, h);
             s.highest = std::max(s.highest, h);
-            s.belowWater += h < kWaterHeight ? 1 : 0;
+            s.belowWater += h < kWaterLevel ? 1 : 0;
         }
     double n = static_cast<double>(w) * w;
     s.mean = sum / n;
@@ -52,7 +52,7 @@ TEST(Heightmap, LandHasReliefLakesAndUsesTheHeightRange)
     for (int size : {64, 256}) {
         SCOPED_TRACE(size);
         Stats s = Measure(GenerateHeightmap(size));
-        EXPECT_LT(s.lowest, kWaterHeight) << "some valleys lie under the water plane";
+        EXPECT_LT(s.lowest, kWaterLevel) << "some valleys lie under the water plane";
         EXPECT_GT(s.belowWater, 0.02);
         EXPECT_LT(s.belowWater, 0.4) << "mostly land";
         EXPECT_GT(s.highest - s.lowest, 64.0f) << "at least half of the 0..128 range";

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "formats/glf.h"
 #include "tests/tools/test_files.h"
 #include "tools/data/dds_writer.h"
 
@@ -76,11 +77,11 @@ TEST(RunFolder, FontsMatchTheirHeaders)
 {
     for (const char* name : {"verdana.glf", "verdanasmall.glf"}) {
         Bytes file = tools_test::ReadFileBytes(RunFile(name));
-        ASSERT_GE(file.size(), 24u) << name;
+        ASSERT_GE(file.size(), kGlfHeaderSize) << name;
         uint32_t width = GetU32(file, 4), height = GetU32(file, 8), first = GetU32(file, 12), last = GetU32(file, 16);
         EXPECT_EQ(first, 32u);
         EXPECT_EQ(last, 126u);
-        EXPECT_EQ(file.size(), 24u + 24u * (last - first + 1) + width * height * 2) << name;
+        EXPECT_EQ(file.size(), kGlfHeaderSize + kGlfGlyphSize * (last - first + 1) + width * height * 2) << name;
     }
 }
 

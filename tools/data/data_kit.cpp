@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "formats/data_files.h"
 #include "tools/data/dds_writer.h"
 #include "tools/data/glf_font.h"
 #include "tools/data/heightmap.h"
@@ -54,17 +55,17 @@ Heightmap AddHeightmaps(std::vector<DataFile>& files)
 
 void AddImages(const Heightmap& baseMapSource, std::vector<DataFile>& files)
 {
-    files.push_back({"console.dds", EncodeDds(MipChain(PaintConsoleBackground(512)), DdsFormat::Dxt1)});
+    files.push_back({kConsoleBackgroundFile, EncodeDds(MipChain(PaintConsoleBackground(512)), DdsFormat::Dxt1)});
     // The strip is drawn without mipmaps, and smaller levels would mix frames.
-    files.push_back({"ani.dds", EncodeDds({PaintAnimationAtlas()}, DdsFormat::Dxt5)});
-    files.push_back({"test.tga", EncodeTga(PaintBaseMap(baseMapSource, 1024), 32)});
-    files.push_back({"blend.tga", EncodeTga(PaintBlendMap(baseMapSource, 512), 24)});
-    files.push_back({"detail.tga", EncodeTga(PaintDetailMap(256), 24)});
-    files.push_back({"sphere.dds", EncodeDds(MipChain(PaintSphereMarker(128)), DdsFormat::Dxt5)});
-    files.push_back({"sky.dds", EncodeDdsCubeMap(PaintSky(512), DdsFormat::Dxt1)});
+    files.push_back({kAnimationFile, EncodeDds({PaintAnimationAtlas()}, DdsFormat::Dxt5)});
+    files.push_back({kBaseMapFile, EncodeTga(PaintBaseMap(baseMapSource, 1024), 32)});
+    files.push_back({kBlendMapFile, EncodeTga(PaintBlendMap(baseMapSource, 512), 24)});
+    files.push_back({kDetailMapFile, EncodeTga(PaintDetailMap(256), 24)});
+    files.push_back({kSphereFile, EncodeDds(MipChain(PaintSphereMarker(128)), DdsFormat::Dxt5)});
+    files.push_back({kSkyFile, EncodeDdsCubeMap(PaintSky(512), DdsFormat::Dxt1)});
     // Uncompressed: DXT would band the gentle ripples; the reader builds the
     // mipmaps of uncompressed files itself.
-    files.push_back({"normal.dds", EncodeDds({PaintWaterNormalMap(256)}, DdsFormat::Bgra)});
+    files.push_back({kWaterNormalFile, EncodeDds({PaintWaterNormalMap(256)}, DdsFormat::Bgra)});
     files.push_back({"spark.tga", EncodeTga(PaintSpark(64), 32)});
 }
 
@@ -73,12 +74,12 @@ void AddImages(const Heightmap& baseMapSource, std::vector<DataFile>& files)
 bool BuildDataKit(const std::string& fontPath, std::vector<DataFile>& files)
 {
     files.clear();
-    if (!AddFont(fontPath, kConsoleFontPixels, "verdana.glf", files) ||
-        !AddFont(fontPath, kSmallFontPixels, "verdanasmall.glf", files))
+    if (!AddFont(fontPath, kConsoleFontPixels, kConsoleFontFile, files) ||
+        !AddFont(fontPath, kSmallFontPixels, kSmallFontFile, files))
         return false;
     Heightmap baseMapSource = AddHeightmaps(files);
     AddImages(baseMapSource, files);
-    files.push_back({"idle.wav", EncodeWav(SynthesiseEngineHum(kHumSampleRate), kHumSampleRate)});
+    files.push_back({kEngineSoundFile, EncodeWav(SynthesiseEngineHum(kHumSampleRate), kHumSampleRate)});
     return true;
 }
 

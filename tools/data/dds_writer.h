@@ -6,6 +6,7 @@
 #include <array>
 #include <vector>
 
+#include "formats/cube_map.h"
 #include "tools/data/byte_buffer.h"
 #include "tools/data/image.h"
 
@@ -15,13 +16,8 @@ enum class DdsFormat {
     Bgra, // uncompressed, 4 bytes per texel
 };
 
-// Faces in OpenGL's target order (GL_TEXTURE_CUBE_MAP_POSITIVE_X + face).
-enum CubeFace { PositiveX, NegativeX, PositiveY, NegativeY, PositiveZ, NegativeZ };
+// Indexed by CubeFace; stored in kStoredFaceOrder.
 using CubeFaces = std::array<Image, 6>;
-
-// The order in which the faces are stored: the viewer gives the i-th stored
-// face to this target, which is not the usual +X, -X, +Y, -Y, +Z, -Z.
-constexpr std::array<CubeFace, 6> kStoredFaceOrder = {NegativeX, PositiveZ, PositiveX, NegativeZ, NegativeY, PositiveY};
 
 // levels[0] is the full image, each further level half the size of the one
 // before (a chain from MipChain, or just one level).

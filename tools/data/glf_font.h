@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/glf.h"
 #include "tools/data/byte_buffer.h"
 
 struct GlfGlyph {
@@ -21,11 +22,6 @@ struct GlfFont {
     std::vector<GlfGlyph> glyphs;        // lastChar - firstChar + 1 records
     std::vector<uint8_t> texels;         // width × height × 2: luminance, alpha
 };
-
-constexpr int kFirstGlfChar = 32;  // blank
-constexpr int kLastGlfChar = 126;  // tilde
-constexpr int kGlfHeaderSize = 24;
-constexpr int kGlfGlyphSize = 24;
 
 // Rasterises printable ASCII from a TrueType file at pixelSize pixels per em;
 // every cell is as high as the font's line, so all glyphs share one height.

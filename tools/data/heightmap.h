@@ -8,12 +8,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "formats/heightmap_raw.h"
+#include "formats/scene.h"
 #include "tools/data/byte_buffer.h"
-
-// One raw unit is 1/512 of a world height unit.
-constexpr float kRawPerUnit = 512.0f;
-// The water plane the viewer draws; the generator keeps lakes below it.
-constexpr float kWaterHeight = 8.15f;
 
 struct Heightmap {
     int mapSize = 0;              // a power of two

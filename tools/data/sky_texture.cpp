@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "formats/scene.h"
 #include "tools/data/noise.h"
 
 namespace {
@@ -15,9 +16,6 @@ float SmoothStep(float edge0, float edge1, float x)
 
 float Mix(float a, float b, float t) { return a + (b - a) * t; }
 
-// The horizon matches the terrain's fog colour, so distant hills fade into
-// the sky instead of standing against a band.
-constexpr float kHorizon[3] = {0.53f, 0.75f, 0.99f};
 constexpr float kZenith[3] = {0.16f, 0.36f, 0.78f};
 constexpr float kSunDirection[3] = {0.5773503f, 0.4472136f, 0.6831301f}; // about 27 degrees up
 
@@ -59,11 +57,11 @@ Rgba SkyColour(Direction d)
     float blend = 1.0f - std::pow(1.0f - up, 3.0f);
     float colour[3];
     for (int i = 0; i < 3; ++i)
-        colour[i] = Mix(kHorizon[i], kZenith[i], blend);
+        colour[i] = Mix(kHorizonColor[i], kZenith[i], blend);
     // Below the horizon: a slightly darker haze of the horizon colour.
     if (y < 0.0f)
         for (int i = 0; i < 3; ++i)
-            colour[i] = kHorizon[i] * Mix(1.0f, 0.8f, SmoothStep(0.0f, 0.6f, -y));
+            colour[i] = kHorizonColor[i] * Mix(1.0f, 0.8f, SmoothStep(0.0f, 0.6f, -y));
 
     float toSun = std::max(0.0f, x * kSunDirection[0] + y * kSunDirection[1] + z * kSunDirection[2]);
     float glow = 0.35f * std::pow(toSun, 12.0f) + 0.9f * std::pow(toSun, 900.0f);

@@ -3,15 +3,8 @@
 // spark.
 #pragma once
 
+#include "formats/sprite_atlas.h"
 #include "tools/data/image.h"
-
-// Animation strip layout: frames of 128 × 69 texels stacked in one column
-// of a 128 × 2048 atlas, frame k starting at row 69·k.
-constexpr int kAnimationFrames = 29;
-constexpr int kAnimationFrameWidth = 128;
-constexpr int kAnimationFrameHeight = 69;
-constexpr int kAnimationAtlasWidth = 128;
-constexpr int kAnimationAtlasHeight = 2048;
 
 // Dark blue panel with a faint texture and a lighter rim ("console.dds").
 Image PaintConsoleBackground(int size);

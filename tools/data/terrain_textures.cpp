@@ -50,7 +50,7 @@ Ground GroundUnderTexel(const Heightmap& map, int size, int i, int j)
 Weights MaterialWeights(const Ground& g)
 {
     float slope = std::sqrt(g.gradX * g.gradX + g.gradZ * g.gradZ);
-    float sand = 1.0f - SmoothStep(kWaterHeight + 0.6f, kWaterHeight + 3.0f + g.variation, g.height);
+    float sand = 1.0f - SmoothStep(kWaterLevel + 0.6f, kWaterLevel + 3.0f + g.variation, g.height);
     float snow = SmoothStep(82.0f, 96.0f, g.height + g.variation * 8.0f) * (1.0f - SmoothStep(0.7f, 1.1f, slope));
     float rock = std::max(SmoothStep(0.45f, 0.85f, slope + g.variation * 0.1f), SmoothStep(70.0f, 100.0f, g.height) * 0.5f);
     rock *= 1.0f - snow;
@@ -70,7 +70,7 @@ Colour BaseColour(const Ground& g, const Weights& w)
     const Colour lakeBed{0.36f, 0.34f, 0.27f}, sandColour{0.78f, 0.72f, 0.52f};
     const Colour meadow{0.33f, 0.47f, 0.17f}, dryGrass{0.52f, 0.52f, 0.27f}, forest{0.15f, 0.29f, 0.11f};
     const Colour rockColour{0.47f, 0.44f, 0.41f}, snowColour{0.94f, 0.95f, 0.98f};
-    Colour sand = Blend(lakeBed, sandColour, SmoothStep(kWaterHeight - 3.0f, kWaterHeight + 0.5f, g.height));
+    Colour sand = Blend(lakeBed, sandColour, SmoothStep(kWaterLevel - 3.0f, kWaterLevel + 0.5f, g.height));
     Colour grass = Blend(meadow, dryGrass, SmoothStep(0.2f, 0.9f, g.variation));
     grass = Blend(grass, forest, SmoothStep(-0.1f, -0.7f, g.variation) * (1.0f - SmoothStep(40.0f, 75.0f, g.height)));
     return {sand.r * w.sand + grass.r * w.grass + rockColour.r * w.rock + snowColour.r * w.snow,

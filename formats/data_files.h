@@ -1,0 +1,15 @@
+// The generated files the viewer reads by name from its working directory,
+// all written by the data kit.
+#pragma once
+
+constexpr const char* kConsoleFontFile = "verdana.glf";
+constexpr const char* kSmallFontFile = "verdanasmall.glf";
+constexpr const char* kConsoleBackgroundFile = "console.dds";
+constexpr const char* kAnimationFile = "ani.dds";
+constexpr const char* kEngineSoundFile = "idle.wav";
+constexpr const char* kBaseMapFile = "test.tga";
+constexpr const char* kBlendMapFile = "blend.tga";
+constexpr const char* kDetailMapFile = "detail.tga";
+constexpr const char* kSphereFile = "sphere.dds";
+constexpr const char* kSkyFile = "sky.dds";
+constexpr const char* kWaterNormalFile = "normal.dds";

@@ -1,0 +1,12 @@
+// Facts of the scene the viewer draws that the tools which make its data
+// must agree with. Header-only, no OpenGL: the viewer, the data kit and the
+// importer all include it.
+#pragma once
+
+// Height of the water plane in world units. The data kit keeps its lakes
+// below it and the importer puts sea level on it.
+constexpr float kWaterLevel = 8.15f;
+
+// The terrain's fog colour (RGBA), which is also the sky's horizon colour, so
+// that distant hills fade into the sky instead of standing against a band.
+constexpr float kHorizonColor[4] = {0.53f, 0.75f, 0.99f, 1.0f};
