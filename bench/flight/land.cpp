@@ -7,9 +7,10 @@
 #include <cstdio>
 #include <vector>
 
+#include "formats/heightmap_raw.h"
+
 namespace {
 
-constexpr float kRawPerUnit = 512.0f;
 constexpr float kBaseHeight = 40.0f;  // world units, the land's mean
 constexpr float kHighest = 127.0f;    // byte heights of the compact layout
 
