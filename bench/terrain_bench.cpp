@@ -37,7 +37,7 @@ Terrain* Generated(int mapSize) {
         terrain = std::make_unique<Terrain>();
         terrain->Reset(mapSize, 16);
         srand(12345);
-        FillDiamondSquare(terrain->heightmap, mapSize);
+        FillDiamondSquare(terrain->heightmap.get(), mapSize);
         terrain->Build();
     }
     return terrain.get();

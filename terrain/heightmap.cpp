@@ -1,11 +1,7 @@
 #include "terrain/heightmap.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include "app/timer.h"
-#include "console/console.h"
-#include "terrain/terrain.h"
 
 namespace {
 
@@ -66,40 +62,4 @@ void FillDiamondSquare(uint16_t* heightmap, int mapSize) {
     // The field wraps: the far column and row are the near ones again.
     for (int row = 0; row < mapSize; ++row) heightmap[size_t(row) * w + mapSize] = heightmap[size_t(row) * w];
     memcpy(heightmap + size_t(mapSize) * w, heightmap, sizeof(uint16_t) * w);
-}
-
-void Terrain::LoadHeightmap(const char* fileName, int mapSize, int newPatchSize) {
-    if (!ready) return;
-    char text[300];
-    FILE* file = fopen(fileName, "rb");
-    if (!file) {
-        snprintf(text, sizeof text, "ERROR: Could not load heightmap %s!\n", fileName);
-        Console::Print(text);
-        return;
-    }
-    if (!Reset(mapSize, newPatchSize)) {
-        fclose(file);
-        return;
-    }
-    snprintf(text, sizeof text, "Loading Terrain %s...\n", fileName);
-    Console::Print(text);
-    size_t wanted = size_t(samplesPerSide) * samplesPerSide;
-    size_t got = fread(heightmap, sizeof(uint16_t), wanted, file);
-    fclose(file);
-    if (got < wanted) {
-        // Never leave samples as the allocation left them.
-        memset(heightmap + got, 0, sizeof(uint16_t) * (wanted - got));
-        snprintf(text, sizeof text, "ERROR: Heightmap %s holds %zu of %zu samples, the rest set to 0!\n", fileName,
-                 got, wanted);
-        Console::Print(text);
-    }
-    Build();
-}
-
-void Terrain::Generate(int mapSize, int newPatchSize) {
-    Console::Print("Creating Terrain...\n");
-    if (!Reset(mapSize, newPatchSize)) return;
-    srand(uint32_t(Timer::ReadTicks()));
-    FillDiamondSquare(heightmap, mapSize);
-    Build();
 }

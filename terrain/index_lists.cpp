@@ -1,7 +1,5 @@
 #include "terrain/index_lists.h"
 
-#include "terrain/terrain.h"
-#include "terrain/vertex_buffer.h"
 
 namespace {
 
@@ -87,11 +85,11 @@ SideGeometry Side(int side, int p) {
 
 }  // namespace
 
-int BorderMask(const TerrainPatch& patch) {
+int BorderMask(int level, const int (&neighbourLevels)[4]) {
     int mask = 0;
     for (int side = 0; side < 4; ++side) {
-        const TerrainPatch* neighbour = patch.neighbours[side];
-        if (neighbour && EdgeClass(neighbour->lod) > EdgeClass(patch.lod)) mask |= 1 << side;
+        int neighbour = neighbourLevels[side];
+        if (neighbour != kNoNeighbour && EdgeClass(neighbour) > EdgeClass(level)) mask |= 1 << side;
     }
     return mask;
 }
@@ -141,35 +139,25 @@ int WriteStitch(int patchSize, int level, int side, int neighbourLevel, uint16_t
     return w.count;
 }
 
-int Terrain::BuildStitch(int level, int side, int neighbourLevel, uint16_t* out) {
-    return WriteStitch(patchSize, level, side, neighbourLevel, out);
-}
-
-bool Terrain::BuildIndexLists() {
-    indexBuffer = VertexBuffer::Create(1, IndexBufferSize(patchSize, lodCount));
-    lodTable = new LodTable[lodCount];
-    if (!indexBuffer->HasStorage()) return false;
-    indexBuffer->Bind();
-    uint16_t* out = static_cast<uint16_t*>(indexBuffer->Map());
-    if (!out) return false;
+std::vector<LodTable> WriteIndexLists(int patchSize, int lodCount, uint16_t* out) {
+    std::vector<LodTable> tables(lodCount);
     int e = 0;
     for (int i = 0; i < lodCount; ++i) {
-        LodTable& table = lodTable[i];
+        LodTable& table = tables[i];
         for (int mask = 0; mask < 16; ++mask) {
             table.lists[mask].offset = 2 * e;
             table.lists[mask].count = WriteLevelList(patchSize, i, mask, out + e);
             e += table.lists[mask].count;
         }
         for (int side = 0; side < 4; ++side) {
-            table.sides[side] = new IndexRange[lodCount - i - 1];
+            table.sides[side].resize(lodCount - i - 1);
             for (int nl = i + 1; nl < lodCount; ++nl) {
                 IndexRange& range = table.sides[side][nl - i - 1];
                 range.offset = 2 * e;
-                range.count = BuildStitch(i, side, nl, out + e);
+                range.count = WriteStitch(patchSize, i, side, nl, out + e);
                 e += range.count;
             }
         }
     }
-    indexBuffer->Unmap();
-    return true;
+    return tables;
 }

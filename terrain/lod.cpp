@@ -1,9 +1,9 @@
-// Level of detail: the per-patch height errors of every level, measured once
-// per build, and the per-frame choice of each visible patch's level.
+// Level of detail: the per-patch height errors of every level and the rules
+// that choose a level from them or from the distance.
+#include "terrain/lod.h"
+
 #include <cmath>
-#include <cstdio>
-#include "console/console.h"
-#include "terrain/terrain.h"
+#include <cstddef>
 
 namespace {
 
@@ -32,12 +32,13 @@ float FourTriangleSurface(const Cell& c, float fx, float fz) {
 }
 
 // Errors of levels 2a - 1 and 2a of one patch, cells of side s = 2^a.
-void MeasureLevelPair(const uint16_t* heightmap, int w, int patchSize, TerrainPatch& patch, int a) {
+void MeasureLevelPair(const uint16_t* heightmap, int w, int patchSize, int originX, int originZ, int a,
+                      float* errors) {
     int s = 1 << a, m = patchSize / s;
     float e2 = 0, e4 = 0;
     for (int r = 0; r < m; ++r)
         for (int q = 0; q < m; ++q) {
-            const uint16_t* base = heightmap + size_t(patch.originZ + r * s) * w + patch.originX + q * s;
+            const uint16_t* base = heightmap + size_t(originZ + r * s) * w + originX + q * s;
             Cell c{float(base[0]), float(base[s]), float(base[size_t(s) * w]), float(base[size_t(s) * w + s]),
                    float(base[size_t(s / 2) * w + s / 2])};
             bool evenCell = (q + r) % 2 == 0;
@@ -50,26 +51,27 @@ void MeasureLevelPair(const uint16_t* heightmap, int w, int patchSize, TerrainPa
                 }
         }
     float samples = float(patchSize + 1) * float(patchSize + 1);
-    patch.errors[2 * a] = std::fmax(patch.errors[2 * a], e2 / samples);
-    patch.errors[2 * a - 1] = std::fmax(patch.errors[2 * a - 1], e4 / samples);
+    errors[2 * a] = std::fmax(errors[2 * a], e2 / samples);
+    errors[2 * a - 1] = std::fmax(errors[2 * a - 1], e4 / samples);
 }
 
 }  // namespace
 
-void Terrain::ComputeLodErrors() {
-    int n = PatchesPerSide(), pairs = lodCount / 2;
-    // Patch by patch rather than level by level: the patch's samples stay
-    // in cache, and each level's error depends only on its own pair.
-    for (int k = 0; k < n * n; ++k)
-        for (int a = 1; a <= pairs; ++a) MeasureLevelPair(heightmap, samplesPerSide, patchSize, patches[k], a);
+void MeasurePatchErrors(const uint16_t* heightmap, int w, int patchSize, int originX, int originZ, int lodCount,
+                        float* errors) {
+    for (int a = 1; a <= lodCount / 2; ++a) MeasureLevelPair(heightmap, w, patchSize, originX, originZ, a, errors);
 }
 
-namespace {
+int ErrorRuleLevel(int current, const float* errors, int lodCount, float allowed) {
+    if (current > 0 && errors[current] > allowed) return current - 1;
+    if (current < lodCount - 1 && allowed > errors[current + 1]) return current + 1;
+    return current;
+}
 
 // Bands end at 100, 100 + 2 step, ... Bounds are kept in doubles so a huge
 // step cannot overflow; once a shrinking (negative) step brings a bound to 0
 // or below, no later band can hold.
-void MakeDistanceBands(Terrain::DistanceBands& bands, float lodStep, int lodCount) {
+void MakeDistanceBands(DistanceBands& bands, float lodStep, int lodCount) {
     bands.step = lodStep;
     bands.count = lodCount;
     double bound = 100;
@@ -79,7 +81,7 @@ void MakeDistanceBands(Terrain::DistanceBands& bands, float lodStep, int lodCoun
     }
 }
 
-int DistanceLevel(const Terrain::DistanceBands& bands, float d2) {
+int DistanceLevel(const DistanceBands& bands, float d2) {
     for (int i = 0; i < bands.count; ++i) {
         if (bands.bound2[i] < 0) break;
         if (bands.bound2[i] > d2) return i;
@@ -87,49 +89,3 @@ int DistanceLevel(const Terrain::DistanceBands& bands, float d2) {
     return bands.count - 1;
 }
 
-}  // namespace
-
-void Terrain::SelectLod(TerrainPatch* patch) {
-    if (!dynamicLod) {
-        patch->lod = uint8_t(fixedLod);
-        return;
-    }
-    int half = samplesPerSide >> 1;
-    Vector3 corner{float(patch->originX - half), float(patch->originY), float(patch->originZ - half)};
-    Vector3 toCorner = corner - camera->Position();
-    float d2 = Dot(toCorner, toCorner);
-    if (distanceLod) {
-        if (distanceBands.step != lodStep || distanceBands.count != lodCount)
-            MakeDistanceBands(distanceBands, lodStep, lodCount);
-        patch->lod = uint8_t(DistanceLevel(distanceBands, d2));
-        return;
-    }
-    float allowed = lodThreshold * std::sqrt(d2);
-    int cur = patch->lod;
-    if (cur > 0 && patch->errors[cur] > allowed)
-        patch->lod = uint8_t(cur - 1);
-    else if (cur < lodCount - 1 && allowed > patch->errors[cur + 1])
-        patch->lod = uint8_t(cur + 1);
-}
-
-void Terrain::SetLod(int level) {
-    if (!ready) return;
-    char text[50];
-    // Without a map there is no range yet: the next build clamps the level.
-    if (lodCount > 0 && level >= lodCount) {
-        snprintf(text, sizeof text, "Invalid LoD (max %d)\n", lodCount - 1);
-        Console::Print(text);
-        level = lodCount - 1;
-    }
-    if (level < 0) level = 0;
-    fixedLod = level;
-    snprintf(text, sizeof text, "LoD set to %d\n", level);
-    Console::Print(text);
-}
-
-void Terrain::SetThreshold(float value) {
-    if (value >= 0)
-        lodThreshold = value;
-    else
-        Console::Print("Threshold must be positive or zero!\n");
-}

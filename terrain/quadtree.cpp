@@ -1,11 +1,7 @@
-// The implicit quadtree: layout, leaf lookup, vertical bounds and the
-// per-frame culling traversal that collects the visible patches.
+// The implicit quadtree: layout, leaf lookup and vertical bounds.
 #include "terrain/quadtree.h"
 
 #include <cmath>
-#include <cstdio>
-#include "console/console.h"
-#include "terrain/terrain.h"
 
 uint16_t QuadTreeRadius(uint32_t halfSize, uint32_t halfHeight) {
     double s = halfSize, h = halfHeight;
@@ -53,7 +49,7 @@ void LayoutQuadTree(QuadTree& tree, int mapSize, int patchSize) {
     tree.levels = levels;
     tree.nodeCount = (4 * leaves - 1) / 3;
     tree.firstLeaf = tree.nodeCount - leaves;
-    tree.nodes = new QuadTreeNode[tree.nodeCount];
+    tree.nodes.assign(tree.nodeCount, QuadTreeNode{});
 
     QuadTreeNode& root = tree.nodes[0];
     root.halfSize = uint16_t(mapSize >> 1);
@@ -67,41 +63,4 @@ void LayoutQuadTree(QuadTree& tree, int mapSize, int patchSize) {
         node.centerX = int16_t(parent.centerX + (child & 1 ? h : -h));
         node.centerZ = int16_t(parent.centerZ + (child & 2 ? h : -h));
     }
-}
-
-void Terrain::BuildQuadTree(int mapSize, int newPatchSize) {
-    LayoutQuadTree(quadTree, mapSize, newPatchSize);
-    char text[50];
-    snprintf(text, sizeof text, "Built QuadTree: Nodes: %d, Levels: %d\n", int(quadTree.nodeCount),
-             int(quadTree.levels));
-    Console::Print(text);
-}
-
-void Terrain::CullNode(uint32_t i) {
-    if (!ready || !HasMap()) return;
-    const QuadTreeNode& node = quadTree.nodes[i];
-    Vector3 center{float(node.centerX), float(node.centerY), float(node.centerZ)};
-    int result = camera->TestSphere(center, float(node.radius));
-    uint32_t firstLeaf = quadTree.firstLeaf;
-    if (i >= firstLeaf) {
-        if (result != FrustumOutside) AddVisiblePatch(&patches[i - firstLeaf]);
-        return;
-    }
-    if (result == FrustumInside) {
-        // Everything below is inside: add the node's run of leaves untested.
-        uint32_t j = i, count = 1;
-        while (j < firstLeaf) {
-            j = 4 * j + 1;
-            count *= 4;
-        }
-        for (uint32_t k = 0; k < count; ++k) AddVisiblePatch(&patches[j - firstLeaf + k]);
-    } else if (result == FrustumIntersect) {
-        for (uint32_t child = 4 * i + 1; child <= 4 * i + 4; ++child) CullNode(child);
-    }
-}
-
-void Terrain::AddVisiblePatch(TerrainPatch* patch) {
-    patch->next = visibleList;
-    visibleList = patch;
-    SelectLod(patch);
 }

@@ -3,6 +3,7 @@
 // node are one contiguous run of the patches array.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 // A node's box is [centerX +- halfSize] x [centerY +- halfHeight] x
 // [centerZ +- halfSize] in centred coordinates; culling tests the sphere of
@@ -17,7 +18,7 @@ struct QuadTreeNode {
 };
 
 struct QuadTree {
-    QuadTreeNode* nodes = nullptr;
+    std::vector<QuadTreeNode> nodes;
     uint32_t levels = 0;
     uint32_t nodeCount = 0;
     uint32_t firstLeaf = 0;

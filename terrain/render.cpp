@@ -38,7 +38,7 @@ int DrawRange(const Terrain& terrain, const PatchPass& pass, const IndexRange& r
 // flagged side. Returns the number of indices drawn.
 int DrawPatch(const Terrain& terrain, const PatchPass& pass, const TerrainPatch& patch) {
     assert(patch.lod < terrain.lodCount);
-    const int mask = BorderMask(patch);
+    const int mask = PatchBorderMask(patch);
     glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 0, patch.originX, patch.originY, patch.originZ, 0);
     patch.chunk->Bind();
     glVertexAttribPointerARB(1, 1, pass.type, GL_FALSE, 0, patch.chunk->Address(patch.chunkOffset));

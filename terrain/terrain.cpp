@@ -1,20 +1,23 @@
-// The terrain object: construction, the reset / fill / build life of a map,
-// the sizes a map may have, release and the memory report.
+// The terrain object: construction, the reset / fill / build life of a map
+// (loading or generating the heightmap, then the grid, quadtree, chunk
+// buffers, patches, index lists and errors built from it), the sizes a map
+// may have, release and the memory report.
 #include "terrain/terrain.h"
 
 #include <unistd.h>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include "app/config.h"
+#include "app/timer.h"
 #include "console/console.h"
 #include "formats/data_files.h"
 #include "formats/heightmap_raw.h"
 #include "resources/material_manager.h"
 #include "resources/shader_program.h"
 #include "terrain/chunks.h"
-#include "terrain/index_lists.h"
-#include "terrain/vertex_buffer.h"
+#include "terrain/heightmap.h"
 
 Terrain* currentTerrain = nullptr;
 bool drawBoundingBoxes = false;
@@ -51,6 +54,12 @@ int64_t MapBytes(int mapSize, int patchSize, bool compactLayout) {
     int64_t nodes = (4 * n * n - 1) / 3;
     return 2 * w * w + n * n * vertices * (compactLayout ? 1 : 4) +
            n * n * int64_t(sizeof(TerrainPatch) + 4 * lodCount) + nodes * int64_t(sizeof(QuadTreeNode));
+}
+
+// Replaced by an empty value, not just cleared, so the memory goes back.
+template <typename T>
+void FreeAll(T& value) {
+    value = T();
 }
 
 void PrintSizeError(const char* format, int value) {
@@ -111,7 +120,7 @@ bool Terrain::Reset(int mapSize, int newPatchSize) {
     Release();
     samplesPerSide = mapSize + 1;
     patchSize = newPatchSize;
-    heightmap = new (std::nothrow) uint16_t[size_t(samplesPerSide) * samplesPerSide];
+    heightmap.reset(new (std::nothrow) uint16_t[size_t(samplesPerSide) * samplesPerSide]);
     if (!heightmap) {
         Console::Print("ERROR: Out of memory for the heightmap!\n");
         return false;
@@ -120,9 +129,9 @@ bool Terrain::Reset(int mapSize, int newPatchSize) {
 }
 
 void Terrain::Build() {
-    if (!ready || !heightmap || patches) return;
+    if (!ready || !heightmap || HasMap()) return;
     int n = PatchesPerSide();
-    patches = new TerrainPatch[size_t(n) * n];
+    patches.resize(size_t(n) * n);
     lodCount = 2 * Log2(patchSize) + 1;
 
     baseMap = MaterialManager::LoadTexture(kBaseMapFile, false, GL_CLAMP_TO_EDGE);
@@ -166,10 +175,11 @@ void Terrain::FillPatches(std::vector<uint8_t*>& cursors) {
         float cx = originX + m, cz = originZ + m;
         uint32_t leaf = quadTree.FindLeaf(cx, cz);
         TerrainPatch& patch = patches[leaf - quadTree.firstLeaf];
+        uint8_t*& cursor = cursors[k];
         patch.originX = int16_t(originX);
         patch.originY = 0;
         patch.originZ = int16_t(originZ);
-        patch.chunk = chunkBuffers[k];
+        patch.chunk = chunkBuffers[k].get();
         patch.chunkOffset = written[k] * (compactLayout ? 1 : 4);
         written[k] += vertexSide * vertexSide;
 
@@ -178,15 +188,15 @@ void Terrain::FillPatches(std::vector<uint8_t*>& cursors) {
             uint16_t raw = heightmap[size_t(originZ + v / vertexSide) * samplesPerSide + originX + v % vertexSide];
             float h = raw / kRawPerUnit;
             if (compactLayout) {
-                *cursors[k]++ = uint8_t(h);
+                *cursor++ = uint8_t(h);
             } else {
-                memcpy(cursors[k], &h, sizeof h);
-                cursors[k] += sizeof h;
+                memcpy(cursor, &h, sizeof h);
+                cursor += sizeof h;
             }
             low = v == 0 || h < low ? h : low;
             high = v == 0 || h > high ? h : high;
         }
-        patch.errors = new float[lodCount]();
+        patch.errors.reset(new float[lodCount]());
         patch.lod = 0;
 
         if (pc < n - 1) patch.neighbours[0] = &patches[quadTree.FindLeaf(cx + patchSize, cz) - quadTree.firstLeaf];
@@ -197,36 +207,119 @@ void Terrain::FillPatches(std::vector<uint8_t*>& cursors) {
     }
 }
 
+bool Terrain::BuildGridBuffer() {
+    int vertices = (patchSize + 1) * (patchSize + 1);
+    if (!compactLayout) {
+        gridBuffer = VertexBuffer::Create(0, vertices * 8);
+        if (gridBuffer && !gridBuffer->isBufferObject) {
+            // Floats are only worth it in buffer objects: the whole terrain
+            // goes compact before any height is written.
+            gridBuffer.reset();
+            compactLayout = true;
+        }
+    }
+    if (compactLayout) gridBuffer = VertexBuffer::Create(0, vertices * 2);
+    if (!gridBuffer || !gridBuffer->HasStorage()) return false;
+    gridBuffer->Bind();
+    void* out = gridBuffer->Map();
+    if (!out) return false;
+    WriteGrid(out, patchSize, compactLayout);
+    return true;
+}
+
+void Terrain::BuildQuadTree(int mapSize, int newPatchSize) {
+    LayoutQuadTree(quadTree, mapSize, newPatchSize);
+    char text[50];
+    snprintf(text, sizeof text, "Built QuadTree: Nodes: %d, Levels: %d\n", int(quadTree.nodeCount),
+             int(quadTree.levels));
+    Console::Print(text);
+}
+
+bool Terrain::BuildChunkBuffers(std::vector<uint8_t*>& cursors) {
+    int setting = ConfigTable::Get("VboChunk");
+    if (setting != 0 && !ChunkSettingValid(setting, patchSize)) {
+        char text[150];
+        snprintf(text, sizeof text, "ERROR: VboChunk %d is not a power of two of at least the patch size, using 512!\n",
+                 setting);
+        Console::Print(text);
+    }
+    ChunkLayout layout = ComputeChunkLayout(MapSize(), patchSize, compactLayout);
+    chunkCount = layout.count;
+    chunkBuffers.resize(chunkCount);
+    cursors.assign(chunkCount, nullptr);
+    for (int k = 0; k < chunkCount; ++k) {
+        chunkBuffers[k] = VertexBuffer::Create(0, int(layout.bytesPerChunk));
+        if (!chunkBuffers[k] || !chunkBuffers[k]->HasStorage()) return false;
+        chunkBuffers[k]->Bind();
+        cursors[k] = static_cast<uint8_t*>(chunkBuffers[k]->Map());
+        if (!cursors[k]) return false;
+    }
+    return true;
+}
+
+bool Terrain::BuildIndexLists() {
+    indexBuffer = VertexBuffer::Create(1, IndexBufferSize(patchSize, lodCount));
+    if (!indexBuffer || !indexBuffer->HasStorage()) return false;
+    indexBuffer->Bind();
+    uint16_t* out = static_cast<uint16_t*>(indexBuffer->Map());
+    if (!out) return false;
+    lodTable = WriteIndexLists(patchSize, lodCount, out);
+    indexBuffer->Unmap();
+    return true;
+}
+
+void Terrain::ComputeLodErrors() {
+    for (TerrainPatch& patch : patches)
+        MeasurePatchErrors(heightmap.get(), samplesPerSide, patchSize, patch.originX, patch.originZ, lodCount,
+                           patch.errors.get());
+}
+
+void Terrain::LoadHeightmap(const char* fileName, int mapSize, int newPatchSize) {
+    if (!ready) return;
+    char text[300];
+    FILE* file = fopen(fileName, "rb");
+    if (!file) {
+        snprintf(text, sizeof text, "ERROR: Could not load heightmap %s!\n", fileName);
+        Console::Print(text);
+        return;
+    }
+    if (!Reset(mapSize, newPatchSize)) {
+        fclose(file);
+        return;
+    }
+    snprintf(text, sizeof text, "Loading Terrain %s...\n", fileName);
+    Console::Print(text);
+    size_t wanted = size_t(samplesPerSide) * samplesPerSide;
+    size_t got = fread(heightmap.get(), sizeof(uint16_t), wanted, file);
+    fclose(file);
+    if (got < wanted) {
+        // Never leave samples as the allocation left them.
+        memset(heightmap.get() + got, 0, sizeof(uint16_t) * (wanted - got));
+        snprintf(text, sizeof text, "ERROR: Heightmap %s holds %zu of %zu samples, the rest set to 0!\n", fileName,
+                 got, wanted);
+        Console::Print(text);
+    }
+    Build();
+}
+
+void Terrain::Generate(int mapSize, int newPatchSize) {
+    Console::Print("Creating Terrain...\n");
+    if (!Reset(mapSize, newPatchSize)) return;
+    srand(uint32_t(Timer::ReadTicks()));
+    FillDiamondSquare(heightmap.get(), mapSize);
+    Build();
+}
+
 void Terrain::Release() {
-    if (gridBuffer) gridBuffer->Destroy();
-    gridBuffer = nullptr;
-    if (indexBuffer) indexBuffer->Destroy();
-    indexBuffer = nullptr;
-    delete[] heightmap;
-    heightmap = nullptr;
-    if (patches) {
-        int n = PatchesPerSide();
-        for (int i = 0; i < n * n; ++i) delete[] patches[i].errors;
-        delete[] patches;
-        patches = nullptr;
-    }
+    gridBuffer.reset();
+    indexBuffer.reset();
+    heightmap.reset();
+    FreeAll(patches);
     visibleList = nullptr;
-    for (int k = 0; k < chunkCount; ++k)
-        if (chunkBuffers[k]) chunkBuffers[k]->Destroy();
-    delete[] chunkBuffers;
-    chunkBuffers = nullptr;
+    FreeAll(chunkBuffers);
     chunkCount = 0;
-    if (lodTable) {
-        for (int i = 0; i < lodCount; ++i)
-            for (IndexRange*& side : lodTable[i].sides) {
-                delete[] side;
-                side = nullptr;
-            }
-        delete[] lodTable;
-        lodTable = nullptr;
-    }
-    delete[] quadTree.nodes;
-    quadTree = QuadTree{};
+    FreeAll(lodTable);
+    FreeAll(quadTree);
     // The sphere and normal textures stay cached: the next build gets the
     // same names back.
     for (GLuint* texture : {&baseMap, &blendMap, &detailMap, &skyCubeMap}) {

@@ -7,12 +7,13 @@
 #pragma once
 #include <GL/glew.h>
 #include <cstdint>
+#include <memory>
 #include <vector>
 #include "app/camera.h"
+#include "terrain/index_lists.h"
+#include "terrain/lod.h"
 #include "terrain/quadtree.h"
-
-struct VertexBuffer;
-struct LodTable;
+#include "terrain/vertex_buffer.h"
 
 // Debug switches flipped by console commands and read by the drawing.
 extern bool drawBoundingBoxes;
@@ -23,7 +24,7 @@ struct TerrainPatch {
     TerrainPatch* next = nullptr;
     TerrainPatch* neighbours[4] = {};  // +x, +z, -x, -z
     VertexBuffer* chunk = nullptr;
-    float* errors = nullptr;
+    std::unique_ptr<float[]> errors;
     int32_t chunkOffset = 0;
     int16_t originX = 0, originY = 0, originZ = 0;
     uint8_t lod = 0;
@@ -43,16 +44,12 @@ public:
     void Generate(int mapSize, int patchSize);
     void SetBaseMap(const char* fileName);
 
-    // Quadtree and level of detail
-    void BuildQuadTree(int mapSize, int patchSize);
+    // Per frame: culling and level selection
     void CullNode(uint32_t node);
     void AddVisiblePatch(TerrainPatch* patch);
-    void ComputeLodErrors();
     void SelectLod(TerrainPatch* patch);
     void SetLod(int level);
     void SetThreshold(float value);
-    bool BuildIndexLists();
-    int BuildStitch(int level, int side, int neighbourLevel, uint16_t* out);
 
     // Drawing and queries
     int Render();
@@ -62,26 +59,29 @@ public:
     // Steps of Build; each false return has printed why.
     bool CheckSizes(int mapSize, int& patchSize) const;
     bool BuildGridBuffer();
+    void BuildQuadTree(int mapSize, int patchSize);
     bool BuildChunkBuffers(std::vector<uint8_t*>& cursors);
     void FillPatches(std::vector<uint8_t*>& cursors);
+    bool BuildIndexLists();
+    void ComputeLodErrors();
     void PrintMemoryReport() const;
 
-    bool HasMap() const { return patches != nullptr; }
+    bool HasMap() const { return !patches.empty(); }
     int MapSize() const { return samplesPerSide - 1; }
     int PatchesPerSide() const { return patchSize > 0 ? MapSize() / patchSize : 0; }
 
     Camera* camera = nullptr;
     QuadTree quadTree;
-    TerrainPatch* patches = nullptr;
+    std::vector<TerrainPatch> patches;
     TerrainPatch* visibleList = nullptr;
     GLuint terrainVertexProgram = 0, terrainFragmentProgram = 0;
     GLuint waterFragmentProgram = 0, waterVertexProgram = 0;
     GLuint baseMap = 0, blendMap = 0, sphereTexture = 0, detailMap = 0, normalMap = 0, skyCubeMap = 0;
     float lodThreshold = 0.45f;
-    VertexBuffer** chunkBuffers = nullptr;
-    VertexBuffer* gridBuffer = nullptr;
-    VertexBuffer* indexBuffer = nullptr;
-    LodTable* lodTable = nullptr;
+    std::vector<std::unique_ptr<VertexBuffer>> chunkBuffers;
+    std::unique_ptr<VertexBuffer> gridBuffer;
+    std::unique_ptr<VertexBuffer> indexBuffer;
+    std::vector<LodTable> lodTable;
     int32_t patchSize = 0;
     int32_t lodCount = 0;
     int32_t chunkCount = 0;
@@ -93,15 +93,14 @@ public:
     bool dynamicLod = true;
     bool distanceLod = false;
     float lodStep = 25.0f;
-    uint16_t* heightmap = nullptr;
+    std::unique_ptr<uint16_t[]> heightmap;
 
-    // Squared bounds of the distance rule's bands, remade when lodStep or
-    // the level count changes; a negative entry ends the bands.
-    struct DistanceBands {
-        float step = 0;
-        int count = 0;
-        double bound2[16] = {};
-    } distanceBands;
+    // The distance rule's bands, remade when lodStep or the level count
+    // changes.
+    DistanceBands distanceBands;
 };
+
+// The border mask a patch is drawn with this frame.
+int PatchBorderMask(const TerrainPatch& patch);
 
 extern Terrain* currentTerrain;

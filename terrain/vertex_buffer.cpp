@@ -1,19 +1,16 @@
-// Vertex buffers, and the terrain's grid and chunk buffers built from them.
+// Vertex buffers and the grid stream every patch shares.
 #include "terrain/vertex_buffer.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <new>
 #include "app/config.h"
 #include "console/console.h"
-#include "terrain/chunks.h"
-#include "terrain/terrain.h"
 
 VertexBuffer* boundBuffers[2] = {nullptr, nullptr};
 
-VertexBuffer* VertexBuffer::Create(int targetIndex, int size) {
-    VertexBuffer* buffer = new VertexBuffer;
+std::unique_ptr<VertexBuffer> VertexBuffer::Create(int targetIndex, int size) {
+    std::unique_ptr<VertexBuffer> buffer(new (std::nothrow) VertexBuffer);
+    if (!buffer) return nullptr;
     buffer->target = GL_ARRAY_BUFFER_ARB + targetIndex;
     buffer->targetIndex = targetIndex;
     buffer->isBufferObject = ConfigTable::Get("UseVBO") != 0;
@@ -32,7 +29,7 @@ VertexBuffer* VertexBuffer::Create(int targetIndex, int size) {
         }
     }
     if (!buffer->isBufferObject) {
-        buffer->memory = new (std::nothrow) uint8_t[size_t(size > 0 ? size : 0)];
+        buffer->memory.reset(new (std::nothrow) uint8_t[size_t(size > 0 ? size : 0)]);
         if (!buffer->memory) Console::Print("ERROR: Could not create Vertex Array! Out of memory.\n");
     }
     return buffer;
@@ -59,7 +56,7 @@ void VertexBuffer::Bind() {
 }
 
 void* VertexBuffer::Map() {
-    if (!isBufferObject) return memory;
+    if (!isBufferObject) return memory.get();
     Bind();
     return glMapBufferARB(target, GL_WRITE_ONLY_ARB);
 }
@@ -70,24 +67,21 @@ void VertexBuffer::Unmap() {
     glUnmapBufferARB(target);
 }
 
-void VertexBuffer::Destroy() {
+VertexBuffer::~VertexBuffer() {
     if (name) glDeleteBuffersARB(1, &name);
-    delete[] memory;
     for (VertexBuffer*& bound : boundBuffers)
         if (bound == this) bound = nullptr;
-    delete this;
 }
 
 const void* VertexBuffer::Address(size_t byteOffset) const {
     if (isBufferObject) return reinterpret_cast<const void*>(byteOffset);
-    return memory + byteOffset;
+    return memory.get() + byteOffset;
 }
 
 namespace {
 
-// Patch-local (x, z) of every patch vertex, in vertex order.
 template <typename T>
-void WriteGrid(void* out, int patchSize) {
+void WriteGridOf(void* out, int patchSize) {
     int side = patchSize + 1;
     T* grid = static_cast<T*>(out);
     for (int v = 0; v < side * side; ++v) {
@@ -98,48 +92,9 @@ void WriteGrid(void* out, int patchSize) {
 
 }  // namespace
 
-bool Terrain::BuildGridBuffer() {
-    int vertices = (patchSize + 1) * (patchSize + 1);
-    if (!compactLayout) {
-        gridBuffer = VertexBuffer::Create(0, vertices * 8);
-        if (!gridBuffer->isBufferObject) {
-            // Floats are only worth it in buffer objects: the whole terrain
-            // goes compact before any height is written.
-            gridBuffer->Destroy();
-            gridBuffer = nullptr;
-            compactLayout = true;
-        }
-    }
-    if (compactLayout) gridBuffer = VertexBuffer::Create(0, vertices * 2);
-    if (!gridBuffer->HasStorage()) return false;
-    gridBuffer->Bind();
-    void* out = gridBuffer->Map();
-    if (!out) return false;
+void WriteGrid(void* out, int patchSize, bool compactLayout) {
     if (compactLayout)
-        WriteGrid<uint8_t>(out, patchSize);
+        WriteGridOf<uint8_t>(out, patchSize);
     else
-        WriteGrid<float>(out, patchSize);
-    return true;
-}
-
-bool Terrain::BuildChunkBuffers(std::vector<uint8_t*>& cursors) {
-    int setting = ConfigTable::Get("VboChunk");
-    if (setting != 0 && !ChunkSettingValid(setting, patchSize)) {
-        char text[150];
-        snprintf(text, sizeof text, "ERROR: VboChunk %d is not a power of two of at least the patch size, using 512!\n",
-                 setting);
-        Console::Print(text);
-    }
-    ChunkLayout layout = ComputeChunkLayout(MapSize(), patchSize, compactLayout);
-    chunkCount = layout.count;
-    chunkBuffers = new VertexBuffer*[chunkCount]();
-    cursors.assign(chunkCount, nullptr);
-    for (int k = 0; k < chunkCount; ++k) {
-        chunkBuffers[k] = VertexBuffer::Create(0, int(layout.bytesPerChunk));
-        if (!chunkBuffers[k]->HasStorage()) return false;
-        chunkBuffers[k]->Bind();
-        cursors[k] = static_cast<uint8_t*>(chunkBuffers[k]->Map());
-        if (!cursors[k]) return false;
-    }
-    return true;
+        WriteGridOf<float>(out, patchSize);
 }

@@ -6,17 +6,18 @@
 #include <GL/glew.h>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 struct VertexBuffer {
     GLuint name = 0;              // buffer object, 0 when there is none
-    uint8_t* memory = nullptr;    // system-memory storage, null when there is none
+    std::unique_ptr<uint8_t[]> memory;  // system-memory storage, null when there is none
     GLenum target = GL_ARRAY_BUFFER_ARB;
     int32_t targetIndex = 0;      // 0 vertex data, 1 indices
     bool isBufferObject = false;
 
     // New buffer of size bytes on GL_ARRAY_BUFFER_ARB + targetIndex; prints
     // the fallback messages. Check HasStorage before writing.
-    static VertexBuffer* Create(int targetIndex, int size);
+    static std::unique_ptr<VertexBuffer> Create(int targetIndex, int size);
     // Binds both targets to 0 and forgets what was bound.
     static void ReleaseTargets();
 
@@ -24,8 +25,8 @@ struct VertexBuffer {
     // Write pointer to the whole storage; null when there is none.
     void* Map();
     void Unmap();
-    // Deletes the storage and the record itself.
-    void Destroy();
+    // Deletes the storage and leaves the binding record.
+    ~VertexBuffer();
 
     bool HasStorage() const { return isBufferObject || memory != nullptr; }
     // Pointer to hand to gl*Pointer / glDrawRangeElements for a byte offset
@@ -33,6 +34,10 @@ struct VertexBuffer {
     // or a client memory address.
     const void* Address(size_t byteOffset) const;
 };
+
+// Writes the patch-local (x, z) of every patch vertex in vertex order: byte
+// pairs in the compact layout, float pairs otherwise.
+void WriteGrid(void* out, int patchSize, bool compactLayout);
 
 // The buffer object last bound through Bind, per targetIndex.
 extern VertexBuffer* boundBuffers[2];

@@ -202,7 +202,7 @@ TEST_F(TerrainTest, PlanesHaveNoErrorAndASingleSpikeShowsWhereItIsLost) {
     // once over the patch's 289 samples.
     const float spike = 8000;
     BuildFrom(64, 16, [&](int c, int r) { return uint16_t(c == 1 && r == 1 ? spike : 0); });
-    const TerrainPatch& first = *std::find_if(t.patches, t.patches + 16, [](const TerrainPatch& p) {
+    const TerrainPatch& first = *std::find_if(t.patches.begin(), t.patches.end(), [](const TerrainPatch& p) {
         return p.originX == 0 && p.originZ == 0;
     });
     EXPECT_EQ(first.errors[0], 0.0f);

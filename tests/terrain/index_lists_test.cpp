@@ -15,7 +15,6 @@
 #include <array>
 #include <vector>
 #include "terrain/index_lists.h"
-#include "terrain/terrain.h"
 
 namespace {
 
@@ -261,17 +260,19 @@ TEST(IndexListsTest, TheIndexBufferHoldsEveryListOfEveryPatchSize) {
 }
 
 TEST(IndexListsTest, BorderMaskFlagsOnlyExistingNeighboursOfCoarserEdgeClass) {
-    TerrainPatch patch, finer, same, coarser;
-    patch.lod = 2;   // edge class 1
-    finer.lod = 0;   // 0
-    same.lod = 1;    // 1
-    coarser.lod = 3; // 2
-    EXPECT_EQ(BorderMask(patch), 0);
-    patch.neighbours[0] = &coarser;
-    patch.neighbours[1] = &same;
-    patch.neighbours[2] = &finer;
-    patch.neighbours[3] = &coarser;
-    EXPECT_EQ(BorderMask(patch), 1 | 8);
+    // Own level 2 is edge class 1; neighbours in side order +x, +z, -x, -z.
+    struct Case {
+        int neighbours[4];
+        int mask;
+    };
+    const int none = kNoNeighbour;
+    const Case cases[] = {
+        {{none, none, none, none}, 0},
+        {{3, 1, 0, 3}, 1 | 8},  // coarser, same class, finer, coarser
+        {{2, 8, none, 5}, 2 | 8},
+        {{4, 4, 4, 4}, 1 | 2 | 4 | 8},
+    };
+    for (const Case& c : cases) EXPECT_EQ(BorderMask(2, c.neighbours), c.mask) << c.neighbours[0];
 }
 
 }  // namespace

@@ -9,7 +9,6 @@ namespace {
 struct Tree {
     QuadTree tree;
     Tree(int mapSize, int patchSize) { LayoutQuadTree(tree, mapSize, patchSize); }
-    ~Tree() { delete[] tree.nodes; }
     const QuadTreeNode& operator[](uint32_t i) const { return tree.nodes[i]; }
 };
 

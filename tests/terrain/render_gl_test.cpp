@@ -34,7 +34,7 @@ protected:
 
     float LowestHeight() const {
         const int w = terrain->samplesPerSide;
-        return *std::min_element(terrain->heightmap, terrain->heightmap + w * w) / 512.0f;
+        return *std::min_element(terrain->heightmap.get(), terrain->heightmap.get() + w * w) / 512.0f;
     }
 
     // Pixels that kept the clear colour inside the terrain's footprint: the

@@ -78,7 +78,8 @@ TEST_F(TerrainTest, PatchesLieInLeafOrderWithTheirNeighboursAndBounds) {
         EXPECT_EQ(p.originY, 0);
         const int pc = p.originX / patchSize, pr = p.originZ / patchSize;
         const TerrainPatch* expectedNeighbours[4] = {nullptr, nullptr, nullptr, nullptr};
-        for (const TerrainPatch* q = t.patches; q < t.patches + n * n; ++q) {
+        ASSERT_EQ(t.patches.size(), size_t(n * n));
+        for (const TerrainPatch* q = t.patches.data(); q < t.patches.data() + n * n; ++q) {
             const int qc = q->originX / patchSize, qr = q->originZ / patchSize;
             if (qr == pr && qc == pc + 1) expectedNeighbours[0] = q;
             if (qc == pc && qr == pr + 1) expectedNeighbours[1] = q;
@@ -151,8 +152,8 @@ TEST_F(TerrainTest, SizesTheStructuresCannotHoldAreRefusedAndTheMapStays) {
         {32768, 2, "ERROR: Map size 32768 needs more memory"},
     };
     Terrain& t = BuildFrom(32, 8, Hills());
-    uint16_t* heightmap = t.heightmap;
-    TerrainPatch* patches = t.patches;
+    const uint16_t* heightmap = t.heightmap.get();
+    const TerrainPatch* patches = t.patches.data();
     std::vector<uint16_t> raw = RawSamples(32, Hills());
     WriteRawFile("other.raw", raw, raw.size() * 2);
     for (const Case& c : cases) {
@@ -164,8 +165,8 @@ TEST_F(TerrainTest, SizesTheStructuresCannotHoldAreRefusedAndTheMapStays) {
                 t.LoadHeightmap("other.raw", c.mapSize, c.patchSize);
             EXPECT_NE(ConsoleLog().find(c.message), std::string::npos) << ConsoleLog();
             EXPECT_EQ(ConsoleLog().find("Loading Terrain"), std::string::npos);
-            EXPECT_EQ(t.heightmap, heightmap);
-            EXPECT_EQ(t.patches, patches);
+            EXPECT_EQ(t.heightmap.get(), heightmap);
+            EXPECT_EQ(t.patches.data(), patches);
             EXPECT_EQ(t.samplesPerSide, 33);
             EXPECT_EQ(t.patchSize, 8);
         }
@@ -206,11 +207,11 @@ TEST_F(TerrainTest, AFileLongerThanTheMapIsReadOnlyUpToTheMap) {
 
 TEST_F(TerrainTest, AMissingFileLeavesTheMapAsItWas) {
     Terrain& t = BuildFrom(16, 4, Hills());
-    TerrainPatch* patches = t.patches;
+    const TerrainPatch* patches = t.patches.data();
     ResetConsoleLog();
     t.LoadHeightmap("nowhere.raw", 64, 16);
     EXPECT_EQ(ConsoleLog(), "ERROR: Could not load heightmap nowhere.raw!\n");
-    EXPECT_EQ(t.patches, patches);
+    EXPECT_EQ(t.patches.data(), patches);
     EXPECT_EQ(t.samplesPerSide, 17);
 
     Make().LoadHeightmap("nowhere.raw", 64, 16);
@@ -237,13 +238,13 @@ TEST_F(TerrainTest, AShortFileIsFilledUpWithZeroAndReported) {
 TEST_F(TerrainTest, GeneratedMapsAreSeamlessAndDifferEachTime) {
     Make().Generate(64, 8);
     const int w = 65;
-    std::vector<uint16_t> first(terrain->heightmap, terrain->heightmap + w * w);
+    std::vector<uint16_t> first(terrain->heightmap.get(), terrain->heightmap.get() + w * w);
     for (int i = 0; i < w; ++i) {
         EXPECT_EQ(first[64 * w + i], first[i]);
         EXPECT_EQ(first[i * w + 64], first[i * w]);
     }
     terrain->Generate(64, 8);
-    std::vector<uint16_t> second(terrain->heightmap, terrain->heightmap + w * w);
+    std::vector<uint16_t> second(terrain->heightmap.get(), terrain->heightmap.get() + w * w);
     EXPECT_NE(first, second);
 }
 
@@ -273,10 +274,11 @@ TEST_F(TerrainTest, ReleaseEmptiesEverythingAndCanRunTwice) {
     EXPECT_EQ(t.heightmap, nullptr);
     EXPECT_EQ(t.gridBuffer, nullptr);
     EXPECT_EQ(t.indexBuffer, nullptr);
-    EXPECT_EQ(t.chunkBuffers, nullptr);
+    EXPECT_EQ(t.patches.capacity(), 0u);
+    EXPECT_EQ(t.chunkBuffers.capacity(), 0u);
     EXPECT_EQ(t.chunkCount, 0);
-    EXPECT_EQ(t.lodTable, nullptr);
-    EXPECT_EQ(t.quadTree.nodes, nullptr);
+    EXPECT_EQ(t.lodTable.capacity(), 0u);
+    EXPECT_EQ(t.quadTree.nodes.capacity(), 0u);
     EXPECT_EQ(t.quadTree.nodeCount, 0u);
     EXPECT_EQ(boundBuffers[0], nullptr);
     EXPECT_EQ(boundBuffers[1], nullptr);
@@ -304,7 +306,7 @@ TEST_F(TerrainTest, IndexTableRangesFollowEachOtherInTheBuffer) {
     // The buffer holds what the writers produce.
     std::vector<uint16_t> list(6 * 64);
     list.resize(WriteLevelList(8, 2, 5, list.data()));
-    const uint16_t* stored = reinterpret_cast<const uint16_t*>(t.indexBuffer->memory + t.lodTable[2].lists[5].offset);
+    const uint16_t* stored = reinterpret_cast<const uint16_t*>(t.indexBuffer->memory.get() + t.lodTable[2].lists[5].offset);
     EXPECT_EQ(std::vector<uint16_t>(stored, stored + list.size()), list);
 }
 

@@ -15,7 +15,7 @@ std::vector<uint8_t> Contents(VertexBuffer* buffer, size_t bytes) {
         buffer->Bind();
         glGetBufferSubDataARB(buffer->target, 0, GLsizeiptrARB(bytes), out.data());
     } else {
-        memcpy(out.data(), buffer->memory, bytes);
+        memcpy(out.data(), buffer->memory.get(), bytes);
     }
     return out;
 }
@@ -49,7 +49,7 @@ TEST_P(VertexLayoutTest, GridAndHeightsAreStoredInTheLayoutOfTheSettings) {
     EXPECT_EQ(t.gridBuffer->target, GLenum(GL_ARRAY_BUFFER_ARB));
     const size_t width = c.compact ? 1 : 4;
 
-    std::vector<uint8_t> grid = Contents(t.gridBuffer, side * side * 2 * width);
+    std::vector<uint8_t> grid = Contents(t.gridBuffer.get(), side * side * 2 * width);
     for (int v = 0; v < side * side; ++v) {
         float x, z;
         if (c.compact) {
@@ -65,11 +65,11 @@ TEST_P(VertexLayoutTest, GridAndHeightsAreStoredInTheLayoutOfTheSettings) {
 
     ASSERT_EQ(t.chunkCount, 1);
     const int n = mapSize / patchSize;
-    std::vector<uint8_t> heights = Contents(t.chunkBuffers[0], n * n * side * side * width);
+    std::vector<uint8_t> heights = Contents(t.chunkBuffers[0].get(), n * n * side * side * width);
     std::vector<uint16_t> raw = RawSamples(mapSize, Waves());
     for (int k = 0; k < n * n; ++k) {
         const TerrainPatch& p = t.patches[k];
-        EXPECT_EQ(p.chunk, t.chunkBuffers[0]);
+        EXPECT_EQ(p.chunk, t.chunkBuffers[0].get());
         // Patches were written in row-major order, so the offset follows it.
         const int rowMajor = (p.originZ / patchSize) * n + p.originX / patchSize;
         EXPECT_EQ(p.chunkOffset, int(rowMajor * side * side * width));
@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, VertexLayoutTest,
 TEST_F(TerrainTest, SystemMemoryBuffersMakeNoBufferObjects) {
     UseBuffers(0, 0);
     Terrain& t = BuildFrom(32, 8, Waves());
-    for (VertexBuffer* b : {t.gridBuffer, t.indexBuffer, t.chunkBuffers[0]}) {
+    for (const VertexBuffer* b : {t.gridBuffer.get(), t.indexBuffer.get(), t.chunkBuffers[0].get()}) {
         EXPECT_FALSE(b->isBufferObject);
         EXPECT_EQ(b->name, 0u);
         EXPECT_NE(b->memory, nullptr);
@@ -110,7 +110,7 @@ TEST_F(TerrainTest, AMap1024IsSplitIntoChunksOfSixteenPatchRows) {
     for (int k = 0; k < 64 * 64; ++k) {
         const TerrainPatch& p = t.patches[k];
         const int row = p.originZ / 16, column = p.originX / 16;
-        ASSERT_EQ(p.chunk, t.chunkBuffers[row / 16]);
+        ASSERT_EQ(p.chunk, t.chunkBuffers[row / 16].get());
         ASSERT_EQ(p.chunkOffset, ((row % 16) * 64 + column) * 289);
     }
     GLint size = 0;
@@ -136,11 +136,11 @@ TEST_F(TerrainTest, TheChunkSettingSplitsFinerAndABadOneFallsBackTo512) {
 
 TEST_F(TerrainTest, BindingIsRecordedAndSkippedWhenRepeated) {
     UseBuffers(1, 0);
-    VertexBuffer* a = VertexBuffer::Create(0, 64);
-    VertexBuffer* b = VertexBuffer::Create(0, 64);
+    std::unique_ptr<VertexBuffer> a = VertexBuffer::Create(0, 64);
+    std::unique_ptr<VertexBuffer> b = VertexBuffer::Create(0, 64);
     ASSERT_TRUE(a->isBufferObject && b->isBufferObject);
     a->Bind();
-    EXPECT_EQ(boundBuffers[0], a);
+    EXPECT_EQ(boundBuffers[0], a.get());
     EXPECT_EQ(BoundName(GL_ARRAY_BUFFER_BINDING_ARB), GLint(a->name));
     // Repeating a bind relies on the record: a stray binding is not undone.
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, b->name);
@@ -151,42 +151,40 @@ TEST_F(TerrainTest, BindingIsRecordedAndSkippedWhenRepeated) {
     EXPECT_EQ(BoundName(GL_ARRAY_BUFFER_BINDING_ARB), GLint(a->name));
 
     UseBuffers(0, 0);
-    VertexBuffer* memory = VertexBuffer::Create(0, 64);
+    std::unique_ptr<VertexBuffer> memory = VertexBuffer::Create(0, 64);
     memory->Bind();
     EXPECT_EQ(BoundName(GL_ARRAY_BUFFER_BINDING_ARB), 0);
     EXPECT_EQ(boundBuffers[0], nullptr);
-    EXPECT_EQ(memory->Address(5), memory->memory + 5);
+    EXPECT_EQ(memory->Address(5), memory->memory.get() + 5);
     EXPECT_EQ(a->Address(5), reinterpret_cast<const void*>(5));
 
     a->Bind();
-    a->Destroy();
+    a.reset();
     EXPECT_EQ(boundBuffers[0], nullptr);
     b->Bind();
     EXPECT_EQ(BoundName(GL_ARRAY_BUFFER_BINDING_ARB), GLint(b->name));
     VertexBuffer::ReleaseTargets();
     EXPECT_EQ(BoundName(GL_ARRAY_BUFFER_BINDING_ARB), 0);
     EXPECT_EQ(boundBuffers[0], nullptr);
-    b->Destroy();
-    memory->Destroy();
 }
 
 TEST_F(TerrainTest, WhatIsWrittenThroughMapArrivesInTheBufferObject) {
     UseBuffers(1, 0);
-    VertexBuffer* buffer = VertexBuffer::Create(1, 6);
+    std::unique_ptr<VertexBuffer> buffer = VertexBuffer::Create(1, 6);
     uint8_t* out = static_cast<uint8_t*>(buffer->Map());
     ASSERT_NE(out, nullptr);
     const uint8_t data[6] = {1, 2, 3, 250, 251, 252};
     memcpy(out, data, 6);
     buffer->Unmap();
-    EXPECT_EQ(Contents(buffer, 6), std::vector<uint8_t>(data, data + 6));
-    EXPECT_EQ(boundBuffers[1], buffer);
-    buffer->Destroy();
+    EXPECT_EQ(Contents(buffer.get(), 6), std::vector<uint8_t>(data, data + 6));
+    EXPECT_EQ(boundBuffers[1], buffer.get());
+    buffer.reset();
     EXPECT_EQ(boundBuffers[1], nullptr);
 }
 
 TEST_F(TerrainTest, ABufferObjectTheDriverRefusesFallsBackToMemory) {
     UseBuffers(1, 0);
-    VertexBuffer* buffer = VertexBuffer::Create(0, -1);  // an invalid size
+    std::unique_ptr<VertexBuffer> buffer = VertexBuffer::Create(0, -1);  // an invalid size
     EXPECT_EQ(ConsoleLog(),
               "ERROR: Could not create Vertex Buffer in system memory! Falling back to Vertex Array.\n");
     EXPECT_FALSE(buffer->isBufferObject);
@@ -194,12 +192,9 @@ TEST_F(TerrainTest, ABufferObjectTheDriverRefusesFallsBackToMemory) {
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     buffer->Bind();
     EXPECT_EQ(BoundName(GL_ARRAY_BUFFER_BINDING_ARB), 0);
-    buffer->Destroy();
 
     // The next buffer tries a buffer object again.
-    VertexBuffer* next = VertexBuffer::Create(0, 16);
-    EXPECT_TRUE(next->isBufferObject);
-    next->Destroy();
+    EXPECT_TRUE(VertexBuffer::Create(0, 16)->isBufferObject);
 }
 
 TEST_F(TerrainTest, ARebuildBindsItsNewBuffers) {
