@@ -76,13 +76,9 @@ private:
     size_t pos_ = 0;
 };
 
-bool IsHeader(const std::string& token) { return !token.empty() && token[0] == '['; }
+constexpr size_t kValueErrorSize = 150;  // a key and the file's path
 
-void ReportValueError(const char* format, const std::string& key, const char* path) {
-    char buffer[150];
-    snprintf(buffer, sizeof buffer, format, key.c_str(), path);
-    Console::Print(buffer);
-}
+bool IsHeader(const std::string& token) { return !token.empty() && token[0] == '['; }
 
 // Reads "Key value" pairs into the ConfigTable. Returns true with the header
 // that ended the section in token, false at the end of the file.
@@ -99,13 +95,13 @@ bool ReadValueSection(TokenReader& reader, std::string& token, const char* path)
                 ConfigTable::Get(key) = value;
                 break;
             case NumberRead::End:
-                ReportValueError("ERROR: %s has no value in %s\n", key, path);
+                Console::Printf(kValueErrorSize, "ERROR: %s has no value in %s\n", key.c_str(), path);
                 return false;
             case NumberRead::OutOfRange:
-                ReportValueError("ERROR: Value of %s in %s is out of range\n", key, path);
+                Console::Printf(kValueErrorSize, "ERROR: Value of %s in %s is out of range\n", key.c_str(), path);
                 break;
             case NumberRead::NotNumber: {
-                ReportValueError("ERROR: Value of %s in %s is not a number\n", key, path);
+                Console::Printf(kValueErrorSize, "ERROR: Value of %s in %s is not a number\n", key.c_str(), path);
                 std::string rejected;
                 reader.Next(rejected);
                 if (IsHeader(rejected)) {  // "Key [SECTION]": the key lacks its value
@@ -128,7 +124,7 @@ bool ReadMappingSection(TokenReader& reader, std::string& token, const char* pat
             return true;
         }
         if (!reader.Next(keyName)) {
-            ReportValueError("ERROR: Action %s has no key in %s\n", action, path);
+            Console::Printf(kValueErrorSize, "ERROR: Action %s has no key in %s\n", action.c_str(), path);
             return false;
         }
         ActionMap.push_back({action, KeyCodeFromName(keyName)});

@@ -137,8 +137,6 @@ void SetMovementSpeed(float value, const char* unit) {
     else if (strcmp(unit, "mps") != 0)
         Console::Print("Unknown unit, defaulting to mps (use 'kmh', 'mph' or 'mps')!\n");
     movementSpeed = value;
-    char buffer[100];
-    snprintf(buffer, sizeof buffer, "Movement speed set to %.2fmps = %.2fkmh = %.2fmph\n", value,
-             value * 3.6f, value * 2.2369363f);
-    Console::Print(buffer);
+    Console::Printf(100, "Movement speed set to %.2fmps = %.2fkmh = %.2fmph\n", value, value * 3.6f,
+                    value * 2.2369363f);
 }

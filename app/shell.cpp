@@ -54,10 +54,8 @@ void WindowExtent(int& width, int& height) {
 
 void InitGraphics() {
     Console::Print("OpenGL initialized\n");
-    char buffer[50];
-    snprintf(buffer, sizeof buffer, "Video Mode set to %dbit Color and %dbit Depth\n",
-             ConfigTable::Get("ColorBits"), ConfigTable::Get("DepthBits"));
-    Console::Print(buffer);
+    Console::Printf(50, "Video Mode set to %dbit Color and %dbit Depth\n", ConfigTable::Get("ColorBits"),
+                    ConfigTable::Get("DepthBits"));
 
     if (glewInit() != GLEW_OK)
         Console::Print("ERROR: OpenGL extenstions failed to initialize!\n");
@@ -87,9 +85,7 @@ void InitTimer() {
     Timer::Calibrate();
     frameTimer.Start();
     Console::Print("Timer initialized, Measured CPU speed: ");
-    char buffer[50];
-    snprintf(buffer, sizeof buffer, "%.2fMhz\n", 1e-6 / secondsPerTick);
-    Console::Print(buffer);
+    Console::Printf(50, "%.2fMhz\n", 1e-6 / secondsPerTick);
 }
 
 void InitCamera() {

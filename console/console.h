@@ -6,6 +6,7 @@
 // the order in which translation units are initialised: its state is reached
 // through function-local statics.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -61,6 +62,14 @@ State& GetState();  // the one console, built on first use
 
 // Core
 void Print(const char* text);
+// Formats a message into a buffer of bufferSize bytes and prints it: a longer
+// text is cut to bufferSize - 1 characters, as the message's own buffer cuts
+// it. kUncut prints the whole text.
+void Printf(size_t bufferSize, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Printf whose cut text keeps its final newline, so the next message still
+// starts a log line of its own.
+void PrintfLine(size_t bufferSize, const char* format, ...) __attribute__((format(printf, 2, 3)));
+constexpr size_t kUncut = SIZE_MAX;
 void AddCommand(Command* command);
 void Execute();
 void NextParameter();

@@ -152,9 +152,7 @@ void Load(const char* path) {
     FontState loaded;
     const char* reason = "";
     if (!ParseFont(bytes, loaded, &reason)) {
-        char message[300];
-        std::snprintf(message, sizeof message, "ERROR: Font file %s is damaged (%s)\n", path, reason);
-        Console::Print(message);
+        Console::Printf(300, "ERROR: Font file %s is damaged (%s)\n", path, reason);
         return;
     }
     const size_t texelOffset = kGlfHeaderSize + loaded.glyphs.size() * kGlfGlyphSize;

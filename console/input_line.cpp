@@ -166,18 +166,14 @@ void FeedScript(std::FILE* file) {
 }  // namespace
 
 void RunScript(const char* path) {
-    char message[150];
     if (scriptDepth >= kMaxScriptDepth) {
         // A script that runs itself would otherwise nest until the stack is gone.
-        std::snprintf(message, sizeof message, "ERROR: Scripts nested deeper than %d, %s not run\n",
-                      kMaxScriptDepth, path);
-        Print(message);
+        Printf(150, "ERROR: Scripts nested deeper than %d, %s not run\n", kMaxScriptDepth, path);
         return;
     }
     std::FILE* file = std::fopen(path, "r");
     if (file == nullptr) {
-        std::snprintf(message, 50, "Scriptfile %s not found!\n", path);
-        Print(message);
+        Printf(50, "Scriptfile %s not found!\n", path);
         return;
     }
     State& s = GetState();

@@ -5,9 +5,7 @@
 #include "console/console.h"
 
 void ToggleFlag(bool& flag, const char* label) {
-    char text[100];
-    std::snprintf(text, sizeof text, "%s ", label);
-    Console::Print(text);
+    Console::Printf(100, "%s ", label);
     flag = !flag;
     Console::Print(flag ? "enabled\n" : "disabled\n");
 }

@@ -35,9 +35,7 @@ bool AllocateParticles(ParticleSystem* system, uint32_t count) {
     system->motion = new (std::nothrow) ParticleMotion[count];
     if (system->particles && system->motion) return true;
     FreeParticles(system);
-    char message[100];
-    snprintf(message, sizeof message, "ERROR: Not enough memory for %u particles\n", count);
-    Console::Print(message);
+    Console::Printf(100, "ERROR: Not enough memory for %u particles\n", count);
     return false;
 }
 

@@ -2,8 +2,6 @@
 // call, each confirmed by one console line.
 #include "particles/particles.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include "console/console.h"
 #include "resources/material_manager.h"
 #include "resources/shader_program.h"
@@ -21,30 +19,18 @@ struct ParticleTable {
 
 ParticleTable table;
 
-// Formats one message into a buffer of bufferSize bytes and prints it; a text
-// cut to fit keeps its final newline so the next message starts a new line.
-void PrintFormatted(size_t bufferSize, const char* format, ...) {
-    char buffer[200];
-    if (bufferSize > sizeof buffer) bufferSize = sizeof buffer;
-    va_list args;
-    va_start(args, format);
-    int length = vsnprintf(buffer, bufferSize, format, args);
-    va_end(args);
-    if (length >= static_cast<int>(bufferSize)) buffer[bufferSize - 2] = '\n';
-    Console::Print(buffer);
-}
-
 constexpr size_t kMessageSize = 100;
 constexpr size_t kListRowSize = 200;
 
 // The system in slot id, or nullptr after saying why there is none.
 ParticleSystem* FindSystem(uint32_t id) {
     if (id == 0 || id >= kParticleSlots) {
-        PrintFormatted(kMessageSize, "ERROR: Particle System ID %d is outside 1 to %d\n", static_cast<int>(id),
-                       kParticleSlots - 1);
+        Console::PrintfLine(kMessageSize, "ERROR: Particle System ID %d is outside 1 to %d\n", static_cast<int>(id),
+                            kParticleSlots - 1);
         return nullptr;
     }
-    if (!table.slots[id]) PrintFormatted(kMessageSize, "ERROR: Particle System [%d] does not exist\n", static_cast<int>(id));
+    if (!table.slots[id])
+        Console::PrintfLine(kMessageSize, "ERROR: Particle System [%d] does not exist\n", static_cast<int>(id));
     return table.slots[id];
 }
 
@@ -70,36 +56,36 @@ ParticleSystem* GetParticleSystem(uint32_t id) {
 
 int CreateParticleSystem() {
     if (table.nextId >= kParticleSlots) {
-        PrintFormatted(kMessageSize, "ERROR: No Particle System created: all IDs up to %d are used\n",
-                       kParticleSlots - 1);
+        Console::PrintfLine(kMessageSize, "ERROR: No Particle System created: all IDs up to %d are used\n",
+                            kParticleSlots - 1);
         return 0;
     }
     particleVertexProgram = ShaderProgram::Load("Particle.vsh");
     uint32_t id = table.nextId++;
     table.slots[id] = new ParticleSystem();
-    PrintFormatted(kMessageSize, "Particle System [%d] created\n", static_cast<int>(id));
+    Console::PrintfLine(kMessageSize, "Particle System [%d] created\n", static_cast<int>(id));
     return static_cast<int>(id);
 }
 
 void DeleteParticleSystem(uint32_t id) {
     if (!FindSystem(id)) return;
     FreeSystem(id);
-    PrintFormatted(kMessageSize, "Particle System [%d] deleted\n", static_cast<int>(id));
+    Console::PrintfLine(kMessageSize, "Particle System [%d] deleted\n", static_cast<int>(id));
 }
 
 void SetParticleCount(uint32_t id, uint32_t count) {
     ParticleSystem* system = FindSystem(id);
     if (!system) return;
     system->count = count;
-    PrintFormatted(kMessageSize, "Particle System [%d] set to %d particles\n", static_cast<int>(id),
-                   static_cast<int>(count));
+    Console::PrintfLine(kMessageSize, "Particle System [%d] set to %d particles\n", static_cast<int>(id),
+                        static_cast<int>(count));
 }
 
 void SetParticleSize(uint32_t id, float size) {
     ParticleSystem* system = FindSystem(id);
     if (!system) return;
     system->size = size;
-    PrintFormatted(kMessageSize, "Particle System [%d] set to size %f\n", static_cast<int>(id), size);
+    Console::PrintfLine(kMessageSize, "Particle System [%d] set to size %f\n", static_cast<int>(id), size);
 }
 
 void SetParticleColor(uint32_t id, float r, float g, float b, float a) {
@@ -109,22 +95,22 @@ void SetParticleColor(uint32_t id, float r, float g, float b, float a) {
     system->color[1] = g;
     system->color[2] = b;
     system->color[3] = a;
-    PrintFormatted(kMessageSize, "Particle System [%d] set to color %1.2f/%1.2f/%1.2f/%1.2f\n", static_cast<int>(id),
-                   r, g, b, a);
+    Console::PrintfLine(kMessageSize, "Particle System [%d] set to color %1.2f/%1.2f/%1.2f/%1.2f\n",
+                        static_cast<int>(id), r, g, b, a);
 }
 
 void SetParticleTexture(uint32_t id, const char* fileName) {
     ParticleSystem* system = FindSystem(id);
     if (!system) return;
     system->texture = LoadParticleTexture(fileName);
-    PrintFormatted(kMessageSize, "Particle System [%d] set to texture %s\n", static_cast<int>(id), fileName);
+    Console::PrintfLine(kMessageSize, "Particle System [%d] set to texture %s\n", static_cast<int>(id), fileName);
 }
 
 void SetParticleLifetime(uint32_t id, float lifetime) {
     ParticleSystem* system = FindSystem(id);
     if (!system) return;
     system->lifetime = lifetime;
-    PrintFormatted(kMessageSize, "Particle System [%d] set to %f lifetime\n", static_cast<int>(id), lifetime);
+    Console::PrintfLine(kMessageSize, "Particle System [%d] set to %f lifetime\n", static_cast<int>(id), lifetime);
 }
 
 void InitParticleSystem(uint32_t id, uint32_t count, float lifetime, float size, const char* texture, float r,
@@ -140,7 +126,7 @@ void InitParticleSystem(uint32_t id, uint32_t count, float lifetime, float size,
     system->color[3] = a;
     system->count = count;
     SpawnParticles(system);
-    PrintFormatted(kMessageSize, "Particle System [%d] initialized\n", static_cast<int>(id));
+    Console::PrintfLine(kMessageSize, "Particle System [%d] initialized\n", static_cast<int>(id));
 }
 
 void ResetParticleSystem(uint32_t id, bool run) {
@@ -148,21 +134,23 @@ void ResetParticleSystem(uint32_t id, bool run) {
     if (!system) return;
     SpawnParticles(system);
     system->enabled = run;
-    PrintFormatted(kMessageSize, "Particle System [%d] reset%s\n", static_cast<int>(id), run ? " and enabled" : "");
+    Console::PrintfLine(kMessageSize, "Particle System [%d] reset%s\n", static_cast<int>(id),
+                        run ? " and enabled" : "");
 }
 
 void EnableParticleSystem(uint32_t id, bool enable) {
     ParticleSystem* system = FindSystem(id);
     if (!system) return;
     system->enabled = enable;
-    PrintFormatted(kMessageSize, "Particle System [%d] %s\n", static_cast<int>(id), enable ? "enabled" : "disabled");
+    Console::PrintfLine(kMessageSize, "Particle System [%d] %s\n", static_cast<int>(id),
+                        enable ? "enabled" : "disabled");
 }
 
 void PauseParticleSystem(uint32_t id, bool pause) {
     ParticleSystem* system = FindSystem(id);
     if (!system) return;
     system->paused = pause;
-    PrintFormatted(kMessageSize, "Particle System [%d] %s\n", static_cast<int>(id), pause ? "paused" : "unpaused");
+    Console::PrintfLine(kMessageSize, "Particle System [%d] %s\n", static_cast<int>(id), pause ? "paused" : "unpaused");
 }
 
 void ListParticleSystems() {
@@ -172,9 +160,10 @@ void ListParticleSystems() {
         const ParticleSystem* s = table.slots[id];
         if (!s) continue;
         // The second column says "yes" for every listed system, enabled or not.
-        PrintFormatted(kListRowSize, "%.2d\t%s\t\t%s\t\t%.7d\t%.2f\t\t%.2f\t%.2d\t\t\t%1.2f/%1.2f/%1.2f/%1.2f\n",
-                       static_cast<int>(id), "yes", s->paused ? "yes" : "no", static_cast<int>(s->count), s->lifetime,
-                       s->size, static_cast<int>(s->texture), s->color[0], s->color[1], s->color[2], s->color[3]);
+        Console::PrintfLine(kListRowSize, "%.2d\t%s\t\t%s\t\t%.7d\t%.2f\t\t%.2f\t%.2d\t\t\t%1.2f/%1.2f/%1.2f/%1.2f\n",
+                            static_cast<int>(id), "yes", s->paused ? "yes" : "no", static_cast<int>(s->count),
+                            s->lifetime, s->size, static_cast<int>(s->texture), s->color[0], s->color[1], s->color[2],
+                            s->color[3]);
     }
 }
 

@@ -224,9 +224,7 @@ GLuint LoadTGA(FILE* file) {
     if (width == 0 || height == 0) return 0;
     const GLenum format = TgaFormat(depth);
     if (format == 0) {
-        char text[50];
-        std::snprintf(text, sizeof text, "ERROR: Unsupported TGA pixel depth %u\n", depth);
-        Console::Print(text);
+        Console::Printf(50, "ERROR: Unsupported TGA pixel depth %u\n", depth);
         return 0;
     }
     const size_t bytesPerPixel = depth / 8;

@@ -25,10 +25,8 @@ void ReportInvalidUnit(GLuint texture, GLuint unit) {
     const State& s = GetState();
     const auto entry = FindTexture(texture);
     const char* name = entry != s.textures.end() ? entry->first.c_str() : kUncachedTextureName;
-    char text[150];
-    std::snprintf(text, sizeof text, "ERROR: Invalid Texture Unit (Texture %s [%d] to unit %d (max %d)\n",
-                  name, static_cast<int>(texture), static_cast<int>(unit), s.maxTextureUnits - 1);
-    Console::Print(text);
+    Console::Printf(150, "ERROR: Invalid Texture Unit (Texture %s [%d] to unit %d (max %d)\n", name,
+                    static_cast<int>(texture), static_cast<int>(unit), s.maxTextureUnits - 1);
 }
 
 bool IsValidUnit(GLuint unit) {
@@ -49,7 +47,7 @@ void SetCapability(bool& recorded, bool enabled, GLenum capability) {
 GLuint ReadImage(FILE* file, const char* name) {
     if (HasEnding(name, "tga")) return LoadTGA(file);
     if (HasEnding(name, "dds")) return LoadDDS(file);
-    Console::Print((std::string("ERROR: Unknown file extension: ") + name + "\n").c_str());
+    Console::Printf(Console::kUncut, "ERROR: Unknown file extension: %s\n", name);
     return 0;
 }
 
@@ -113,14 +111,14 @@ GLuint LoadTexture(const char* name, bool mipmaps, GLenum wrap) {
 
     FILE* file = std::fopen(name, "rb");
     if (!file) {
-        Console::Print((std::string("ERROR: Opening file ") + name + " failed\n").c_str());
+        Console::Printf(Console::kUncut, "ERROR: Opening file %s failed\n", name);
         return 0;
     }
     const GLuint texture = ReadImage(file, name);
     std::fclose(file);
 
     if (texture == 0) {
-        Console::Print((std::string("ERROR: Loading Texture ") + name + " failed\n").c_str());
+        Console::Printf(Console::kUncut, "ERROR: Loading Texture %s failed\n", name);
         return 0;
     }
     // Two-dimensional results are left bound to unit 0; cube maps are not.

@@ -43,9 +43,7 @@ void ReportCompileError() {
     glGetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &position);
     if (position == -1) return;
     const GLubyte* error = glGetString(GL_PROGRAM_ERROR_STRING_ARB);
-    char text[300];
-    std::snprintf(text, sizeof text, "ERROR: Loading Shader:\n%s\n", error ? reinterpret_cast<const char*>(error) : "");
-    Console::Print(text);
+    Console::Printf(300, "ERROR: Loading Shader:\n%s\n", error ? reinterpret_cast<const char*>(error) : "");
 }
 
 }  // namespace
@@ -53,7 +51,7 @@ void ReportCompileError() {
 GLuint Compile(const char* name) {
     FILE* file = std::fopen(name, "r");
     if (!file) {
-        Console::Print((std::string("ERROR: Opening file ") + name + " failed\n").c_str());
+        Console::Printf(Console::kUncut, "ERROR: Opening file %s failed\n", name);
         return 0;
     }
     const std::string text = ReadText(file);

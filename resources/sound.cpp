@@ -63,8 +63,7 @@ void LoadSound(const char* name, uint32_t& buffer) {
         s.uncachedBuffers.push_back(generated);  // still ours to delete
         return;
     }
-    if (!FillFromWav(name, generated))
-        Console::Print((std::string("ERROR: Loading sound ") + name + " failed\n").c_str());
+    if (!FillFromWav(name, generated)) Console::Printf(Console::kUncut, "ERROR: Loading sound %s failed\n", name);
     s.buffers[name] = generated;
 }
 

@@ -62,17 +62,9 @@ void FreeAll(T& value) {
     value = T();
 }
 
-void PrintSizeError(const char* format, int value) {
-    char text[150];
-    snprintf(text, sizeof text, format, value);
-    Console::Print(text);
-}
-
-void PrintReportLine(const char* format, double bytes) {
-    char text[50];
-    snprintf(text, sizeof text, format, bytes / 1024.0);
-    Console::Print(text);
-}
+// Message buffers: size errors name a number, report lines one figure.
+constexpr size_t kSizeErrorSize = 150;
+constexpr size_t kReportLineSize = 50;
 
 }  // namespace
 
@@ -94,20 +86,22 @@ bool Terrain::CheckSizes(int mapSize, int& newPatchSize) const {
         Console::Print("ERROR: PatchSize too small, corrected to 2!\n");
     }
     if (!IsPowerOfTwo(mapSize) || mapSize < 2 || mapSize > kMaxMapSize) {
-        PrintSizeError("ERROR: Map size %d must be a power of two from 2 to 32768!\n", mapSize);
+        Console::Printf(kSizeErrorSize, "ERROR: Map size %d must be a power of two from 2 to 32768!\n", mapSize);
         return false;
     }
     if (!IsPowerOfTwo(newPatchSize) || newPatchSize > kMaxPatchSize || newPatchSize > mapSize) {
-        PrintSizeError("ERROR: Patch size %d must be a power of two from 2 to 128, not above the map size!\n",
-                       newPatchSize);
+        Console::Printf(kSizeErrorSize,
+                        "ERROR: Patch size %d must be a power of two from 2 to 128, not above the map size!\n",
+                        newPatchSize);
         return false;
     }
     if (ComputeChunkLayout(mapSize, newPatchSize, compactLayout).bytesPerChunk > INT32_MAX) {
-        PrintSizeError("ERROR: Map size %d makes vertex buffer chunks above 2 GB, lower VboChunk!\n", mapSize);
+        Console::Printf(kSizeErrorSize, "ERROR: Map size %d makes vertex buffer chunks above 2 GB, lower VboChunk!\n",
+                        mapSize);
         return false;
     }
     if (MapBytes(mapSize, newPatchSize, compactLayout) > PhysicalMemory()) {
-        PrintSizeError("ERROR: Map size %d needs more memory than this machine has!\n", mapSize);
+        Console::Printf(kSizeErrorSize, "ERROR: Map size %d needs more memory than this machine has!\n", mapSize);
         return false;
     }
     return true;
@@ -229,19 +223,14 @@ bool Terrain::BuildGridBuffer() {
 
 void Terrain::BuildQuadTree(int mapSize, int newPatchSize) {
     LayoutQuadTree(quadTree, mapSize, newPatchSize);
-    char text[50];
-    snprintf(text, sizeof text, "Built QuadTree: Nodes: %d, Levels: %d\n", int(quadTree.nodeCount),
-             int(quadTree.levels));
-    Console::Print(text);
+    Console::Printf(50, "Built QuadTree: Nodes: %d, Levels: %d\n", int(quadTree.nodeCount), int(quadTree.levels));
 }
 
 bool Terrain::BuildChunkBuffers(std::vector<uint8_t*>& cursors) {
     int setting = ConfigTable::Get("VboChunk");
     if (setting != 0 && !ChunkSettingValid(setting, patchSize)) {
-        char text[150];
-        snprintf(text, sizeof text, "ERROR: VboChunk %d is not a power of two of at least the patch size, using 512!\n",
-                 setting);
-        Console::Print(text);
+        Console::Printf(150, "ERROR: VboChunk %d is not a power of two of at least the patch size, using 512!\n",
+                        setting);
     }
     ChunkLayout layout = ComputeChunkLayout(MapSize(), patchSize, compactLayout);
     chunkCount = layout.count;
@@ -276,28 +265,24 @@ void Terrain::ComputeLodErrors() {
 
 void Terrain::LoadHeightmap(const char* fileName, int mapSize, int newPatchSize) {
     if (!ready) return;
-    char text[300];
     FILE* file = fopen(fileName, "rb");
     if (!file) {
-        snprintf(text, sizeof text, "ERROR: Could not load heightmap %s!\n", fileName);
-        Console::Print(text);
+        Console::Printf(300, "ERROR: Could not load heightmap %s!\n", fileName);
         return;
     }
     if (!Reset(mapSize, newPatchSize)) {
         fclose(file);
         return;
     }
-    snprintf(text, sizeof text, "Loading Terrain %s...\n", fileName);
-    Console::Print(text);
+    Console::Printf(300, "Loading Terrain %s...\n", fileName);
     size_t wanted = size_t(samplesPerSide) * samplesPerSide;
     size_t got = fread(heightmap.get(), sizeof(uint16_t), wanted, file);
     fclose(file);
     if (got < wanted) {
         // Never leave samples as the allocation left them.
         memset(heightmap.get() + got, 0, sizeof(uint16_t) * (wanted - got));
-        snprintf(text, sizeof text, "ERROR: Heightmap %s holds %zu of %zu samples, the rest set to 0!\n", fileName,
-                 got, wanted);
-        Console::Print(text);
+        Console::Printf(300, "ERROR: Heightmap %s holds %zu of %zu samples, the rest set to 0!\n", fileName, got,
+                        wanted);
     }
     Build();
 }
@@ -341,11 +326,11 @@ void Terrain::PrintMemoryReport() const {
     for (int i = 0; i < lodCount; ++i) indexCells += (patchSize * patchSize) >> (2 * i);
     double indexBytes = 12 * indexCells, heightmapBytes = 2 * w * w, patchBytes = 40 * n * n;
     double quadtreeBytes = 12.0 * quadTree.nodeCount + 16;
-    PrintReportLine("  Vertex Buffer: %.2fkb\n", vertexBytes);
-    PrintReportLine("  Index Buffers: %.2fkb\n", indexBytes);
-    PrintReportLine("  Heightmap: %.2fkb\n", heightmapBytes);
-    PrintReportLine("  Patch Array: %.2fkb\n", patchBytes);
-    PrintReportLine("  Quadtree: %.2fkb\n", quadtreeBytes);
-    PrintReportLine("  Total Memory used: %.2fkb\n",
-                    vertexBytes + indexBytes + heightmapBytes + patchBytes + quadtreeBytes);
+    const double totalBytes = vertexBytes + indexBytes + heightmapBytes + patchBytes + quadtreeBytes;
+    Console::Printf(kReportLineSize, "  Vertex Buffer: %.2fkb\n", vertexBytes / 1024.0);
+    Console::Printf(kReportLineSize, "  Index Buffers: %.2fkb\n", indexBytes / 1024.0);
+    Console::Printf(kReportLineSize, "  Heightmap: %.2fkb\n", heightmapBytes / 1024.0);
+    Console::Printf(kReportLineSize, "  Patch Array: %.2fkb\n", patchBytes / 1024.0);
+    Console::Printf(kReportLineSize, "  Quadtree: %.2fkb\n", quadtreeBytes / 1024.0);
+    Console::Printf(kReportLineSize, "  Total Memory used: %.2fkb\n", totalBytes / 1024.0);
 }

@@ -56,17 +56,14 @@ void Terrain::SelectLod(TerrainPatch* patch) {
 
 void Terrain::SetLod(int level) {
     if (!ready) return;
-    char text[50];
     // Without a map there is no range yet: the next build clamps the level.
     if (lodCount > 0 && level >= lodCount) {
-        snprintf(text, sizeof text, "Invalid LoD (max %d)\n", lodCount - 1);
-        Console::Print(text);
+        Console::Printf(50, "Invalid LoD (max %d)\n", lodCount - 1);
         level = lodCount - 1;
     }
     if (level < 0) level = 0;
     fixedLod = level;
-    snprintf(text, sizeof text, "LoD set to %d\n", level);
-    Console::Print(text);
+    Console::Printf(50, "LoD set to %d\n", level);
 }
 
 void Terrain::SetThreshold(float value) {

@@ -41,6 +41,48 @@ TEST_F(LogRing, EmptyAndNullTextsChangeNothing) {
     EXPECT_EQ(S().currentLine, 0u);
 }
 
+class Formatter : public ConsoleTest {};
+
+// A message cut at its buffer loses the rest of the text; the line variant
+// puts the final newline back in the last kept character.
+TEST_F(Formatter, CutsAtTheBufferAndTheLineVariantKeepsTheNewline) {
+    struct Case {
+        size_t bufferSize;
+        const char* name;
+        const char* printed;
+        const char* printedAsLine;
+    };
+    const Case cases[] = {
+        {12, "fits", "name fits.\n", "name fits.\n"},
+        {12, "fitsX", "name fitsX.", "name fitsX\n"},  // exactly one character too long
+        {12, "much too long", "name much t", "name much \n"},
+        {6, "x", "name ", "name\n"},
+    };
+    for (const Case& c : cases) {
+        ResetConsoleLog();
+        Console::Printf(c.bufferSize, "name %s.\n", c.name);
+        EXPECT_EQ(ConsoleLog(), c.printed) << c.name;
+        ResetConsoleLog();
+        Console::PrintfLine(c.bufferSize, "name %s.\n", c.name);
+        EXPECT_EQ(ConsoleLog(), c.printedAsLine) << c.name;
+    }
+}
+
+TEST_F(Formatter, CutTextLeavesTheLineOpenForTheNextPrint) {
+    Console::Printf(8, "%d apples\n", 12345);
+    Print("|next\n");
+    EXPECT_EQ(ConsoleLog(), "12345 a|next\n");
+}
+
+TEST_F(Formatter, LongTextsAreKeptWholeUncutAndCutBeyondTheLargestStackBuffer) {
+    const std::string name(1000, 'n');
+    Console::Printf(Console::kUncut, "ERROR: Opening file %s failed\n", name.c_str());
+    EXPECT_EQ(ConsoleLog(), "ERROR: Opening file " + name + " failed\n");
+    ResetConsoleLog();
+    Console::PrintfLine(500, "%s\n", name.c_str());
+    EXPECT_EQ(ConsoleLog(), name.substr(0, 498) + "\n");
+}
+
 // The mirror is read once per process, so it is checked in a child run of
 // this binary with the variable set.
 TEST(ConsoleEchoChild, PrintsKnownText) { Print("mirror\t^00ff00line\npart two\n"); }
