@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "app/key_codes.h"
 #include "console/console.h"
 
 std::vector<ActionBinding> ActionMap;
@@ -145,48 +146,44 @@ bool ReadWholeFile(const char* path, std::string& text) {
 
 struct KeyName {
     const char* name;
-    int code;
+    InputCode code;
 };
 
-// Names in the order they are compared.
-std::vector<KeyName> BuildKeyNames() {
-    static const char* const kLetters[26] = {
-        "KEY_A", "KEY_B", "KEY_C", "KEY_D", "KEY_E", "KEY_F", "KEY_G", "KEY_H", "KEY_I",
-        "KEY_J", "KEY_K", "KEY_L", "KEY_M", "KEY_N", "NUM_O", "KEY_P", "KEY_Q", "KEY_R",
-        "KEY_S", "KEY_T", "KEY_U", "KEY_V", "NUM_W", "KEY_X", "KEY_Y", "KEY_Z"};
-    static const char* const kDigits[10] = {"KEY_0", "KEY_1", "KEY_2", "KEY_3", "KEY_4",
-                                            "KEY_5", "KEY_6", "KEY_7", "KEY_8", "KEY_9"};
-    static const char* const kKeypad[10] = {"NUM_0", "NUM_1", "NUM_2", "NUM_3", "NUM_4",
-                                            "NUM_5", "NUM_6", "NUM_7", "NUM_8", "NUM_9"};
-    static const KeyName kRest[] = {
-        {"NUM_/", 312},        {"NUM_*", 313},       {"NUM_-", 314},        {"NUM_+", 315},
-        {"NUM_.", 316},        {"NUM_=", 317},       {"NUM_ENTER", 318},    {"LEFT_SHIFT", 287},
-        {"RIGHT_SHIFT", 288},  {"LEFT_CTRL", 289},   {"RIGHT_CTRL", 290},   {"LEFT_ALT", 291},
-        {"RIGHT_ALT", 292},    {"ENTER", 294},       {"CURSOR_UP", 283},    {"CURSOR_DOWN", 284},
-        {"CURSOR_LEFT", 285},  {"CURSOR_RIGHT", 286}, {"BACKSPACE", 295},   {"DELETE", 297},
-        {"INSERT", 296},       {"HOME", 300},        {"PAGEUP", 298},       {"PAGEDOWN", 299},
-        {"ESCAPE", 257},       {"SPACE", 32},        {"MOUSE_LEFT", 350},   {"MOUSE_RIGHT", 351},
-        {"MOUSE_MIDDLE", 352}, {"MOUSE_X", kMouseAxisX}, {"MOUSE_Y", kMouseAxisY},
-        {"MOUSE_Z", kMouseAxisWheel}};
-
-    std::vector<KeyName> names;
-    for (int i = 0; i < 26; ++i) names.push_back({kLetters[i], 'A' + i});
-    names.push_back({"KEY_^", '^'});
-    names.push_back({"KEY_~", '~'});
-    for (int i = 0; i < 10; ++i) names.push_back({kDigits[i], '0' + i});
-    names.push_back({"KEY_.", '.'});
-    names.push_back({"KEY_,", ','});
-    names.push_back({"KEY_-", '-'});
-    for (int i = 0; i < 10; ++i) names.push_back({kKeypad[i], 302 + i});
-    for (const KeyName& row : kRest) names.push_back(row);
-    return names;
-}
+// In the order they are compared. The letters O and W are named NUM_O and
+// NUM_W: there is no KEY_O or KEY_W.
+constexpr KeyName kKeyNames[] = {
+    {"KEY_A", KEY_A}, {"KEY_B", KEY_B}, {"KEY_C", KEY_C}, {"KEY_D", KEY_D}, {"KEY_E", KEY_E},
+    {"KEY_F", KEY_F}, {"KEY_G", KEY_G}, {"KEY_H", KEY_H}, {"KEY_I", KEY_I}, {"KEY_J", KEY_J},
+    {"KEY_K", KEY_K}, {"KEY_L", KEY_L}, {"KEY_M", KEY_M}, {"KEY_N", KEY_N}, {"NUM_O", KEY_O},
+    {"KEY_P", KEY_P}, {"KEY_Q", KEY_Q}, {"KEY_R", KEY_R}, {"KEY_S", KEY_S}, {"KEY_T", KEY_T},
+    {"KEY_U", KEY_U}, {"KEY_V", KEY_V}, {"NUM_W", KEY_W}, {"KEY_X", KEY_X}, {"KEY_Y", KEY_Y},
+    {"KEY_Z", KEY_Z},
+    {"KEY_^", KEY_CIRCUMFLEX}, {"KEY_~", KEY_TILDE},
+    {"KEY_0", KEY_0}, {"KEY_1", KEY_1}, {"KEY_2", KEY_2}, {"KEY_3", KEY_3}, {"KEY_4", KEY_4},
+    {"KEY_5", KEY_5}, {"KEY_6", KEY_6}, {"KEY_7", KEY_7}, {"KEY_8", KEY_8}, {"KEY_9", KEY_9},
+    {"KEY_.", KEY_PERIOD}, {"KEY_,", KEY_COMMA}, {"KEY_-", KEY_MINUS},
+    {"NUM_0", KEY_KP_0}, {"NUM_1", KEY_KP_1}, {"NUM_2", KEY_KP_2},
+    {"NUM_3", KEY_KP_3}, {"NUM_4", KEY_KP_4}, {"NUM_5", KEY_KP_5},
+    {"NUM_6", KEY_KP_6}, {"NUM_7", KEY_KP_7}, {"NUM_8", KEY_KP_8},
+    {"NUM_9", KEY_KP_9},
+    {"NUM_/", KEY_KP_DIVIDE}, {"NUM_*", KEY_KP_MULTIPLY}, {"NUM_-", KEY_KP_SUBTRACT},
+    {"NUM_+", KEY_KP_ADD}, {"NUM_.", KEY_KP_DECIMAL}, {"NUM_=", KEY_KP_EQUAL},
+    {"NUM_ENTER", KEY_KP_ENTER},
+    {"LEFT_SHIFT", KEY_LEFT_SHIFT}, {"RIGHT_SHIFT", KEY_RIGHT_SHIFT},
+    {"LEFT_CTRL", KEY_LEFT_CONTROL}, {"RIGHT_CTRL", KEY_RIGHT_CONTROL},
+    {"LEFT_ALT", KEY_LEFT_ALT}, {"RIGHT_ALT", KEY_RIGHT_ALT},
+    {"ENTER", KEY_ENTER},
+    {"CURSOR_UP", KEY_UP}, {"CURSOR_DOWN", KEY_DOWN}, {"CURSOR_LEFT", KEY_LEFT}, {"CURSOR_RIGHT", KEY_RIGHT},
+    {"BACKSPACE", KEY_BACKSPACE}, {"DELETE", KEY_DELETE}, {"INSERT", KEY_INSERT}, {"HOME", KEY_HOME},
+    {"PAGEUP", KEY_PAGE_UP}, {"PAGEDOWN", KEY_PAGE_DOWN},
+    {"ESCAPE", KEY_ESCAPE}, {"SPACE", KEY_SPACE},
+    {"MOUSE_LEFT", MOUSE_BUTTON_LEFT}, {"MOUSE_RIGHT", MOUSE_BUTTON_RIGHT}, {"MOUSE_MIDDLE", MOUSE_BUTTON_MIDDLE},
+    {"MOUSE_X", MOUSE_AXIS_X}, {"MOUSE_Y", MOUSE_AXIS_Y}, {"MOUSE_Z", MOUSE_AXIS_WHEEL}};
 
 }  // namespace
 
 int KeyCodeFromName(const std::string& name) {
-    static const std::vector<KeyName> names = BuildKeyNames();
-    for (const KeyName& entry : names)
+    for (const KeyName& entry : kKeyNames)
         if (name == entry.name) return entry.code;
     return 0;
 }

@@ -31,6 +31,3 @@ int ReadConfig(const char* path);
 // Input code of a key name ("KEY_A", "ESCAPE", "MOUSE_X", ...); 0 for any
 // other text.
 int KeyCodeFromName(const std::string& name);
-
-// Input codes of the mouse axes, which index MouseDeltas.
-constexpr int kMouseAxisX = 0, kMouseAxisY = 1, kMouseAxisWheel = 2;

@@ -6,6 +6,7 @@
 #include "app/app_state.h"
 #include "app/camera.h"
 #include "app/config.h"
+#include "app/key_codes.h"
 #include "app/platform.h"
 #include "console/console.h"
 
@@ -18,7 +19,7 @@ namespace {
 constexpr float kDegreesPerMouseUnit = 0.1f;
 
 bool IsStateCode(int code) { return code >= 0 && code < kKeyStateCount; }
-bool IsAxisCode(int code) { return code >= kMouseAxisX && code <= kMouseAxisWheel; }
+bool IsAxisCode(int code) { return code >= MOUSE_AXIS_X && code <= MOUSE_AXIS_WHEEL; }
 
 // A switching action fires once per press: it clears the key it read.
 bool TakePress(int code) {
@@ -86,19 +87,19 @@ void KeyCallback(int key, int action) {
 }
 
 void MouseButtonCallback(int button, int action) {
-    const int code = kMouseButtonBase + button;
+    const int code = MOUSE_BUTTON_LEFT + button;
     if (button >= 0 && IsStateCode(code)) KeyStates[code] = (unsigned char)action;
 }
 
 void MousePosCallback(int x, int y) {
-    MouseDeltas[kMouseAxisX] = x - lastMouseX;
+    MouseDeltas[MOUSE_AXIS_X] = x - lastMouseX;
     lastMouseX = x;
-    MouseDeltas[kMouseAxisY] = y - lastMouseY;
+    MouseDeltas[MOUSE_AXIS_Y] = y - lastMouseY;
     lastMouseY = y;
 }
 
 void MouseWheelCallback(int position) {
-    MouseDeltas[kMouseAxisWheel] = position - lastWheel;
+    MouseDeltas[MOUSE_AXIS_WHEEL] = position - lastWheel;
     lastWheel = position;
 }
 

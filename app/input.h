@@ -3,7 +3,6 @@
 #pragma once
 
 constexpr int kKeyStateCount = 400;
-constexpr int kMouseButtonBase = 350;
 
 extern unsigned char KeyStates[kKeyStateCount];
 extern int MouseDeltas[3];  // horizontal, vertical, wheel

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/input.h"
+#include "app/key_codes.h"
 
 namespace {
 
@@ -17,74 +18,69 @@ double wheelTotal = 0;
 // the next report only re-anchors the last position, so the view does not jump.
 bool cursorAnchorPending = false;
 
-// GLFW 3 key code -> input code (GLFW 2 numbering). The two libraries agree
-// on printable keys and nowhere else (GLFW 3 Escape is 256 and Enter 257,
-// GLFW 2 Escape is 257 and Enter 294), so every key is listed.
-//
-//   printable: space, ' , - . / 0-9 ; = A-Z [ \ ]   same ASCII code
-//   grave accent (left of 1 on US keyboards)          94, the circumflex key
-//                                                     of keyboards that print
-//                                                     ^ there, so "KEY_^" binds it
-//   Escape 257, F1-F25 258-282, Up 283, Down 284, Left 285, Right 286,
-//   L/R Shift 287/288, L/R Ctrl 289/290, L/R Alt 291/292, Tab 293, Enter 294,
-//   Backspace 295, Insert 296, Delete 297, Page Up 298, Page Down 299,
-//   Home 300, End 301, keypad 0-9 302-311, keypad / * - + . = Enter 312-318,
-//   Num Lock 319, Caps Lock 320, Scroll Lock 321, Pause 322,
-//   L/R Super 323/324, Menu 325
-//   no input code: the two extra keys of non-US keyboards, Print Screen,
-//   F26 and beyond
+// GLFW 3 key code -> input code. The two libraries agree on printable keys
+// and nowhere else (GLFW 3 Escape is 256 and Enter 257), so every key is
+// listed. The grave accent (left of 1 on US keyboards) becomes the circumflex
+// key of keyboards that print ^ there, so "KEY_^" binds it. No input code:
+// the two extra keys of non-US keyboards, Print Screen, F26 and beyond.
 using KeyTable = std::array<short, GLFW_KEY_LAST + 1>;
 
 KeyTable BuildKeyTable() {
     KeyTable table;
     table.fill(-1);
-    auto same = [&table](int key) { table[key] = short(key); };
-    auto map = [&table](int glfw3Key, int inputCode) { table[glfw3Key] = short(inputCode); };
+    auto map = [&table](int glfw3Key, InputCode code) { table[glfw3Key] = short(code); };
 
-    for (int key : {GLFW_KEY_SPACE, GLFW_KEY_APOSTROPHE, GLFW_KEY_COMMA, GLFW_KEY_MINUS,
-                    GLFW_KEY_PERIOD, GLFW_KEY_SLASH, GLFW_KEY_SEMICOLON, GLFW_KEY_EQUAL,
-                    GLFW_KEY_LEFT_BRACKET, GLFW_KEY_BACKSLASH, GLFW_KEY_RIGHT_BRACKET})
-        same(key);
-    for (int key = GLFW_KEY_0; key <= GLFW_KEY_9; ++key) same(key);
-    for (int key = GLFW_KEY_A; key <= GLFW_KEY_Z; ++key) same(key);
-    map(GLFW_KEY_GRAVE_ACCENT, '^');
+    map(GLFW_KEY_SPACE, KEY_SPACE);
+    map(GLFW_KEY_APOSTROPHE, KEY_APOSTROPHE);
+    map(GLFW_KEY_COMMA, KEY_COMMA);
+    map(GLFW_KEY_MINUS, KEY_MINUS);
+    map(GLFW_KEY_PERIOD, KEY_PERIOD);
+    map(GLFW_KEY_SLASH, KEY_SLASH);
+    map(GLFW_KEY_SEMICOLON, KEY_SEMICOLON);
+    map(GLFW_KEY_EQUAL, KEY_EQUAL);
+    map(GLFW_KEY_LEFT_BRACKET, KEY_LEFT_BRACKET);
+    map(GLFW_KEY_BACKSLASH, KEY_BACKSLASH);
+    map(GLFW_KEY_RIGHT_BRACKET, KEY_RIGHT_BRACKET);
+    for (int i = 0; i < 10; ++i) map(GLFW_KEY_0 + i, InputCode(KEY_0 + i));
+    for (int i = 0; i < 26; ++i) map(GLFW_KEY_A + i, InputCode(KEY_A + i));
+    map(GLFW_KEY_GRAVE_ACCENT, KEY_CIRCUMFLEX);
 
-    map(GLFW_KEY_ESCAPE, 257);
-    for (int i = 0; i < 25; ++i) map(GLFW_KEY_F1 + i, 258 + i);
-    map(GLFW_KEY_UP, 283);
-    map(GLFW_KEY_DOWN, 284);
-    map(GLFW_KEY_LEFT, 285);
-    map(GLFW_KEY_RIGHT, 286);
-    map(GLFW_KEY_LEFT_SHIFT, 287);
-    map(GLFW_KEY_RIGHT_SHIFT, 288);
-    map(GLFW_KEY_LEFT_CONTROL, 289);
-    map(GLFW_KEY_RIGHT_CONTROL, 290);
-    map(GLFW_KEY_LEFT_ALT, 291);
-    map(GLFW_KEY_RIGHT_ALT, 292);
-    map(GLFW_KEY_TAB, 293);
-    map(GLFW_KEY_ENTER, 294);
-    map(GLFW_KEY_BACKSPACE, 295);
-    map(GLFW_KEY_INSERT, 296);
-    map(GLFW_KEY_DELETE, 297);
-    map(GLFW_KEY_PAGE_UP, 298);
-    map(GLFW_KEY_PAGE_DOWN, 299);
-    map(GLFW_KEY_HOME, 300);
-    map(GLFW_KEY_END, 301);
-    for (int i = 0; i < 10; ++i) map(GLFW_KEY_KP_0 + i, 302 + i);
-    map(GLFW_KEY_KP_DIVIDE, 312);
-    map(GLFW_KEY_KP_MULTIPLY, 313);
-    map(GLFW_KEY_KP_SUBTRACT, 314);
-    map(GLFW_KEY_KP_ADD, 315);
-    map(GLFW_KEY_KP_DECIMAL, 316);
-    map(GLFW_KEY_KP_EQUAL, 317);
-    map(GLFW_KEY_KP_ENTER, 318);
-    map(GLFW_KEY_NUM_LOCK, 319);
-    map(GLFW_KEY_CAPS_LOCK, 320);
-    map(GLFW_KEY_SCROLL_LOCK, 321);
-    map(GLFW_KEY_PAUSE, 322);
-    map(GLFW_KEY_LEFT_SUPER, 323);
-    map(GLFW_KEY_RIGHT_SUPER, 324);
-    map(GLFW_KEY_MENU, 325);
+    map(GLFW_KEY_ESCAPE, KEY_ESCAPE);
+    for (int i = 0; i < 25; ++i) map(GLFW_KEY_F1 + i, InputCode(KEY_F1 + i));
+    map(GLFW_KEY_UP, KEY_UP);
+    map(GLFW_KEY_DOWN, KEY_DOWN);
+    map(GLFW_KEY_LEFT, KEY_LEFT);
+    map(GLFW_KEY_RIGHT, KEY_RIGHT);
+    map(GLFW_KEY_LEFT_SHIFT, KEY_LEFT_SHIFT);
+    map(GLFW_KEY_RIGHT_SHIFT, KEY_RIGHT_SHIFT);
+    map(GLFW_KEY_LEFT_CONTROL, KEY_LEFT_CONTROL);
+    map(GLFW_KEY_RIGHT_CONTROL, KEY_RIGHT_CONTROL);
+    map(GLFW_KEY_LEFT_ALT, KEY_LEFT_ALT);
+    map(GLFW_KEY_RIGHT_ALT, KEY_RIGHT_ALT);
+    map(GLFW_KEY_TAB, KEY_TAB);
+    map(GLFW_KEY_ENTER, KEY_ENTER);
+    map(GLFW_KEY_BACKSPACE, KEY_BACKSPACE);
+    map(GLFW_KEY_INSERT, KEY_INSERT);
+    map(GLFW_KEY_DELETE, KEY_DELETE);
+    map(GLFW_KEY_PAGE_UP, KEY_PAGE_UP);
+    map(GLFW_KEY_PAGE_DOWN, KEY_PAGE_DOWN);
+    map(GLFW_KEY_HOME, KEY_HOME);
+    map(GLFW_KEY_END, KEY_END);
+    for (int i = 0; i < 10; ++i) map(GLFW_KEY_KP_0 + i, InputCode(KEY_KP_0 + i));
+    map(GLFW_KEY_KP_DIVIDE, KEY_KP_DIVIDE);
+    map(GLFW_KEY_KP_MULTIPLY, KEY_KP_MULTIPLY);
+    map(GLFW_KEY_KP_SUBTRACT, KEY_KP_SUBTRACT);
+    map(GLFW_KEY_KP_ADD, KEY_KP_ADD);
+    map(GLFW_KEY_KP_DECIMAL, KEY_KP_DECIMAL);
+    map(GLFW_KEY_KP_EQUAL, KEY_KP_EQUAL);
+    map(GLFW_KEY_KP_ENTER, KEY_KP_ENTER);
+    map(GLFW_KEY_NUM_LOCK, KEY_NUM_LOCK);
+    map(GLFW_KEY_CAPS_LOCK, KEY_CAPS_LOCK);
+    map(GLFW_KEY_SCROLL_LOCK, KEY_SCROLL_LOCK);
+    map(GLFW_KEY_PAUSE, KEY_PAUSE);
+    map(GLFW_KEY_LEFT_SUPER, KEY_LEFT_SUPER);
+    map(GLFW_KEY_RIGHT_SUPER, KEY_RIGHT_SUPER);
+    map(GLFW_KEY_MENU, KEY_MENU);
     return table;
 }
 

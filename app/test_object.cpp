@@ -6,6 +6,7 @@
 #include "app/app_state.h"
 #include "app/camera.h"
 #include "app/input.h"
+#include "app/key_codes.h"
 #include "formats/data_files.h"
 #include "resources/material_manager.h"
 #include "resources/sound.h"
@@ -14,7 +15,7 @@ namespace {
 
 constexpr float kProbeRadius = 0.1f;
 constexpr float kProbeRestitution = 1.0f;
-constexpr int kLaunchKey = 65;  // the letter A, read directly, not through the action map
+constexpr int kLaunchKey = KEY_A;  // read directly, not through the action map
 
 struct Scene {
     Sprite sprite;

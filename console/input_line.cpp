@@ -2,19 +2,12 @@
 // parameter types the moment it arrives; scripts are typed the same way.
 #include <cstdio>
 
+#include "app/key_codes.h"
 #include "console/console.h"
 
 namespace Console {
 
 namespace {
-
-constexpr int kKeySpace = 32;
-constexpr int kKeyEnter = 294;
-constexpr int kKeyBackspace = 295;
-constexpr int kKeyPageUp = 298;
-constexpr int kKeyPageDown = 299;
-constexpr int kKeyNum0 = 302;
-constexpr int kKeyNum9 = 311;
 
 Command* LineCommand(const State& s) { return s.currentNode->command; }
 
@@ -56,8 +49,8 @@ void Backspace(State& s) {
 // Keypad digits and upper-case letters become the characters the names
 // and values are made of; 64 ("@") maps to 96, which the filter refuses.
 int MapKey(int key) {
-    if (key >= kKeyNum0 && key <= kKeyNum9) return key - 254;
-    if (key >= 64 && key <= 90) return key + 32;
+    if (key >= KEY_KP_0 && key <= KEY_KP_9) return key - KEY_KP_0 + '0';
+    if (key >= '@' && key <= KEY_Z) return key + ('a' - 'A');
     return key;
 }
 
@@ -112,19 +105,19 @@ bool TypeCharacter(State& s, int key) {
 bool KeyPressed(int key) {
     State& s = GetState();
     switch (key) {
-        case kKeySpace:
+        case KEY_SPACE:
             Blank(s);
             return true;
-        case kKeyEnter:
+        case KEY_ENTER:
             Execute();
             return true;
-        case kKeyBackspace:
+        case KEY_BACKSPACE:
             Backspace(s);
             return true;
-        case kKeyPageUp:
+        case KEY_PAGE_UP:
             if (s.scrollOffset + kVisibleLines < kLogLines - 1) ++s.scrollOffset;
             return true;
-        case kKeyPageDown:
+        case KEY_PAGE_DOWN:
             if (s.scrollOffset > 0) --s.scrollOffset;
             return true;
         default:
@@ -153,7 +146,7 @@ void FeedScript(std::FILE* file) {
             while (c != EOF && c != '\n') c = std::fgetc(file);
             if (c == EOF) break;
         } else if (c == '\n') {
-            KeyPressed(kKeyEnter);
+            KeyPressed(KEY_ENTER);
             lineStart = true;
         } else {
             // Bytes above 127 arrive negative, so the filter refuses them.

@@ -5,13 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "app/key_codes.h"
 #include "app/shell.h"
 #include "console/console.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
-
-constexpr int kEnter = 294;
 
 void TypeName(const std::string& name) {
     Console::State& console = Console::GetState();
@@ -27,7 +26,7 @@ void RunLine(const uint8_t* line, size_t length) {
     Console::ClearLine();
     TypeName(commands[line[0] % commands.size()]->name);
     for (size_t i = 1; i < length; ++i) Console::KeyPressed(line[i] > 127 ? line[i] - 256 : line[i]);
-    Console::KeyPressed(kEnter);
+    Console::KeyPressed(KEY_ENTER);
 }
 
 }  // namespace

@@ -8,12 +8,11 @@
 #include "app/app_state.h"
 #include "app/camera.h"
 #include "app/config.h"
+#include "app/key_codes.h"
 #include "console/console.h"
 #include "tests/support/console_capture.h"
 
 namespace {
-
-constexpr int kEscape = 257, kKeyW = 'W', kKeyD = 'D', kKeyP = 'P', kKeyC = 'C', kKeyF = 'F';
 
 void ExpectVector(Vector3 actual, Vector3 expected, float tolerance = 1e-4f) {
     EXPECT_NEAR(actual.x, expected.x, tolerance);
@@ -41,12 +40,12 @@ protected:
 };
 
 TEST_F(Input, KeyPressAndReleaseSetTheKeyState) {
-    KeyCallback(kKeyW, 1);
-    EXPECT_EQ(KeyStates[kKeyW], 1);
-    KeyCallback(kKeyW, 1);  // a repeat keeps it held
-    EXPECT_EQ(KeyStates[kKeyW], 1);
-    KeyCallback(kKeyW, 0);
-    EXPECT_EQ(KeyStates[kKeyW], 0);
+    KeyCallback(KEY_W, 1);
+    EXPECT_EQ(KeyStates[KEY_W], 1);
+    KeyCallback(KEY_W, 1);  // a repeat keeps it held
+    EXPECT_EQ(KeyStates[KEY_W], 1);
+    KeyCallback(KEY_W, 0);
+    EXPECT_EQ(KeyStates[KEY_W], 0);
 }
 
 TEST_F(Input, OpenConsoleTakesItsKeysAndPassesTheOthers) {
@@ -67,7 +66,7 @@ TEST_F(Input, CodesOutsideTheStateTableAreIgnored) {
         KeyCallback(code, 0);
     }
     MouseButtonCallback(-1, 1);
-    MouseButtonCallback(kKeyStateCount - kMouseButtonBase, 1);
+    MouseButtonCallback(kKeyStateCount - MOUSE_BUTTON_LEFT, 1);
     EXPECT_EQ(memcmp(before, KeyStates, sizeof before), 0);
 }
 
@@ -91,36 +90,36 @@ TEST_F(Input, MouseReportsReplaceTheDeltas) {
 }
 
 TEST_F(Input, QuitEndsTheFrameBeforeAnythingElse) {
-    Bind("CamMoveForward", kKeyW);
-    Bind("Quit", kEscape);
-    Bind("Pause", kKeyP);
+    Bind("CamMoveForward", KEY_W);
+    Bind("Quit", KEY_ESCAPE);
+    Bind("Pause", KEY_P);
     Bind("CamPanLR", 0);
-    KeyStates[kKeyW] = KeyStates[kEscape] = KeyStates[kKeyP] = 1;
+    KeyStates[KEY_W] = KeyStates[KEY_ESCAPE] = KeyStates[KEY_P] = 1;
     MouseDeltas[0] = 50;
     frameTime = 1;
     ProcessActions();
     EXPECT_TRUE(quitRequested);
-    EXPECT_EQ(KeyStates[kEscape], 0);
+    EXPECT_EQ(KeyStates[KEY_ESCAPE], 0);
     EXPECT_FALSE(paused);        // later bindings not evaluated
-    EXPECT_EQ(KeyStates[kKeyP], 1);
+    EXPECT_EQ(KeyStates[KEY_P], 1);
     EXPECT_EQ(MouseDeltas[0], 50);  // not reset in this frame
     ExpectVector(mainCamera.Position(), {0, 0, 0});
     ExpectVector(mainCamera.Z(), {0, 0, 1});
 }
 
 TEST_F(Input, SwitchesToggleOncePerPress) {
-    Bind("Console", kKeyC);
-    Bind("FreeCursor", kKeyF);
-    Bind("Pause", kKeyP);
-    KeyStates[kKeyC] = KeyStates[kKeyF] = KeyStates[kKeyP] = 1;
+    Bind("Console", KEY_C);
+    Bind("FreeCursor", KEY_F);
+    Bind("Pause", KEY_P);
+    KeyStates[KEY_C] = KeyStates[KEY_F] = KeyStates[KEY_P] = 1;
     ProcessActions();
     EXPECT_TRUE(Console::GetState().consoleOpen);
     EXPECT_TRUE(cursorFree);
     EXPECT_TRUE(paused);
-    EXPECT_EQ(KeyStates[kKeyC] | KeyStates[kKeyF] | KeyStates[kKeyP], 0);
+    EXPECT_EQ(KeyStates[KEY_C] | KeyStates[KEY_F] | KeyStates[KEY_P], 0);
     ProcessActions();  // still held physically, but the press was taken
     EXPECT_TRUE(Console::GetState().consoleOpen);
-    KeyStates[kKeyC] = KeyStates[kKeyF] = KeyStates[kKeyP] = 1;
+    KeyStates[KEY_C] = KeyStates[KEY_F] = KeyStates[KEY_P] = 1;
     ProcessActions();
     EXPECT_FALSE(Console::GetState().consoleOpen);
     EXPECT_FALSE(cursorFree);
@@ -128,18 +127,18 @@ TEST_F(Input, SwitchesToggleOncePerPress) {
 }
 
 TEST_F(Input, MovementScalesWithFrameTimeAndSpeedAndAddsUp) {
-    Bind("CamMoveForward", kKeyW);
+    Bind("CamMoveForward", KEY_W);
     Bind("CamMoveForward", 'I');
-    Bind("CamMoveRight", kKeyD);
+    Bind("CamMoveRight", KEY_D);
     Bind("CamMoveLeft", 'A');   // not held
     Bind("CamMoveUp", 'R');
     Bind("CamMoveDown", 'R');   // up and down on one key cancel
-    KeyStates[kKeyW] = KeyStates['I'] = KeyStates[kKeyD] = KeyStates['R'] = 1;
+    KeyStates[KEY_W] = KeyStates['I'] = KeyStates[KEY_D] = KeyStates['R'] = 1;
     frameTime = 0.25f;
     movementSpeed = 40;
     ProcessActions();
     ExpectVector(mainCamera.Position(), {10, 0, 20});
-    EXPECT_EQ(KeyStates[kKeyW], 1);  // movement keys stay held
+    EXPECT_EQ(KeyStates[KEY_W], 1);  // movement keys stay held
 }
 
 TEST_F(Input, OneSecondOfHoldingMovesSpeedUnitsAtAnyFrameRate) {
@@ -154,15 +153,15 @@ TEST_F(Input, OneSecondOfHoldingMovesSpeedUnitsAtAnyFrameRate) {
 
 TEST_F(Input, MovementFollowsTheCameraAxes) {
     mainCamera.Rotate(90, 0, 1, 0, true);
-    Bind("CamMoveForward", kKeyW);
-    KeyStates[kKeyW] = 1;
+    Bind("CamMoveForward", KEY_W);
+    KeyStates[KEY_W] = 1;
     frameTime = 0.1f;
     ProcessActions();
     ExpectVector(mainCamera.Position(), {10, 0, 0});
 }
 
 TEST_F(Input, MouseMotionTurnsTheCameraAndIsConsumed) {
-    Bind("CamPanLR", kMouseAxisX);
+    Bind("CamPanLR", MOUSE_AXIS_X);
     MouseDeltas[0] = 100;  // ten degrees to the right
     ProcessActions();
     const float angle = 10 * float(M_PI) / 180;
@@ -170,7 +169,7 @@ TEST_F(Input, MouseMotionTurnsTheCameraAndIsConsumed) {
     ExpectVector(mainCamera.Y(), {0, 1, 0});
     EXPECT_EQ(MouseDeltas[0], 0);
 
-    Bind("CamPanUD", kMouseAxisY);
+    Bind("CamPanUD", MOUSE_AXIS_Y);
     mainCamera.Init(0, 0, 0);
     MouseDeltas[1] = 300;  // thirty degrees down
     ProcessActions();
@@ -178,7 +177,7 @@ TEST_F(Input, MouseMotionTurnsTheCameraAndIsConsumed) {
 }
 
 TEST_F(Input, RollTurnsAboutTheForwardAxis) {
-    Bind("CamRoll", kMouseAxisWheel);
+    Bind("CamRoll", MOUSE_AXIS_WHEEL);
     MouseDeltas[2] = 900;
     ProcessActions();
     ExpectVector(mainCamera.Z(), {0, 0, 1});
@@ -188,7 +187,7 @@ TEST_F(Input, RollTurnsAboutTheForwardAxis) {
 
 TEST_F(Input, FreeCursorStopsTurningButStillClearsTheDeltas) {
     cursorFree = true;
-    Bind("CamPanLR", kMouseAxisX);
+    Bind("CamPanLR", MOUSE_AXIS_X);
     MouseDeltas[0] = 100;
     MouseDeltas[1] = 7;
     ProcessActions();
@@ -199,9 +198,9 @@ TEST_F(Input, FreeCursorStopsTurningButStillClearsTheDeltas) {
 
 TEST_F(Input, TurnBoundToAKeyOrButtonDoesNothing) {
     Bind("CamPanLR", 'A');
-    Bind("CamPanUD", 351);
+    Bind("CamPanUD", MOUSE_BUTTON_RIGHT);
     Bind("CamRoll", kKeyStateCount + 5);
-    KeyStates['A'] = KeyStates[351] = 1;
+    KeyStates['A'] = KeyStates[MOUSE_BUTTON_RIGHT] = 1;
     MouseDeltas[0] = MouseDeltas[1] = MouseDeltas[2] = 40;
     ProcessActions();
     ExpectVector(mainCamera.Z(), {0, 0, 1});
@@ -220,9 +219,9 @@ TEST_F(Input, KeyActionsWithCodesOutsideTheTableNeverFire) {
 }
 
 TEST_F(Input, UnknownActionNamesNeverMatch) {
-    Bind("quit", kEscape);
-    Bind("CamMoveforward", kKeyW);
-    KeyStates[kEscape] = KeyStates[kKeyW] = 1;
+    Bind("quit", KEY_ESCAPE);
+    Bind("CamMoveforward", KEY_W);
+    KeyStates[KEY_ESCAPE] = KeyStates[KEY_W] = 1;
     frameTime = 1;
     ProcessActions();
     EXPECT_FALSE(quitRequested);

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "app/input.h"
+#include "app/key_codes.h"
 #include "console/console.h"
 
 namespace {
@@ -52,7 +53,7 @@ TEST(KeyTranslation, NoTwoKeysShareACodeAndAllFitTheStateTable) {
         const int code = Platform::TranslateKey(key);
         if (code < 0) continue;
         EXPECT_TRUE(seen.insert(code).second) << "code " << code << " from key " << key;
-        EXPECT_LT(code, kMouseButtonBase);
+        EXPECT_LT(code, MOUSE_BUTTON_LEFT);
     }
     EXPECT_EQ(seen.size(), 117u);  // 48 printable and 69 special keys
 }

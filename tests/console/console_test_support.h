@@ -10,17 +10,13 @@
 #include <string>
 #include <string_view>
 
+#include "app/key_codes.h"
 #include "console/console.h"
 #include "tests/support/console_capture.h"
 
-inline constexpr int kKeyEnter = 294;
-inline constexpr int kKeyBackspace = 295;
-inline constexpr int kKeyPageUp = 298;
-inline constexpr int kKeyPageDown = 299;
-
 // Types text key by key; a newline is the Enter key.
 inline void Type(std::string_view keys) {
-    for (char c : keys) Console::KeyPressed(c == '\n' ? kKeyEnter : static_cast<unsigned char>(c));
+    for (char c : keys) Console::KeyPressed(c == '\n' ? int(KEY_ENTER) : static_cast<unsigned char>(c));
 }
 
 class ConsoleTest : public ::testing::Test {

@@ -128,13 +128,13 @@ TEST_F(InputLine, LoneDotBecomesZeroWithBlankOrEnter) {
 }
 
 TEST_F(InputLine, PageKeysScrollWithinTheRing) {
-    for (int i = 0; i < 155; ++i) Console::KeyPressed(kKeyPageUp);
+    for (int i = 0; i < 155; ++i) Console::KeyPressed(KEY_PAGE_UP);
     EXPECT_EQ(S().scrollOffset, 154u);
-    Console::KeyPressed(kKeyPageDown);
+    Console::KeyPressed(KEY_PAGE_DOWN);
     EXPECT_EQ(S().scrollOffset, 153u);
     Type("\n");
     EXPECT_EQ(S().scrollOffset, 0u);
-    Console::KeyPressed(kKeyPageDown);
+    Console::KeyPressed(KEY_PAGE_DOWN);
     EXPECT_EQ(S().scrollOffset, 0u);
 }
 
@@ -158,7 +158,7 @@ TEST_F(InputLine, BackspaceWalksBackThroughSlotsAndName) {
         {"", -1, nullptr},  // at the root nothing happens
     };
     for (const Step& step : steps) {
-        EXPECT_TRUE(Console::KeyPressed(kKeyBackspace));
+        EXPECT_TRUE(Console::KeyPressed(KEY_BACKSPACE));
         EXPECT_EQ(S().typedName, step.name);
         ASSERT_EQ(S().paramIndex, step.paramIndex);
         if (step.slot) {
@@ -171,8 +171,8 @@ TEST_F(InputLine, BackspaceWalksBackThroughSlotsAndName) {
 TEST_F(InputLine, BackspacePassesNodesHoldingCommandsWithAutotype) {
     Type("tsls");  // completes to "tersetlodstep"
     ASSERT_EQ(S().paramIndex, 0);
-    Console::KeyPressed(kKeyBackspace);  // leave the empty first slot
-    Console::KeyPressed(kKeyBackspace);
+    Console::KeyPressed(KEY_BACKSPACE);  // leave the empty first slot
+    Console::KeyPressed(KEY_BACKSPACE);
     EXPECT_EQ(S().typedName, "terset");
     Type("5");  // editing continues at "terset": "5" continues no name
     EXPECT_EQ(S().typedName, "terset");
@@ -183,9 +183,9 @@ TEST_F(InputLine, BackspacePassesNodesHoldingCommandsWithAutotype) {
 TEST_F(InputLine, BackspaceRemovesOneCharacterWithoutAutotype) {
     S().autotype = false;
     Type("tersetlodstep");
-    Console::KeyPressed(kKeyBackspace);
+    Console::KeyPressed(KEY_BACKSPACE);
     EXPECT_EQ(S().typedName, "tersetlodste");
-    for (int i = 0; i < 5; ++i) Console::KeyPressed(kKeyBackspace);
+    for (int i = 0; i < 5; ++i) Console::KeyPressed(KEY_BACKSPACE);
     EXPECT_EQ(S().typedName, "tersetl");
     Type("od");
     EXPECT_NE(S().currentNode->command, nullptr);
