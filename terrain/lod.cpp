@@ -68,6 +68,14 @@ int ErrorRuleLevel(int current, const float* errors, int lodCount, float allowed
     return current;
 }
 
+int ErrorRuleSettledLevel(int current, const float* errors, int lodCount, float allowed) {
+    // A step up needs the next level's error below the allowed one, which
+    // rules out a step back down from there (and the other way round): the
+    // walk keeps one direction and ends within lodCount steps.
+    for (int next; (next = ErrorRuleLevel(current, errors, lodCount, allowed)) != current;) current = next;
+    return current;
+}
+
 // Bands end at 100, 100 + 2 step, ... Bounds are kept in doubles so a huge
 // step cannot overflow; once a shrinking (negative) step brings a bound to 0
 // or below, no later band can hold.

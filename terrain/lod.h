@@ -14,6 +14,8 @@ void MeasurePatchErrors(const uint16_t* heightmap, int w, int patchSize, int ori
 // The error rule: at most one level per frame from `current` toward the
 // level whose error fits the allowed error (threshold times distance).
 int ErrorRuleLevel(int current, const float* errors, int lodCount, float allowed);
+// The level the error rule settles on, frame after frame, at one distance.
+int ErrorRuleSettledLevel(int current, const float* errors, int lodCount, float allowed);
 
 // Squared bounds of the distance rule's bands for a step and level count; a
 // negative entry ends the bands.

@@ -55,8 +55,7 @@ int DrawPatch(const Terrain& terrain, const PatchPass& pass, const TerrainPatch&
 }
 
 // Wireframe: plain lines in the current colour, no fragment program and no
-// texture. The sky's cube map is switched off too, or it would tint the
-// lines (the water's program reads the cube map whatever the enables).
+// texture (the sky's cube map is not on yet: the sky comes after the land).
 void SetUpWireframe(bool asLines, PatchPass& pass) {
     if (asLines) {
         pass.mode = GL_LINES;
@@ -64,7 +63,6 @@ void SetUpWireframe(bool asLines, PatchPass& pass) {
         glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
         glDisable(GL_CULL_FACE);
     }
-    glDisable(GL_TEXTURE_CUBE_MAP_ARB);
     MaterialManager::DisableTexture2D();
     SetColor(1, 1, 1, 1);
 }
@@ -175,9 +173,6 @@ int Terrain::Render() {
     const bool asLines = WireframeAsLines();
     int n = 0;  // indices, three per triangle
 
-    DrawSky(*this);
-    n += 6;
-
     glPushMatrix();
     glEnable(GL_VERTEX_PROGRAM_ARB);
     glBindProgramARB(GL_VERTEX_PROGRAM_ARB, terrainVertexProgram);
@@ -190,12 +185,19 @@ int Terrain::Render() {
         glEnable(GL_CULL_FACE);
     }
 
-    if (drawWater) {
-        DrawWater(*this);
-        n += 6;
-    }
+    // The sky after the land: only the pixels it leaves are shaded twice
+    // (sky, then water) instead of every pixel.
     MaterialManager::DisableFragmentProgram();
     glDisable(GL_VERTEX_PROGRAM_ARB);
+    DrawSky(*this);
+    n += 6;
+    if (drawWater) {
+        glEnable(GL_VERTEX_PROGRAM_ARB);
+        DrawWater(*this);
+        n += 6;
+        MaterialManager::DisableFragmentProgram();
+        glDisable(GL_VERTEX_PROGRAM_ARB);
+    }
     glDisableVertexAttribArrayARB(0);
     glDisableVertexAttribArrayARB(1);
     glDisable(GL_TEXTURE_CUBE_MAP_ARB);

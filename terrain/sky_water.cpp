@@ -8,7 +8,12 @@
 void DrawSky(const Terrain& terrain) {
     const Camera& camera = *terrain.camera;
     glEnable(GL_TEXTURE_CUBE_MAP_ARB);
-    glDisable(GL_DEPTH_TEST);
+    // Every sky fragment lies at the far end of the depth range, where the
+    // cleared depth is: it passes only where no land was drawn, and leaves
+    // the depth buffer as the land left it.
+    glDepthRange(1, 1);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
     glBindTexture(GL_TEXTURE_CUBE_MAP_ARB, terrain.skyCubeMap);
     // The sky is the background: whatever colour the overlay left current
     // must not tint it.
@@ -40,7 +45,9 @@ void DrawSky(const Terrain& terrain) {
     glVertex3f(x, y, d);
     glEnd();
 
-    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
+    glDepthRange(0, 1);
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();

@@ -8,8 +8,9 @@
 class Terrain;
 
 // Screen-filling quad at the middle depth of the terrain camera's frustum,
-// drawn without depth testing and textured by viewing direction. Leaves the
-// cube-map enable on for the rest of the terrain drawing.
+// textured by viewing direction. Drawn after the land, at the far end of
+// the depth range: it shades only the pixels no land covers. Needs vertex
+// and fragment programs off; leaves the cube-map enable on for the water.
 void DrawSky(const Terrain& terrain);
 
 // Horizontal quad at kWaterLevel reaching 5000 units from the origin, blended

@@ -153,6 +153,7 @@ void Terrain::Build() {
         return;
     }
     ComputeLodErrors();
+    levelsUnsettled = true;
     SetLod(fixedLod);
     Console::Print("Terrain created\n");
     PrintMemoryReport();

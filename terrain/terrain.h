@@ -44,10 +44,14 @@ public:
     void Generate(int mapSize, int patchSize);
     void SetBaseMap(const char* fileName);
 
-    // Per frame: culling and level selection
+    // Per frame: culling and level selection. The visible list runs from
+    // the nearest patch to the farthest, so the land is drawn front to back.
     void CullNode(uint32_t node);
     void AddVisiblePatch(TerrainPatch* patch);
     void SelectLod(TerrainPatch* patch);
+    // Every patch to the level the error rule settles on from where the
+    // camera is; the first culling after a build does it.
+    void SettleLevels();
     void SetLod(int level);
     void SetThreshold(float value);
 
@@ -98,6 +102,8 @@ public:
     // The distance rule's bands, remade when lodStep or the level count
     // changes.
     DistanceBands distanceBands;
+    // Set by a build: the patches still stand at level 0.
+    bool levelsUnsettled = false;
 };
 
 // The border mask a patch is drawn with this frame.

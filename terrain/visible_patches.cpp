@@ -6,26 +6,63 @@
 #include "console/console.h"
 #include "terrain/terrain.h"
 
-void Terrain::CullNode(uint32_t i) {
-    if (!ready || !HasMap()) return;
-    const QuadTreeNode& node = quadTree.nodes[i];
-    Vector3 center{float(node.centerX), float(node.centerY), float(node.centerZ)};
-    int result = camera->TestSphere(center, float(node.radius));
-    uint32_t firstLeaf = quadTree.firstLeaf;
-    if (i >= firstLeaf) {
-        if (result != FrustumOutside) AddVisiblePatch(&patches[i - firstLeaf]);
+namespace {
+
+// The four children of node i from the farthest to the nearest to the eye
+// (in x and z): the visible list is built by prepending, so it then runs
+// nearest first. The nearest child is the one whose square holds the eye's
+// ground point (FindLeaf's rule), the farthest is across from it.
+void ChildrenFarToNear(const QuadTreeNode& node, uint32_t i, Vector3 eye, uint32_t (&children)[4]) {
+    const uint32_t nearest = (eye.x > node.centerX ? 1 : 0) + (eye.z > node.centerZ ? 2 : 0);
+    const uint32_t first = 4 * i + 1;
+    children[0] = first + (nearest ^ 3);
+    children[1] = first + (nearest ^ 1);
+    children[2] = first + (nearest ^ 2);
+    children[3] = first + nearest;
+}
+
+// Everything below node i is inside the frustum: its leaves are added
+// untested, in the same far-to-near order.
+void AddInsideNode(Terrain& terrain, uint32_t i) {
+    const QuadTree& tree = terrain.quadTree;
+    if (i >= tree.firstLeaf) {
+        terrain.AddVisiblePatch(&terrain.patches[i - tree.firstLeaf]);
         return;
     }
-    if (result == FrustumInside) {
-        // Everything below is inside: add the node's run of leaves untested.
-        uint32_t j = i, count = 1;
-        while (j < firstLeaf) {
-            j = 4 * j + 1;
-            count *= 4;
-        }
-        for (uint32_t k = 0; k < count; ++k) AddVisiblePatch(&patches[j - firstLeaf + k]);
-    } else if (result == FrustumIntersect) {
-        for (uint32_t child = 4 * i + 1; child <= 4 * i + 4; ++child) CullNode(child);
+    uint32_t children[4];
+    ChildrenFarToNear(tree.nodes[i], i, terrain.camera->Position(), children);
+    for (uint32_t child : children) AddInsideNode(terrain, child);
+}
+
+// Squared distance from the camera to the patch's lowest corner (not its
+// centre), which both level rules measure.
+float CornerDistance2(const Terrain& terrain, const TerrainPatch& patch) {
+    const int half = terrain.samplesPerSide >> 1;
+    const Vector3 corner{float(patch.originX - half), float(patch.originY), float(patch.originZ - half)};
+    const Vector3 toCorner = corner - terrain.camera->Position();
+    return Dot(toCorner, toCorner);
+}
+
+}  // namespace
+
+void Terrain::CullNode(uint32_t i) {
+    if (!ready || !HasMap()) return;
+    if (i == 0 && levelsUnsettled) SettleLevels();
+    const QuadTreeNode& node = quadTree.nodes[i];
+    const Vector3 center{float(node.centerX), float(node.centerY), float(node.centerZ)};
+    const int result = camera->TestSphere(center, float(node.radius));
+    if (result == FrustumOutside) return;
+    if (i >= quadTree.firstLeaf) {
+        AddVisiblePatch(&patches[i - quadTree.firstLeaf]);
+        return;
+    }
+    uint32_t children[4];
+    ChildrenFarToNear(node, i, camera->Position(), children);
+    for (uint32_t child : children) {
+        if (result == FrustumInside)
+            AddInsideNode(*this, child);
+        else
+            CullNode(child);
     }
 }
 
@@ -40,11 +77,7 @@ void Terrain::SelectLod(TerrainPatch* patch) {
         patch->lod = uint8_t(fixedLod);
         return;
     }
-    int half = samplesPerSide >> 1;
-    // The distance is measured to the patch's lowest corner, not its centre.
-    Vector3 corner{float(patch->originX - half), float(patch->originY), float(patch->originZ - half)};
-    Vector3 toCorner = corner - camera->Position();
-    float d2 = Dot(toCorner, toCorner);
+    const float d2 = CornerDistance2(*this, *patch);
     if (distanceLod) {
         if (distanceBands.step != lodStep || distanceBands.count != lodCount)
             MakeDistanceBands(distanceBands, lodStep, lodCount);
@@ -52,6 +85,18 @@ void Terrain::SelectLod(TerrainPatch* patch) {
         return;
     }
     patch->lod = uint8_t(ErrorRuleLevel(patch->lod, patch->errors.get(), lodCount, lodThreshold * std::sqrt(d2)));
+}
+
+void Terrain::SettleLevels() {
+    // The fixed and distance rules choose a level outright; the error rule
+    // steps one level per frame, which from level 0 would draw the whole
+    // view at full detail for several frames. Settling waits for it.
+    if (!dynamicLod || distanceLod) return;
+    levelsUnsettled = false;
+    for (TerrainPatch& patch : patches) {
+        const float allowed = lodThreshold * std::sqrt(CornerDistance2(*this, patch));
+        patch.lod = uint8_t(ErrorRuleSettledLevel(patch.lod, patch.errors.get(), lodCount, allowed));
+    }
 }
 
 void Terrain::SetLod(int level) {

@@ -2,7 +2,10 @@
 // level by the fixed, distance and error rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <set>
+#include "terrain/lod.h"
 #include "tests/terrain/terrain_fixture.h"
 
 namespace {
@@ -17,19 +20,56 @@ std::vector<const TerrainPatch*> Visible(const Terrain& t) {
     return list;
 }
 
-TEST_F(TerrainTest, CullingFromHighAboveAddsEveryPatchInReverseLeafOrder) {
+// Rank of child c of node `parent` seen from the eye: 0 for the child whose
+// square holds the eye's ground point, 2 for the one across from it, 1 for
+// the two beside it.
+int NearnessRank(const QuadTree& tree, uint32_t parent, uint32_t c, Vector3 eye) {
+    const QuadTreeNode& node = tree.nodes[parent];
+    const uint32_t nearest = (eye.x > node.centerX ? 1 : 0) + (eye.z > node.centerZ ? 2 : 0);
+    const uint32_t offset = c - (4 * parent + 1);
+    return offset == nearest ? 0 : offset == (nearest ^ 3) ? 2 : 1;
+}
+
+// Patches come nearest first: for two patches in a row, the branches they
+// take where their paths through the tree part are in near-to-far order.
+void ExpectNearestFirst(const Terrain& t, const std::vector<const TerrainPatch*>& list, Vector3 eye) {
+    const QuadTree& tree = t.quadTree;
+    for (size_t i = 1; i < list.size(); ++i) {
+        uint32_t a = uint32_t(list[i - 1] - t.patches.data()) + tree.firstLeaf;
+        uint32_t b = uint32_t(list[i] - t.patches.data()) + tree.firstLeaf;
+        while ((a - 1) / 4 != (b - 1) / 4) {
+            a = (a - 1) / 4;
+            b = (b - 1) / 4;
+        }
+        const uint32_t parent = (a - 1) / 4;
+        EXPECT_LE(NearnessRank(tree, parent, a, eye), NearnessRank(tree, parent, b, eye)) << "at " << i;
+    }
+}
+
+TEST_F(TerrainTest, CullingListsTheVisiblePatchesNearestFirst) {
     Terrain& t = BuildFrom(256, 16, Flat());
-    Look({0, 2000, 0}, 0);
-    mainCamera.Rotate(90, 1, 0, 0, false);  // straight down
-    mainCamera.ApplyView();
     t.fixedLod = 3;
     t.dynamicLod = false;
-    t.CullNode(0);
-    std::vector<const TerrainPatch*> list = Visible(t);
-    ASSERT_EQ(list.size(), 256u);
-    for (size_t i = 0; i < list.size(); ++i) {
-        EXPECT_EQ(list[i], &t.patches[255 - i]);
-        EXPECT_EQ(list[i]->lod, 3);
+    // From high above every node is inside (its leaves go in untested); from
+    // low down nodes cut the frustum's sides and are refined.
+    const struct {
+        Vector3 eye;
+        float yaw, pitch;
+        size_t patches;
+    } views[] = {{{0, 2000, 0}, 0, 90, 256}, {{-70, 1500, 50}, 0, 90, 256}, {{30, 20, -90}, 20, 10, 0}};
+    for (const auto& view : views) {
+        Look(view.eye, view.yaw);
+        mainCamera.Rotate(view.pitch, 1, 0, 0, false);
+        mainCamera.ApplyView();
+        t.visibleList = nullptr;
+        t.CullNode(0);
+        const std::vector<const TerrainPatch*> list = Visible(t);
+        if (view.patches)
+            ASSERT_EQ(list.size(), view.patches);
+        else
+            ASSERT_GT(list.size(), 10u);
+        ExpectNearestFirst(t, list, view.eye);
+        for (const TerrainPatch* p : list) EXPECT_EQ(p->lod, 3);
     }
 }
 
@@ -128,6 +168,93 @@ TEST_F(TerrainTest, ErrorRuleMovesOneLevelPerFrameTowardTheThreshold) {
     t.SelectLod(&p);
     t.SelectLod(&p);
     EXPECT_EQ(p.lod, 0);
+}
+
+TEST(ErrorRule, SettlesWhereTheOneLevelStepsWouldEnd) {
+    float errors[9];
+    for (int i = 0; i < 9; ++i) errors[i] = i == 0 ? 0 : float(1 << i);  // 0, 2, 4, ..., 256
+    const struct {
+        int from;
+        float allowed;
+        int level;
+    } cases[] = {{0, 18, 4}, {8, 18, 4}, {4, 18, 4}, {0, 4.5f, 2}, {7, 4.5f, 2}, {3, 0, 0}, {0, 1000, 8}};
+    for (const auto& c : cases) {
+        int stepped = c.from;
+        for (int frame = 0; frame < 9; ++frame) stepped = ErrorRuleLevel(stepped, errors, 9, c.allowed);
+        EXPECT_EQ(ErrorRuleSettledLevel(c.from, errors, 9, c.allowed), c.level) << c.from << " " << c.allowed;
+        EXPECT_EQ(stepped, c.level);
+    }
+}
+
+RawHeight Hills() {
+    return [](int c, int r) { return uint16_t((std::sin(c * 0.11f) * std::cos(r * 0.07f) + 1) * 30 * 512); };
+}
+
+std::vector<int> Levels(const Terrain& t) {
+    std::vector<int> levels;
+    for (const TerrainPatch& p : t.patches) levels.push_back(p.lod);
+    return levels;
+}
+
+TEST_F(TerrainTest, TheFirstFrameAfterABuildDrawsTheSettledLevels) {
+    Terrain& t = BuildFrom(256, 16, Hills());
+    Look({-40, 45, -120}, 10);
+    t.CullNode(0);
+    const std::vector<int> first = Levels(t);
+    EXPECT_GT(*std::max_element(first.begin(), first.end()), 0);
+    // Thirty more frames from the same place change no level, seen or not.
+    for (int frame = 0; frame < 30; ++frame) {
+        t.visibleList = nullptr;
+        t.CullNode(0);
+    }
+    EXPECT_EQ(Levels(t), first);
+    // A rebuild starts over from level 0 and settles again.
+    BuildFrom(256, 16, Hills());
+    EXPECT_EQ(Levels(t), std::vector<int>(t.patches.size(), 0));
+    t.CullNode(0);
+    EXPECT_EQ(Levels(t), first);
+}
+
+TEST_F(TerrainTest, AfterSettlingFlightStillMovesOneLevelPerFrame) {
+    Terrain& t = BuildFrom(256, 16, Hills());
+    Look({-100, 45, -120}, 30);
+    t.CullNode(0);
+    const std::vector<int> settled = Levels(t);
+    Look({100, 10, 60}, 200);
+    t.visibleList = nullptr;
+    t.CullNode(0);
+    const std::vector<int> moved = Levels(t);
+    int changed = 0;
+    for (size_t k = 0; k < moved.size(); ++k) {
+        EXPECT_LE(std::abs(moved[k] - settled[k]), 1) << k;
+        changed += moved[k] != settled[k];
+    }
+    EXPECT_GT(changed, 0);
+}
+
+TEST_F(TerrainTest, SettlingWaitsUntilTheErrorRuleIsInUse) {
+    Terrain& t = BuildFrom(256, 16, Hills());
+    Look({-40, 45, -120}, 10);
+    for (bool distanceRule : {false, true}) {
+        // Frames under the fixed level 0 or the distance rule, then one under
+        // the error rule: a single step from level 0 would reach level 1 at most.
+        t.dynamicLod = distanceRule;
+        t.distanceLod = distanceRule;
+        t.fixedLod = 0;
+        t.visibleList = nullptr;
+        t.CullNode(0);
+        for (TerrainPatch& p : t.patches) p.lod = 0;
+        t.dynamicLod = true;
+        t.distanceLod = false;
+        t.visibleList = nullptr;
+        t.CullNode(0);
+        const std::vector<int> first = Levels(t);
+        EXPECT_GT(*std::max_element(first.begin(), first.end()), 1) << distanceRule;
+        t.visibleList = nullptr;
+        t.CullNode(0);
+        EXPECT_EQ(Levels(t), first) << distanceRule;
+        BuildFrom(256, 16, Hills());
+    }
 }
 
 TEST_F(TerrainTest, AFlatPatchBecomesCoarserEveryFrameUpToTheCoarsestLevel) {
