@@ -1,0 +1,253 @@
+// The importer's pieces on small hand-made grids: options, names, map size
+// and placement, resampling, hole filling, the vertical scale and the scene.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <sstream>
+
+#include "formats/heightmap_raw.h"
+#include "formats/scene.h"
+#include "tools/import/gdal_grid.h"
+#include "tools/import/map_grid.h"
+#include "tools/import/scene_script.h"
+#include "tools/import/vertical_scale.h"
+
+namespace {
+
+bool Parse(std::vector<const char*> args, ImportOptions& options, std::string& error) {
+    args.insert(args.begin(), "quadscape-import");
+    return ParseImportArguments(static_cast<int>(args.size()), args.data(), options, error);
+}
+
+TEST(ImportOptions, TakeEveryOptionAndRefuseWhatIsWrong) {
+    ImportOptions o;
+    std::string error;
+    ASSERT_TRUE(Parse({"in.tif", "--out", "dir", "--force", "--max-size", "8192", "--size", "2048", "--band", "2", "--colors",
+                       "c.txt", "--height-range", "100", "900"},
+                      o, error))
+        << error;
+    EXPECT_EQ(o.input, "in.tif");
+    EXPECT_EQ(o.outDir, "dir");
+    EXPECT_TRUE(o.force);
+    EXPECT_EQ(o.maxSize, 8192);
+    EXPECT_EQ(o.size, 2048);
+    EXPECT_EQ(o.band, 2);
+    EXPECT_EQ(o.colorsFile, "c.txt");
+    EXPECT_TRUE(o.heightRange);
+    EXPECT_DOUBLE_EQ(o.rangeLow, 100);
+    EXPECT_DOUBLE_EQ(o.rangeHigh, 900);
+
+    const std::pair<std::vector<const char*>, const char*> refused[] = {
+        {{}, "no input file given"},
+        {{"a.tif", "--frobnicate"}, "unknown option --frobnicate"},
+        {{"a.tif", "b.tif"}, "more than one input"},
+        {{"a.tif", "--size", "8192"}, "--size 8192 is beyond --max-size 4096"},
+        {{"a.tif", "--max-size", "32768"}, "--max-size takes a power of two from 2 to 16384"},
+        {{"a.tif", "--size", "1000"}, "--size takes a power of two"},
+        {{"a.tif", "--raw-side", "1"}, "--raw-side takes a whole number from 2"},
+        {{"a.tif", "--exaggeration", "0"}, "--exaggeration takes a number above 0"},
+        {{"a.tif", "--exaggeration", "nan"}, "--exaggeration takes a number"},
+        {{"a.tif", "--height-range", "5", "5"}, "LOW below HIGH"},
+        {{"a.tif", "--exaggeration", "2", "--height-range", "0", "9"}, "give one"},
+        {{"a.tif", "--out"}, "--out takes a value"},
+    };
+    for (const auto& [args, reason] : refused) {
+        ImportOptions fresh;
+        EXPECT_FALSE(Parse(args, fresh, error)) << reason;
+        EXPECT_NE(error.find(reason), std::string::npos) << error;
+    }
+}
+
+TEST(ImportName, IsTheBaseNameAsAScriptCanTypeIt) {
+    const std::pair<const char*, const char*> names[] = {
+        {"/data/Jacksboro_Fault.tif", "jacksboro-fault"}, {"N36W085.hgt", "n36w085"}, {"dem", "dem"},
+        {"my land (2).asc", "my-land--2-"},               {"a.b.c.png", "a.b.c"},     {"_", "-"},
+    };
+    for (const auto& [input, name] : names) EXPECT_EQ(ImportName(input), name) << input;
+}
+
+TEST(MapSize, IsThePowerOfTwoCoveringTheLongerSideInCellsUpToTheCap) {
+    struct Case {
+        int width, height, size, maxSize, expected;
+    };
+    const Case cases[] = {
+        {1025, 1025, 0, 4096, 1024}, {1024, 1024, 0, 4096, 1024}, {1009, 600, 0, 4096, 1024}, {2017, 2017, 0, 4096, 2048},
+        {4097, 100, 0, 4096, 4096},  {8193, 8193, 0, 4096, 4096}, {8193, 8193, 0, 8192, 8192}, {2, 2, 0, 4096, 2},
+        {300, 3, 0, 4096, 512},      {300, 300, 64, 4096, 64},
+    };
+    for (const Case& c : cases) {
+        ImportOptions options;
+        options.size = c.size;
+        options.maxSize = c.maxSize;
+        EXPECT_EQ(ChooseMapSize(options, Grid(c.width, c.height)), c.expected) << c.width << " x " << c.height;
+    }
+}
+
+// A raster of 9 x 5 one-metre cells goes onto a 9 x 9 map: centred, its
+// edge rows repeated above and below, north (its first row) at the map's
+// last row.
+TEST(Placement, CentresANonSquareRasterAndExtendsItsEdges) {
+    Elevation e;
+    e.grid = Grid(9, 5);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 9; ++x) e.grid.At(x, y) = static_cast<float>(10 * y + x);
+    const Placement p = PlaceOnMap(e, 8);
+    EXPECT_EQ(p.width, 9);
+    EXPECT_EQ(p.height, 5);
+    EXPECT_EQ(p.offsetX, 0);
+    EXPECT_EQ(p.offsetY, 2);
+    EXPECT_EQ(p.extended, 81 - 45);
+    EXPECT_DOUBLE_EQ(p.metresAcross, 1.0);
+    Grid map;
+    std::string error;
+    ASSERT_TRUE(ResampleOntoMap(e, p, map, error)) << error;
+    for (int x = 0; x < 9; ++x) {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(map.At(x, 8), x) << "north edge, extended";
+        EXPECT_EQ(map.At(x, 6), x) << "the raster's first row";
+        EXPECT_EQ(map.At(x, 4), 20 + x);
+        EXPECT_EQ(map.At(x, 2), 40 + x) << "the raster's last row";
+        EXPECT_EQ(map.At(x, 0), 40 + x) << "south edge, extended";
+    }
+}
+
+// Cells twice as long down as across: the raster is twice as tall on the
+// ground as it has rows, so it is resampled to square cells.
+TEST(Placement, KeepsTheGroundProportionsOfNonSquareCells) {
+    Elevation e;
+    e.grid = Grid(65, 17);
+    e.cellWidth = 10;
+    e.cellHeight = 20;
+    const Placement p = PlaceOnMap(e, 64);
+    EXPECT_EQ(p.width, 65);
+    EXPECT_EQ(p.height, 34);
+    EXPECT_DOUBLE_EQ(p.metresAcross, 10.0);
+    EXPECT_EQ(p.extended, 65 * 65 - 65 * 34);
+}
+
+TEST(Resampling, AveragesWhenShrinkingAndIsSmoothWhenGrowing) {
+    Grid checks(4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) checks.At(x, y) = static_cast<float>((x + y) % 2);
+    Grid half(2, 2);
+    ASSERT_TRUE(ResampleWindow(checks, Window{0, 0, 4, 4}, half, GRIORA_Cubic));
+    for (float v : half.values) EXPECT_FLOAT_EQ(v, 0.5f);
+
+    Grid ramp(8, 2);
+    for (int x = 0; x < 8; ++x) ramp.At(x, 0) = ramp.At(x, 1) = static_cast<float>(x);
+    Grid grown(32, 2);
+    ASSERT_TRUE(ResampleWindow(ramp, Window{0, 0, 8, 2}, grown, GRIORA_Cubic));
+    // Interior samples of a linear ramp stay on it: sample i lies at source
+    // position (i + 0.5) / 4 - 0.5.
+    for (int i = 6; i < 26; ++i) EXPECT_NEAR(grown.At(i, 0), (i + 0.5) / 4 - 0.5, 1e-3) << i;
+}
+
+TEST(Holes, AreFilledFromTheirSurroundingsAndCounted) {
+    const float hole = std::numeric_limits<float>::quiet_NaN();
+    Grid slope(40, 30);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) slope.At(x, y) = static_cast<float>(100 + 2 * x + y);
+    Grid holed = slope;
+    for (int y = 10; y < 14; ++y)
+        for (int x = 20; x < 25; ++x) holed.At(x, y) = hole;
+    EXPECT_EQ(FillHoles(holed), 20);
+    for (int y = 10; y < 14; ++y)
+        for (int x = 20; x < 25; ++x) EXPECT_NEAR(holed.At(x, y), slope.At(x, y), 3.0) << x << ", " << y;
+
+    // A grid that is nearly all holes: a far corner still gets a value
+    // between the few known ones.
+    Grid sparse(300, 200);
+    for (float& v : sparse.values) v = hole;
+    sparse.At(0, 0) = 10;
+    sparse.At(1, 0) = 20;
+    EXPECT_EQ(FillHoles(sparse), 300 * 200 - 2);
+    for (float v : sparse.values) ASSERT_TRUE(v >= 10 && v <= 20) << v;
+
+    Grid empty(3, 3);
+    for (float& v : empty.values) v = hole;
+    EXPECT_EQ(FillHoles(empty), -1);
+}
+
+TEST(RawInput, ReadsTheViewersHeightsAndRefusesAWrongSize) {
+    const std::vector<uint8_t> bytes = {0, 0, 0, 2, 1, 0, 0xFF, 0xFF};
+    Grid grid;
+    std::string error;
+    ASSERT_TRUE(DecodeRawHeightmap(bytes, 2, grid, error)) << error;
+    EXPECT_EQ(grid.values, (std::vector<float>{0, 1, 1 / 512.0f, 65535 / 512.0f}));
+    EXPECT_FALSE(DecodeRawHeightmap(bytes, 3, grid, error));
+    EXPECT_EQ(error, "holds 8 bytes, but a raw heightmap of side 3 holds 18");
+}
+
+// Sea at and below 0 m, land up to 400 m, on a grid of 50 m cells.
+TEST(VerticalScale, PutsSeaLevelOnTheWaterPlaneAndNoDryLandUnderIt) {
+    Grid map(4, 1);
+    map.values = {-30, 0, 0.01f, 400};
+    const VerticalScale s = ChooseVerticalScale(ImportOptions{}, 50, -30, 400);
+    EXPECT_TRUE(s.seaLevel);
+    EXPECT_DOUBLE_EQ(s.HeightOf(0), kWaterLevel);
+    EXPECT_NEAR((400 + 30) / s.metresUp, kLeastRelief, 1e-9) << "exaggerated to the least relief";
+    EXPECT_DOUBLE_EQ(s.exaggeration, 50 / s.metresUp);
+    std::vector<uint16_t> raw;
+    EXPECT_EQ(EncodeHeights(map, s, raw), 0);
+    EXPECT_LT(raw[0] / kRawPerUnit, kWaterLevel);
+    EXPECT_GT(raw[2] / kRawPerUnit, kWaterLevel) << "a centimetre of land stays dry";
+    EXPECT_NEAR(raw[3] / kRawPerUnit, kWaterLevel + 400 / s.metresUp, 1.0 / kRawPerUnit);
+}
+
+TEST(VerticalScale, SetsTheLowestLandJustAboveTheWaterAndSqueezesTallRelief) {
+    const VerticalScale land = ChooseVerticalScale(ImportOptions{}, 30, 200, 900);
+    EXPECT_FALSE(land.seaLevel);
+    EXPECT_DOUBLE_EQ(land.HeightOf(200), kWaterLevel + kLandAboveWater);
+    EXPECT_DOUBLE_EQ(land.exaggeration, kLeastRelief * 30 / 700) << "700 m on 30 m cells stands only 23 units";
+    EXPECT_DOUBLE_EQ(ChooseVerticalScale(ImportOptions{}, 10, 200, 900).exaggeration, 1.0) << "70 units: true proportions";
+
+    // 9000 m of relief on 1 m cells would stand 9000 units: squeezed to the top.
+    const VerticalScale tall = ChooseVerticalScale(ImportOptions{}, 1, 0.5, 9000.5);
+    EXPECT_NEAR(tall.HeightOf(9000.5), kTopHeight, 1e-9);
+    EXPECT_LT(tall.exaggeration, 1.0);
+
+    ImportOptions given;
+    given.exaggeration = 3;
+    EXPECT_DOUBLE_EQ(ChooseVerticalScale(given, 30, 200, 900).metresUp, 10.0);
+
+    ImportOptions range;
+    range.heightRange = true;
+    range.rangeLow = 100;
+    range.rangeHigh = 100 + kTopHeight * 4;
+    const VerticalScale r = ChooseVerticalScale(range, 30, 0, 5000);
+    EXPECT_DOUBLE_EQ(r.HeightOf(100), 0.0);
+    EXPECT_DOUBLE_EQ(r.HeightOf(range.rangeHigh), kTopHeight);
+    Grid map(3, 1);
+    map.values = {50, 300, 5000};
+    std::vector<uint16_t> raw;
+    EXPECT_EQ(EncodeHeights(map, r, raw), 2) << "below the bottom and above the top";
+    EXPECT_EQ(raw, (std::vector<uint16_t>{0, 25600, 65535}));
+}
+
+TEST(SceneScript, LoadsTheMapAndPlacesTheCameraWithPositiveValues) {
+    Grid heights(257, 257);
+    for (int y = 0; y < 257; ++y)
+        for (int x = 0; x < 257; ++x) heights.At(x, y) = 10 + 0.1f * x + 0.05f * y;
+    const SceneSetup setup = MakeSceneSetup("land", heights);
+    EXPECT_EQ(setup.patchSize, 16);
+    EXPECT_GT(setup.camera.y, heights.At(128 + 77, 128 + 77));
+    const std::string script = SceneScript(setup);
+    EXPECT_NE(script.find("\nterloadmap land.raw 256 16\ntersetbasemap land-base.tga\nsetfogdensity "), std::string::npos) << script;
+    std::istringstream lines(script);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        // What the console takes in a value; a number drops a minus sign.
+        for (char c : line)
+            EXPECT_TRUE((c >= 'a' && c <= 'z') || (c >= ',' && c <= '9') || c == ' ') << "'" << c << "' in " << line;
+        if (line.rfind("cam", 0) == 0 || line.rfind("set", 0) == 0) {
+            EXPECT_EQ(line.find('-'), std::string::npos) << line;
+        }
+    }
+    EXPECT_EQ(PatchSizeFor(2), 2);
+    EXPECT_EQ(PatchSizeFor(4096), 32);
+    EXPECT_EQ(PatchSizeFor(16384), 64);
+    EXPECT_GT(FogDensityFor(512), FogDensityFor(4096)) << "larger maps need thinner haze";
+}
+
+}  // namespace

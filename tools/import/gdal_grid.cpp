@@ -1,0 +1,53 @@
+#include "tools/import/gdal_grid.h"
+
+#include <cpl_error.h>
+#include <cpl_string.h>
+
+#include <algorithm>
+#include <cstdio>
+
+GridDataset::GridDataset(Grid& grid) {
+    GDALAllRegister();
+    dataset_ = GDALCreate(GDALGetDriverByName("MEM"), "", grid.width, grid.height, 0, GDT_Float32, nullptr);
+    char pointer[64];
+    std::snprintf(pointer, sizeof pointer, "DATAPOINTER=%p", static_cast<void*>(grid.values.data()));
+    char* options[] = {pointer, nullptr};
+    if (dataset_ != nullptr && GDALAddBand(dataset_, GDT_Float32, options) != CE_None) {
+        GDALClose(dataset_);
+        dataset_ = nullptr;
+    }
+}
+
+GridDataset::~GridDataset() {
+    if (dataset_ != nullptr) GDALClose(dataset_);
+}
+
+bool ResampleWindow(Grid& source, const Window& window, Grid& out, GDALRIOResampleAlg resampleUp) {
+    GridDataset view(source);
+    if (view.Handle() == nullptr) return false;
+    GDALRasterIOExtraArg extra;
+    INIT_RASTERIO_EXTRA_ARG(extra);
+    const bool shrinking = static_cast<double>(out.width) * out.height < window.width * window.height;
+    extra.eResampleAlg = shrinking ? GRIORA_Average : resampleUp;
+    extra.bFloatingPointWindowValidity = TRUE;
+    extra.dfXOff = window.x;
+    extra.dfYOff = window.y;
+    extra.dfXSize = window.width;
+    extra.dfYSize = window.height;
+    // The whole-pixel window must hold the fractional one.
+    const int x0 = static_cast<int>(window.x), y0 = static_cast<int>(window.y);
+    const int x1 = std::min(source.width, static_cast<int>(window.x + window.width + 0.999999));
+    const int y1 = std::min(source.height, static_cast<int>(window.y + window.height + 0.999999));
+    return GDALRasterIOEx(view.Band(), GF_Read, x0, y0, x1 - x0, y1 - y0, out.values.data(), out.width, out.height,
+                          GDT_Float32, 0, 0, &extra) == CE_None;
+}
+
+std::string GdalReason(const char* fallback) {
+    const char* message = CPLGetLastErrorMsg();
+    return message != nullptr && message[0] != '\0' ? std::string(message) : std::string(fallback);
+}
+
+void QuietGdal() {
+    CPLSetErrorHandler(CPLQuietErrorHandler);
+    GDALAllRegister();
+}

@@ -1,0 +1,41 @@
+// The few GDAL services the importer needs, over its in-memory grids: a GDAL
+// view of a grid without a copy, resampling, and GDAL's last error as text.
+#pragma once
+
+#include <gdal.h>
+
+#include <string>
+
+#include "tools/import/elevation_grid.h"
+
+// A GDAL in-memory dataset of one Float32 band that reads and writes the
+// grid's own floats; the grid must outlive it.
+class GridDataset {
+public:
+    explicit GridDataset(Grid& grid);
+    ~GridDataset();
+    GridDataset(const GridDataset&) = delete;
+    GridDataset& operator=(const GridDataset&) = delete;
+
+    GDALDatasetH Handle() const { return dataset_; }
+    GDALRasterBandH Band() const { return GDALGetRasterBand(dataset_, 1); }
+
+private:
+    GDALDatasetH dataset_ = nullptr;
+};
+
+// A window of the source, in pixel coordinates (pixel centres at .5).
+struct Window {
+    double x = 0, y = 0, width = 0, height = 0;
+};
+
+// Resamples the window onto out's size: averaging when out has fewer
+// samples than the window covers, resampleUp when more or as many.
+bool ResampleWindow(Grid& source, const Window& window, Grid& out, GDALRIOResampleAlg resampleUp);
+
+// GDAL's last error message, or fallback when GDAL gave none.
+std::string GdalReason(const char* fallback);
+
+// GDAL prints its errors itself unless told not to: the importer says
+// everything in its own one line.
+void QuietGdal();

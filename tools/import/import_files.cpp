@@ -1,0 +1,61 @@
+#include "tools/import/import_files.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string TemporaryName(const std::string& folder, const std::string& name) {
+    return (fs::path(folder) / ("." + name + ".part-" + std::to_string(::getpid()))).string();
+}
+
+bool WriteWholeFile(const std::string& path, const Bytes& bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}
+
+void RemoveAll(const std::vector<std::string>& paths) {
+    std::error_code ignored;
+    for (const std::string& path : paths) fs::remove(path, ignored);
+}
+
+}  // namespace
+
+bool CheckOutputs(const std::string& folder, const std::vector<std::string>& names, bool force, std::string& error) {
+    std::error_code failure;
+    if (!fs::is_directory(folder, failure) && !fs::create_directories(folder, failure))
+        return error = "cannot make the output folder " + folder + (failure ? ": " + failure.message() : ""), false;
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) return error = "the output folder " + folder + " is not writable", false;
+    for (const std::string& name : names) {
+        const fs::path path = fs::path(folder) / name;
+        if (fs::exists(path, failure) && !force) return error = path.string() + " exists: give --force to replace it", false;
+    }
+    return true;
+}
+
+bool WriteOutputs(const std::string& folder, const std::vector<OutputFile>& files, std::string& error) {
+    std::vector<std::string> temporaries;
+    for (const OutputFile& file : files) {
+        temporaries.push_back(TemporaryName(folder, file.name));
+        if (!WriteWholeFile(temporaries.back(), file.bytes)) {
+            RemoveAll(temporaries);
+            return error = "writing " + (fs::path(folder) / file.name).string() + " failed", false;
+        }
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
+        std::error_code failure;
+        fs::rename(temporaries[i], fs::path(folder) / files[i].name, failure);
+        if (failure) {
+            RemoveAll(temporaries);
+            return error = "renaming into " + (fs::path(folder) / files[i].name).string() + " failed: " + failure.message(), false;
+        }
+    }
+    return true;
+}

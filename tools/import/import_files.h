@@ -1,0 +1,21 @@
+// Output files of one import, written all or nothing: each goes to a
+// temporary name first and is renamed into place only when every file is
+// complete, so a failure leaves no partial output and never damages a file
+// that was there before.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/data/byte_buffer.h"
+
+struct OutputFile {
+    std::string name;  // inside the output folder
+    Bytes bytes;
+};
+
+// The output folder exists (or can be made) and takes new files, and no
+// output would replace an existing file unless force is set.
+bool CheckOutputs(const std::string& folder, const std::vector<std::string>& names, bool force, std::string& error);
+
+bool WriteOutputs(const std::string& folder, const std::vector<OutputFile>& files, std::string& error);

@@ -1,0 +1,124 @@
+#include "tools/import/import_options.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+const char* const kImportUsage =
+    "Usage: quadscape-import INPUT [--out DIR] [--force] [--size N | --max-size N] [--band B]\n"
+    "                        [--raw-side N] [--exaggeration F | --height-range LOW HIGH] [--colors FILE]\n";
+
+namespace {
+
+bool IsPowerOfTwo(long value) { return value >= 2 && (value & (value - 1)) == 0; }
+
+bool ParseInteger(const char* text, long& value) {
+    char* end = nullptr;
+    value = std::strtol(text, &end, 10);
+    return end != text && *end == '\0';
+}
+
+bool ParseNumber(const char* text, double& value) {
+    char* end = nullptr;
+    value = std::strtod(text, &end);
+    return end != text && *end == '\0' && std::isfinite(value);
+}
+
+// Walks argv; each option takes its values from the arguments after it.
+class ArgumentReader {
+public:
+    ArgumentReader(int argc, const char* const* argv, std::string& error) : argc_(argc), argv_(argv), error_(error) {}
+    bool More() const { return next_ < argc_; }
+    const char* Take() { return argv_[next_++]; }
+
+    bool Integer(const char* option, long low, long high, int& out) {
+        long value = 0;
+        if (!More() || !ParseInteger(argv_[next_], value) || value < low || value > high)
+            return Fail(std::string(option) + " takes a whole number from " + std::to_string(low) + " to " + std::to_string(high));
+        out = static_cast<int>(value);
+        ++next_;
+        return true;
+    }
+    bool PowerOfTwo(const char* option, int& out) {
+        long value = 0;
+        if (!More() || !ParseInteger(argv_[next_], value) || !IsPowerOfTwo(value) || value > kLargestMapSize)
+            return Fail(std::string(option) + " takes a power of two from 2 to " + std::to_string(kLargestMapSize));
+        out = static_cast<int>(value);
+        ++next_;
+        return true;
+    }
+    bool Number(const char* option, double& out) {
+        if (!More() || !ParseNumber(argv_[next_], out)) return Fail(std::string(option) + " takes a number");
+        ++next_;
+        return true;
+    }
+    bool Text(const char* option, std::string& out) {
+        if (!More() || argv_[next_][0] == '\0') return Fail(std::string(option) + " takes a value");
+        out = argv_[next_++];
+        return true;
+    }
+    bool Fail(const std::string& reason) {
+        error_ = reason;
+        return false;
+    }
+
+private:
+    int argc_;
+    const char* const* argv_;
+    int next_ = 1;
+    std::string& error_;
+};
+
+bool ParseOption(const std::string& option, ArgumentReader& args, ImportOptions& o) {
+    if (option == "--out") return args.Text("--out", o.outDir);
+    if (option == "--force") return o.force = true;
+    if (option == "--size") return args.PowerOfTwo("--size", o.size);
+    if (option == "--max-size") return args.PowerOfTwo("--max-size", o.maxSize);
+    if (option == "--band") return args.Integer("--band", 1, 65535, o.band);
+    if (option == "--raw-side") return args.Integer("--raw-side", 2, kLargestMapSize + 1, o.rawSide);
+    if (option == "--colors") return args.Text("--colors", o.colorsFile);
+    if (option == "--exaggeration") {
+        if (!args.Number("--exaggeration", o.exaggeration)) return false;
+        return o.exaggeration > 0 || args.Fail("--exaggeration takes a number above 0");
+    }
+    if (option == "--height-range") {
+        o.heightRange = true;
+        if (!args.Number("--height-range", o.rangeLow) || !args.Number("--height-range", o.rangeHigh)) return false;
+        return o.rangeLow < o.rangeHigh || args.Fail("--height-range takes LOW and HIGH with LOW below HIGH");
+    }
+    return args.Fail("unknown option " + option);
+}
+
+}  // namespace
+
+bool ParseImportArguments(int argc, const char* const* argv, ImportOptions& options, std::string& error) {
+    ArgumentReader args(argc, argv, error);
+    while (args.More()) {
+        const std::string argument = args.Take();
+        if (argument.size() > 1 && argument[0] == '-') {
+            if (!ParseOption(argument, args, options)) return false;
+        } else if (options.input.empty()) {
+            options.input = argument;
+        } else {
+            return args.Fail("more than one input: " + options.input + " and " + argument);
+        }
+    }
+    if (options.input.empty()) return args.Fail("no input file given");
+    if (options.size > options.maxSize)
+        return args.Fail("--size " + std::to_string(options.size) + " is beyond --max-size " + std::to_string(options.maxSize));
+    if (options.heightRange && options.exaggeration > 0)
+        return args.Fail("--exaggeration and --height-range both set the vertical scale: give one");
+    return true;
+}
+
+std::string ImportName(const std::string& input) {
+    std::string name = std::filesystem::path(input).stem().string();
+    for (char& c : name) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        // The console takes letters, digits and , - . / in a value; '/'
+        // would make the name a path.
+        const bool typeable = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ',' || c == '-' || c == '.';
+        if (!typeable) c = '-';
+    }
+    return name.empty() ? "land" : name;
+}

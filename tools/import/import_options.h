@@ -1,0 +1,31 @@
+// The command line of quadscape-import: what to read and how to turn it into
+// a map, its texture and its scene script.
+#pragma once
+
+#include <string>
+
+struct ImportOptions {
+    std::string input;
+    std::string outDir = ".";
+    int rawSide = 0;        // > 0: the input is a headerless raw heightmap of this side
+    int band = 0;           // 0: the raster's only band
+    int size = 0;           // 0: chosen from the raster's size
+    int maxSize = 4096;
+    double exaggeration = 0;  // 0: chosen so the relief stands tall enough
+    bool heightRange = false;
+    double rangeLow = 0, rangeHigh = 0;
+    std::string colorsFile;   // empty: the built-in colour ramp
+    bool force = false;
+};
+
+constexpr int kLargestMapSize = 16384;
+
+extern const char* const kImportUsage;
+
+// Fills options from argv[1..]; false with the reason in error for anything
+// unknown, missing or out of range.
+bool ParseImportArguments(int argc, const char* const* argv, ImportOptions& options, std::string& error);
+
+// NAME of the output files: the input's base name without its extension, in
+// lower case, every character a script cannot type replaced by '-'.
+std::string ImportName(const std::string& input);

@@ -1,0 +1,36 @@
+// quadscape-import: turns an elevation raster (GeoTIFF, SRTM HGT, ESRI ASCII
+// grid, 16-bit PNG, the viewer's own raw heightmap...) into a map, its
+// texture and a script that shows it: "script NAME" in the viewer.
+#include <cstdio>
+
+#include "tools/import/gdal_grid.h"
+#include "tools/import/importer.h"
+
+namespace {
+
+int Refuse(const std::string& reason) {
+    std::fprintf(stderr, "quadscape-import: %s\n", reason.c_str());
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ImportOptions options;
+    std::string error;
+    if (argc < 2) {
+        std::fputs(kImportUsage, stderr);
+        return 2;
+    }
+    if (!ParseImportArguments(argc, argv, options, error)) return Refuse(error);
+    QuietGdal();
+    // Checked before the work, so a refusal costs nothing.
+    if (!CheckOutputs(options.outDir, ImportFileNames(ImportName(options.input)), options.force, error)) return Refuse(error);
+    ImportResult result;
+    if (!BuildImport(options, result, error)) return Refuse(error);
+    if (!WriteOutputs(options.outDir, result.files, error)) return Refuse(error);
+    for (const std::string& line : result.report) std::printf("%s\n", line.c_str());
+    for (const OutputFile& file : result.files) std::printf("wrote %s/%s\n", options.outDir.c_str(), file.name.c_str());
+    std::printf("In the viewer (run in %s), type in the console: script %s\n", options.outDir.c_str(), result.name.c_str());
+    return 0;
+}
