@@ -21,10 +21,12 @@ ChunkLayout ComputeChunkLayout(int mapSize, int patchSize, bool compactLayout) {
     ChunkLayout layout;
     if (mapSize < setting) {
         layout.count = 1;
+        layout.patchesPerSide = int(n);
         layout.patchesPerChunk = int(n * n);
     } else {
         int64_t perSide = setting / patchSize;
         layout.count = int((int64_t(mapSize) * mapSize) / (int64_t(setting) * setting));
+        layout.patchesPerSide = int(perSide);
         layout.patchesPerChunk = int(perSide * perSide);
     }
     int64_t vertices = int64_t(patchSize + 1) * (patchSize + 1);

@@ -1,11 +1,13 @@
-// How the patches' heights are split into chunk buffers: P x P patches'
-// worth of heights per chunk, in row-major patch order.
+// How the patches' heights are split into chunk buffers: each chunk holds
+// a square block of P x P patches (a node of the quadtree, so culling meets
+// a chunk's patches one after the other), in row-major order inside it.
 #pragma once
 #include <cstdint>
 
 struct ChunkLayout {
     int count = 0;             // chunk buffers
     int patchesPerChunk = 0;   // P^2
+    int patchesPerSide = 0;    // P
     int64_t bytesPerChunk = 0;
 };
 

@@ -17,9 +17,10 @@ namespace {
 
 // How this frame's patches are drawn.
 struct PatchPass {
-    GLenum mode;       // GL_TRIANGLES, or GL_LINES for the line wireframe
-    GLenum type;       // stream component type of the layout
-    GLuint lastIndex;  // highest vertex number of a patch
+    GLenum mode;        // GL_TRIANGLES, or GL_LINES for the line wireframe
+    GLenum heightType;  // component type of the height stream
+    int heightBytes;    // bytes per height
+    GLuint lastIndex;   // highest vertex number of a patch
 };
 
 bool WireframeAsLines() {
@@ -27,31 +28,67 @@ bool WireframeAsLines() {
     return ConfigTable::Get(key) != 0;
 }
 
-int DrawRange(const Terrain& terrain, const PatchPass& pass, const IndexRange& range) {
-    if (range.count == 0) return 0;
-    glDrawRangeElements(pass.mode, 0, pass.lastIndex, range.count, GL_UNSIGNED_SHORT,
-                        terrain.indexBuffer->Address(range.offset));
-    return range.count;
-}
-
-// One patch: its level list for the border mask, then one stitching list per
-// flagged side. Returns the number of indices drawn.
-int DrawPatch(const Terrain& terrain, const PatchPass& pass, const TerrainPatch& patch) {
+// Calls draw(range) for the ranges a patch is drawn with: its level list
+// for the border mask, then one stitching list per flagged side.
+template <typename Draw>
+void ForEachRange(const Terrain& terrain, const TerrainPatch& patch, Draw draw) {
     assert(patch.lod < terrain.lodCount);
     const int mask = PatchBorderMask(patch);
-    glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 0, patch.originX, patch.originY, patch.originZ, 0);
-    patch.chunk->Bind();
-    glVertexAttribPointerARB(1, 1, pass.type, GL_FALSE, 0, patch.chunk->Address(patch.chunkOffset));
-    terrain.indexBuffer->Bind();
-
     const LodTable& table = terrain.lodTable[patch.lod];
-    int n = DrawRange(terrain, pass, table.lists[mask]);
+    draw(table.lists[mask]);
     for (int side = 0; side < 4; ++side) {
         if (!(mask & (1 << side))) continue;
-        const int step = patch.neighbours[side]->lod - patch.lod - 1;
-        n += DrawRange(terrain, pass, table.sides[side][step]);
+        draw(table.sides[side][patch.neighbours[side]->lod - patch.lod - 1]);
     }
+}
+
+// Patch by patch: its origin, its heights and one draw per range. Returns
+// the number of indices drawn.
+int DrawPatch(const Terrain& terrain, const PatchPass& pass, const TerrainPatch& patch) {
+    glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 0, patch.originX, patch.originY, patch.originZ, 0);
+    glVertexAttribPointerARB(1, 1, pass.heightType, GL_FALSE, 0, patch.chunk->Address(patch.chunkOffset));
+    int n = 0;
+    ForEachRange(terrain, patch, [&](const IndexRange& range) {
+        if (range.count == 0) return;
+        glDrawRangeElements(pass.mode, 0, pass.lastIndex, range.count, GL_UNSIGNED_SHORT,
+                            terrain.indexBuffer->Address(range.offset));
+        n += range.count;
+    });
     return n;
+}
+
+// Batched: the grid and height streams cover the whole chunk, whose origin
+// is the program's origin, and a patch is its ranges shifted to its own
+// vertices. Returns the number of indices added.
+int AddToBatch(Terrain& terrain, const PatchPass& pass, const TerrainPatch& patch) {
+    RangeBatch& batch = terrain.batch;
+    const GLint firstVertex = patch.chunkOffset / pass.heightBytes;
+    int n = 0;
+    ForEachRange(terrain, patch, [&](const IndexRange& range) {
+        if (range.count == 0) return;
+        batch.counts.push_back(range.count);
+        batch.offsets.push_back(terrain.indexBuffer->Address(range.offset));
+        batch.baseVertices.push_back(firstVertex);
+        n += range.count;
+    });
+    return n;
+}
+
+void DrawBatch(RangeBatch& batch, const PatchPass& pass) {
+    if (batch.counts.empty()) return;
+    glMultiDrawElementsBaseVertex(pass.mode, batch.counts.data(), GL_UNSIGNED_SHORT, batch.offsets.data(),
+                                  GLsizei(batch.counts.size()), batch.baseVertices.data());
+    batch.counts.clear();
+    batch.offsets.clear();
+    batch.baseVertices.clear();
+}
+
+void StartChunk(const Terrain& terrain, const PatchPass& pass, const TerrainPatch& patch) {
+    patch.chunk->Bind();
+    glVertexAttribPointerARB(1, 1, pass.heightType, GL_FALSE, 0, patch.chunk->Address(0));
+    const int x = patch.originX - patch.originX % terrain.chunkSide;
+    const int z = patch.originZ - patch.originZ % terrain.chunkSide;
+    glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 0, float(x), 0, float(z), 0);
 }
 
 // Wireframe: plain lines in the current colour, no fragment program and no
@@ -75,6 +112,8 @@ void SetUpShading(const Terrain& terrain) {
 }
 
 // Empties the visible list, drawing every patch on it; returns indices drawn.
+// The list visits the chunks one after the other (a chunk is a quadtree
+// node), so each chunk is bound and pointed at once.
 int DrawVisiblePatches(Terrain& terrain, bool asLines) {
     const int mapSize = terrain.samplesPerSide - 1;
     const float far = terrain.camera->farDistance;
@@ -83,18 +122,33 @@ int DrawVisiblePatches(Terrain& terrain, bool asLines) {
     glTranslatef(-mapSize * 0.5f, 0.0f, -mapSize * 0.5f);
 
     const GLuint side = terrain.patchSize + 1;
-    PatchPass pass{GL_TRIANGLES, GLenum(terrain.compactLayout ? GL_UNSIGNED_BYTE : GL_FLOAT), side * side - 1};
+    const bool compact = terrain.compactLayout;
+    PatchPass pass{GL_TRIANGLES, GLenum(compact ? GL_UNSIGNED_BYTE : GL_FLOAT), compact ? 1 : 4, side * side - 1};
     terrain.gridBuffer->Bind();
-    glVertexAttribPointerARB(0, 2, pass.type, GL_FALSE, 0, terrain.gridBuffer->Address(0));
+    glVertexAttribPointerARB(0, 2, compact ? GL_UNSIGNED_SHORT : GL_FLOAT, GL_FALSE, 0,
+                             terrain.gridBuffer->Address(0));
+    terrain.indexBuffer->Bind();
     if (wireframeEnabled)
         SetUpWireframe(asLines, pass);
     else
         SetUpShading(terrain);
     glFogfv(GL_FOG_COLOR, kHorizonColor);
 
+    const bool batched = !terrain.drawPatchByPatch && glMultiDrawElementsBaseVertex != nullptr;
+    const VertexBuffer* chunk = nullptr;
     int n = 0;
-    for (; terrain.visibleList; terrain.visibleList = terrain.visibleList->next)
-        n += DrawPatch(terrain, pass, *terrain.visibleList);
+    for (; terrain.visibleList; terrain.visibleList = terrain.visibleList->next) {
+        const TerrainPatch& patch = *terrain.visibleList;
+        if (batched && patch.chunk != chunk) {
+            DrawBatch(terrain.batch, pass);
+            StartChunk(terrain, pass, patch);
+        } else if (patch.chunk != chunk) {
+            patch.chunk->Bind();
+        }
+        chunk = patch.chunk;
+        n += batched ? AddToBatch(terrain, pass, patch) : DrawPatch(terrain, pass, patch);
+    }
+    if (batched) DrawBatch(terrain.batch, pass);
     VertexBuffer::ReleaseTargets();
     return n;
 }

@@ -16,6 +16,7 @@
 #include "formats/heightmap_raw.h"
 #include "resources/material_manager.h"
 #include "resources/shader_program.h"
+#include "terrain/build_workers.h"
 #include "terrain/chunks.h"
 #include "terrain/heightmap.h"
 
@@ -140,11 +141,11 @@ void Terrain::Build() {
     bool built = BuildGridBuffer();
     BuildQuadTree(MapSize(), patchSize);
     if (gridBuffer) gridBuffer->Unmap();
-    std::vector<uint8_t*> cursors;
-    built = built && BuildChunkBuffers(cursors);
-    if (built) FillPatches(cursors);
-    for (int k = 0; k < int(cursors.size()); ++k)
-        if (cursors[k]) chunkBuffers[k]->Unmap();
+    std::vector<uint8_t*> chunkData;
+    built = built && BuildChunkBuffers(chunkData);
+    if (built) FillPatches(chunkData);
+    for (int k = 0; k < int(chunkData.size()); ++k)
+        if (chunkData[k]) chunkBuffers[k]->Unmap();
     built = built && BuildIndexLists();
     if (!built) {
         // A half-built map would be drawn from missing storage: drop it.
@@ -159,53 +160,69 @@ void Terrain::Build() {
     PrintMemoryReport();
 }
 
-void Terrain::FillPatches(std::vector<uint8_t*>& cursors) {
-    int n = PatchesPerSide(), mapSize = MapSize(), vertexSide = patchSize + 1;
-    int perChunk = (n * n) / chunkCount;
-    float m = float(patchSize - mapSize) / 2;
-    std::vector<int32_t> written(chunkCount, 0);
+void Terrain::FillPatches(std::vector<uint8_t*>& chunkData) {
+    const int n = PatchesPerSide(), vertexSide = patchSize + 1;
+    const ChunkLayout layout = ComputeChunkLayout(MapSize(), patchSize, compactLayout);
+    const int P = layout.patchesPerSide, chunksPerRow = n / P, width = compactLayout ? 1 : 4;
+    const float m = float(patchSize - MapSize()) / 2;
+    chunkSide = P * patchSize;
+    std::vector<uint32_t> leaves(size_t(n) * n);
     for (int K = 0; K < n * n; ++K) {
-        int pr = K / n, pc = K % n, k = K / perChunk;
-        int originX = pc * patchSize, originZ = pr * patchSize;
-        float cx = originX + m, cz = originZ + m;
-        uint32_t leaf = quadTree.FindLeaf(cx, cz);
-        TerrainPatch& patch = patches[leaf - quadTree.firstLeaf];
-        uint8_t*& cursor = cursors[k];
+        const int pr = K / n, pc = K % n;
+        const int originX = pc * patchSize, originZ = pr * patchSize;
+        const float cx = originX + m, cz = originZ + m;
+        leaves[K] = quadTree.FindLeaf(cx, cz);
+        TerrainPatch& patch = patches[leaves[K] - quadTree.firstLeaf];
         patch.originX = int16_t(originX);
         patch.originY = 0;
         patch.originZ = int16_t(originZ);
-        patch.chunk = chunkBuffers[k].get();
-        patch.chunkOffset = written[k] * (compactLayout ? 1 : 4);
-        written[k] += vertexSide * vertexSide;
-
-        float low = 0, high = 0;
-        for (int v = 0; v < vertexSide * vertexSide; ++v) {
-            uint16_t raw = heightmap[size_t(originZ + v / vertexSide) * samplesPerSide + originX + v % vertexSide];
-            float h = raw / kRawPerUnit;
-            if (compactLayout) {
-                *cursor++ = uint8_t(h);
-            } else {
-                memcpy(cursor, &h, sizeof h);
-                cursor += sizeof h;
-            }
-            low = v == 0 || h < low ? h : low;
-            high = v == 0 || h > high ? h : high;
-        }
+        patch.chunk = chunkBuffers[(pr / P) * chunksPerRow + pc / P].get();
+        patch.chunkOffset = ((pr % P) * P + pc % P) * vertexSide * vertexSide * width;
         patch.errors.reset(new float[lodCount]());
         patch.lod = 0;
-
         if (pc < n - 1) patch.neighbours[0] = &patches[quadTree.FindLeaf(cx + patchSize, cz) - quadTree.firstLeaf];
         if (pr < n - 1) patch.neighbours[1] = &patches[quadTree.FindLeaf(cx, cz + patchSize) - quadTree.firstLeaf];
         if (pc > 0) patch.neighbours[2] = &patches[quadTree.FindLeaf(cx - patchSize, cz) - quadTree.firstLeaf];
         if (pr > 0) patch.neighbours[3] = &patches[quadTree.FindLeaf(cx, cz - patchSize) - quadTree.firstLeaf];
-        quadTree.ExtendBounds(leaf, low, high);
+    }
+    // Patches write their own parts of the chunks: the copies run on every
+    // core. The bounds then grow in row-major order, as their rounding
+    // depends on the order.
+    std::vector<float> bounds(2 * size_t(n) * n);
+    ForEachInParallel(n * n, [&](int begin, int end) {
+        for (int K = begin; K < end; ++K) {
+            const TerrainPatch& patch = patches[leaves[K] - quadTree.firstLeaf];
+            const int k = (K / n / P) * chunksPerRow + K % n / P;
+            WritePatchHeights(patch, chunkData[k] + patch.chunkOffset, bounds[2 * K], bounds[2 * K + 1]);
+        }
+    });
+    for (int K = 0; K < n * n; ++K) quadTree.ExtendBounds(leaves[K], bounds[2 * K], bounds[2 * K + 1]);
+    batch.counts.reserve(5 * size_t(layout.patchesPerChunk));
+    batch.offsets.reserve(5 * size_t(layout.patchesPerChunk));
+    batch.baseVertices.reserve(5 * size_t(layout.patchesPerChunk));
+}
+
+void Terrain::WritePatchHeights(const TerrainPatch& patch, uint8_t* out, float& low, float& high) const {
+    const int vertexSide = patchSize + 1;
+    for (int v = 0; v < vertexSide * vertexSide; ++v) {
+        const uint16_t raw =
+            heightmap[size_t(patch.originZ + v / vertexSide) * samplesPerSide + patch.originX + v % vertexSide];
+        const float h = raw / kRawPerUnit;
+        if (compactLayout) {
+            *out++ = uint8_t(h);
+        } else {
+            memcpy(out, &h, sizeof h);
+            out += sizeof h;
+        }
+        low = v == 0 || h < low ? h : low;
+        high = v == 0 || h > high ? h : high;
     }
 }
 
 bool Terrain::BuildGridBuffer() {
-    int vertices = (patchSize + 1) * (patchSize + 1);
+    const int P = ComputeChunkLayout(MapSize(), patchSize, compactLayout).patchesPerSide;
     if (!compactLayout) {
-        gridBuffer = VertexBuffer::Create(0, vertices * 8);
+        gridBuffer = VertexBuffer::Create(0, int(ChunkGridBytes(patchSize, P, false)));
         if (gridBuffer && !gridBuffer->isBufferObject) {
             // Floats are only worth it in buffer objects: the whole terrain
             // goes compact before any height is written.
@@ -213,12 +230,12 @@ bool Terrain::BuildGridBuffer() {
             compactLayout = true;
         }
     }
-    if (compactLayout) gridBuffer = VertexBuffer::Create(0, vertices * 2);
+    if (compactLayout) gridBuffer = VertexBuffer::Create(0, int(ChunkGridBytes(patchSize, P, true)));
     if (!gridBuffer || !gridBuffer->HasStorage()) return false;
     gridBuffer->Bind();
     void* out = gridBuffer->Map();
     if (!out) return false;
-    WriteGrid(out, patchSize, compactLayout);
+    WriteChunkGrid(out, patchSize, P, compactLayout);
     return true;
 }
 
@@ -227,7 +244,7 @@ void Terrain::BuildQuadTree(int mapSize, int newPatchSize) {
     Console::Printf(50, "Built QuadTree: Nodes: %d, Levels: %d\n", int(quadTree.nodeCount), int(quadTree.levels));
 }
 
-bool Terrain::BuildChunkBuffers(std::vector<uint8_t*>& cursors) {
+bool Terrain::BuildChunkBuffers(std::vector<uint8_t*>& chunkData) {
     int setting = ConfigTable::Get("VboChunk");
     if (setting != 0 && !ChunkSettingValid(setting, patchSize)) {
         Console::Printf(150, "ERROR: VboChunk %d is not a power of two of at least the patch size, using 512!\n",
@@ -236,13 +253,13 @@ bool Terrain::BuildChunkBuffers(std::vector<uint8_t*>& cursors) {
     ChunkLayout layout = ComputeChunkLayout(MapSize(), patchSize, compactLayout);
     chunkCount = layout.count;
     chunkBuffers.resize(chunkCount);
-    cursors.assign(chunkCount, nullptr);
+    chunkData.assign(chunkCount, nullptr);
     for (int k = 0; k < chunkCount; ++k) {
         chunkBuffers[k] = VertexBuffer::Create(0, int(layout.bytesPerChunk));
         if (!chunkBuffers[k] || !chunkBuffers[k]->HasStorage()) return false;
         chunkBuffers[k]->Bind();
-        cursors[k] = static_cast<uint8_t*>(chunkBuffers[k]->Map());
-        if (!cursors[k]) return false;
+        chunkData[k] = static_cast<uint8_t*>(chunkBuffers[k]->Map());
+        if (!chunkData[k]) return false;
     }
     return true;
 }
@@ -259,9 +276,14 @@ bool Terrain::BuildIndexLists() {
 }
 
 void Terrain::ComputeLodErrors() {
-    for (TerrainPatch& patch : patches)
-        MeasurePatchErrors(heightmap.get(), samplesPerSide, patchSize, patch.originX, patch.originZ, lodCount,
-                           patch.errors.get());
+    // Each patch reads the heightmap and writes only its own errors.
+    ForEachInParallel(int(patches.size()), [this](int begin, int end) {
+        for (int k = begin; k < end; ++k) {
+            TerrainPatch& patch = patches[k];
+            MeasurePatchErrors(heightmap.get(), samplesPerSide, patchSize, patch.originX, patch.originZ, lodCount,
+                               patch.errors.get());
+        }
+    });
 }
 
 void Terrain::LoadHeightmap(const char* fileName, int mapSize, int newPatchSize) {

@@ -30,6 +30,14 @@ struct TerrainPatch {
     uint8_t lod = 0;
 };
 
+// Index ranges of the visible patches of one chunk, drawn with one call.
+// Room for every range of a full chunk is made by the build.
+struct RangeBatch {
+    std::vector<GLsizei> counts;
+    std::vector<const void*> offsets;
+    std::vector<GLint> baseVertices;
+};
+
 class Terrain {
 public:
     Terrain();
@@ -64,8 +72,11 @@ public:
     bool CheckSizes(int mapSize, int& patchSize) const;
     bool BuildGridBuffer();
     void BuildQuadTree(int mapSize, int patchSize);
-    bool BuildChunkBuffers(std::vector<uint8_t*>& cursors);
-    void FillPatches(std::vector<uint8_t*>& cursors);
+    bool BuildChunkBuffers(std::vector<uint8_t*>& chunkData);
+    // chunkData: the write pointer of every chunk buffer.
+    void FillPatches(std::vector<uint8_t*>& chunkData);
+    // One patch's heights in the layout, and their lowest and highest value.
+    void WritePatchHeights(const TerrainPatch& patch, uint8_t* out, float& low, float& high) const;
     bool BuildIndexLists();
     void ComputeLodErrors();
     void PrintMemoryReport() const;
@@ -89,6 +100,7 @@ public:
     int32_t patchSize = 0;
     int32_t lodCount = 0;
     int32_t chunkCount = 0;
+    int32_t chunkSide = 0;  // grid units along a chunk's square
     int32_t fixedLod = 0;
     bool ready = false;
     bool compactLayout = true;
@@ -104,6 +116,11 @@ public:
     DistanceBands distanceBands;
     // Set by a build: the patches still stand at level 0.
     bool levelsUnsettled = false;
+    // Each patch with its own origin, attribute pointer and one draw per
+    // range, as drivers without base-vertex draws need (and the flight
+    // benchmark's baseline); otherwise one draw per chunk.
+    bool drawPatchByPatch = false;
+    RangeBatch batch;
 };
 
 // The border mask a patch is drawn with this frame.

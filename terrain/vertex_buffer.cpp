@@ -81,20 +81,28 @@ const void* VertexBuffer::Address(size_t byteOffset) const {
 namespace {
 
 template <typename T>
-void WriteGridOf(void* out, int patchSize) {
-    int side = patchSize + 1;
+void WriteChunkGridOf(void* out, int patchSize, int patchesPerSide) {
+    const int side = patchSize + 1;
     T* grid = static_cast<T*>(out);
-    for (int v = 0; v < side * side; ++v) {
-        grid[2 * v] = T(v % side);
-        grid[2 * v + 1] = T(v / side);
+    for (int j = 0; j < patchesPerSide * patchesPerSide; ++j) {
+        const int x0 = (j % patchesPerSide) * patchSize, z0 = (j / patchesPerSide) * patchSize;
+        for (int v = 0; v < side * side; ++v, grid += 2) {
+            grid[0] = T(x0 + v % side);
+            grid[1] = T(z0 + v / side);
+        }
     }
 }
 
 }  // namespace
 
-void WriteGrid(void* out, int patchSize, bool compactLayout) {
+void WriteChunkGrid(void* out, int patchSize, int patchesPerSide, bool compactLayout) {
     if (compactLayout)
-        WriteGridOf<uint8_t>(out, patchSize);
+        WriteChunkGridOf<uint16_t>(out, patchSize, patchesPerSide);
     else
-        WriteGridOf<float>(out, patchSize);
+        WriteChunkGridOf<float>(out, patchSize, patchesPerSide);
+}
+
+size_t ChunkGridBytes(int patchSize, int patchesPerSide, bool compactLayout) {
+    const size_t vertices = size_t(patchSize + 1) * (patchSize + 1) * patchesPerSide * patchesPerSide;
+    return vertices * 2 * (compactLayout ? sizeof(uint16_t) : sizeof(float));
 }

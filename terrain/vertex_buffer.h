@@ -35,9 +35,13 @@ struct VertexBuffer {
     const void* Address(size_t byteOffset) const;
 };
 
-// Writes the patch-local (x, z) of every patch vertex in vertex order: byte
-// pairs in the compact layout, float pairs otherwise.
-void WriteGrid(void* out, int patchSize, bool compactLayout);
+// Writes the chunk-local (x, z) of every vertex of the P x P patches of a
+// chunk, patch after patch in the chunk's order, each in vertex order:
+// unsigned 16-bit pairs in the compact layout, float pairs otherwise. The
+// first patch's entries are the patch-local grid.
+void WriteChunkGrid(void* out, int patchSize, int patchesPerSide, bool compactLayout);
+// Bytes of that grid.
+size_t ChunkGridBytes(int patchSize, int patchesPerSide, bool compactLayout);
 
 // The buffer object last bound through Bind, per targetIndex.
 extern VertexBuffer* boundBuffers[2];

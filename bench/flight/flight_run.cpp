@@ -113,9 +113,13 @@ void SaveShot(const std::string& path) {
     std::printf("saved %s\n", fullPath.c_str());
 }
 
+// lod: the viewer as it is; perpatch: the same levels submitted patch by
+// patch (origin, attribute pointer and one draw per range, the old way);
+// brute: every patch at level 0.
 void ApplyMode(const std::string& mode) {
     currentTerrain->dynamicLod = mode != "brute";
     currentTerrain->fixedLod = 0;
+    currentTerrain->drawPatchByPatch = mode == "perpatch";
 }
 
 bool LinkRunFolderEntries(const std::string& folder) {
@@ -143,7 +147,7 @@ bool WriteStartUpScript(const std::string& folder) {
 
 }  // namespace
 
-bool FlightModeKnown(const std::string& mode) { return mode == "lod" || mode == "brute"; }
+bool FlightModeKnown(const std::string& mode) { return mode == "lod" || mode == "perpatch" || mode == "brute"; }
 
 bool ResolveMap(const std::string& text, MapSpec& map) {
     const size_t colon = text.rfind(':');
@@ -222,6 +226,7 @@ void SettleAtFirstPose(MapResult& result) {
         if (frame == 1) result.first = sample;
         result.settledTriangles = sample.triangles;
     }
+    result.peakSettledMb = ProcessMegabytes("VmHWM:");
 }
 
 Column FlyLoop(const std::string& mode, int frames, int shotFrame, const std::string& label) {

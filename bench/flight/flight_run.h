@@ -29,6 +29,7 @@ struct MapResult {
     int patchSize = 0;
     double buildSeconds = 0;
     double residentBeforeMb = 0, peakMb = 0;  // process, before the load and highest during it
+    double peakSettledMb = 0;                 // highest through the load and the first 30 frames
     double reportKb = 0;                      // the memory report's total
     FrameSample first;                        // the first frame after the build
     int settledTriangles = 0;                 // the 30th frame at the same pose

@@ -27,6 +27,7 @@ Counter& Register(const char* name) {
 int64_t drawCalls = 0;
 int64_t terrainPassCalls = 0;
 int64_t patchOrigins = 0;
+int64_t batchedPatches = 0;
 GLuint terrainProgram = 0;
 GLuint boundVertexProgram = 0;
 bool vertexProgramsOn = false;
@@ -212,9 +213,20 @@ void SwapBufferAndArrayEntries() {
     EXT_DRAW(DrawRangeElementsBaseVertex,
              (GLenum m, GLuint s, GLuint e, GLsizei c, GLenum t, const void* i, GLint b), (m, s, e, c, t, i, b))
     EXT_DRAW(DrawElementsBaseVertex, (GLenum m, GLsizei c, GLenum t, const void* i, GLint b), (m, c, t, i, b))
-    EXT_DRAW(MultiDrawElementsBaseVertex,
-             (GLenum m, const GLsizei* c, GLenum t, const void* const* i, GLsizei n, const GLint* b),
-             (m, c, t, i, n, b))
+    {
+        // A patch's ranges share a base vertex; each new one is a patch.
+        static Counter& counter = Register("glMultiDrawElementsBaseVertex");
+        static decltype(__glewMultiDrawElementsBaseVertex) real = __glewMultiDrawElementsBaseVertex;
+        if (real)
+            __glewMultiDrawElementsBaseVertex = [](GLenum m, const GLsizei* c, GLenum t, const void* const* i,
+                                                   GLsizei n, const GLint* b) {
+                Count(counter);
+                ++drawCalls;
+                for (GLsizei k = 0; k < n; ++k)
+                    if (k == 0 || b[k] != b[k - 1]) ++batchedPatches;
+                real(m, c, t, i, n, b);
+            };
+    }
     EXT_DRAW(MultiDrawElements, (GLenum m, const GLsizei* c, GLenum t, const void* const* i, GLsizei n),
              (m, c, t, i, n))
 }
@@ -272,6 +284,7 @@ void ResetGlCounts() {
     drawCalls = 0;
     terrainPassCalls = 0;
     patchOrigins = 0;
+    batchedPatches = 0;
 }
 
 GlCallCounts ReadGlCounts() {
@@ -279,7 +292,8 @@ GlCallCounts ReadGlCounts() {
     for (const Counter* counter : Counters()) counts.calls += counter->calls;
     counts.draws = drawCalls;
     counts.terrainPassCalls = terrainPassCalls;
-    counts.patchOrigins = patchOrigins;
+    // Batched, an origin is a chunk's; patch by patch, a patch's.
+    counts.patches = batchedPatches > 0 ? batchedPatches : patchOrigins;
     return counts;
 }
 

@@ -8,7 +8,8 @@
 //                              folder has it, else generated land), or
 //                              FILE:SIZE for any raw heightmap
 //   --frames N      frames of the loop (default 240)
-//   --modes LIST    columns, comma-separated: lod, brute (default lod,brute)
+//   --modes LIST    columns, comma-separated: lod, perpatch, brute
+//                   (default lod,perpatch)
 //   --patch N       patch size (default 16)
 //   --shot N        save frame N of every column as PPM in the current folder
 #include <GL/glew.h>
@@ -36,7 +37,7 @@ struct Options {
     int frames = 240;
     int patchSize = 16;
     int shotFrame = -1;
-    std::vector<std::string> modes{"lod", "brute"};
+    std::vector<std::string> modes{"lod", "perpatch"};
     std::vector<std::string> maps;
 };
 
@@ -77,7 +78,7 @@ int main(int argc, char** argv) {
     Options options;
     if (!ParseOptions(argc, argv, options)) {
         std::fprintf(stderr,
-                     "usage: flight [--frames N] [--modes lod,brute] [--patch N] [--shot N] MAP...\n"
+                     "usage: flight [--frames N] [--modes lod,perpatch,brute] [--patch N] [--shot N] MAP...\n"
                      "  MAP: a map size (the data kit's map or generated land) or FILE:SIZE\n");
         return 2;
     }

@@ -28,7 +28,7 @@ double Sum(const Column& column, const Measure& measure) {
 const Measure kWall = [](const FrameSample& f) { return f.wallMs; };
 const Measure kCpu = [](const FrameSample& f) { return f.cpuMs; };
 const Measure kTriangles = [](const FrameSample& f) { return double(f.triangles); };
-const Measure kPatches = [](const FrameSample& f) { return double(f.gl.patchOrigins); };
+const Measure kPatches = [](const FrameSample& f) { return double(f.gl.patches); };
 const Measure kDraws = [](const FrameSample& f) { return double(f.gl.draws); };
 const Measure kCalls = [](const FrameSample& f) { return double(f.gl.calls); };
 const Measure kTerrainCalls = [](const FrameSample& f) { return double(f.gl.terrainPassCalls); };
@@ -98,6 +98,8 @@ void PrintMapResult(const MapResult& r) {
                 r.residentBeforeMb);
     std::printf("  %-34s%.0f MB; peak over it %.2fx, growth over it %.2fx\n", "memory report total", reportMb,
                 reportMb > 0 ? r.peakMb / reportMb : 0, reportMb > 0 ? (r.peakMb - r.residentBeforeMb) / reportMb : 0);
+    std::printf("  %-34s%.0f MB (%.2fx the report)\n", "process peak to the 30th frame", r.peakSettledMb,
+                reportMb > 0 ? r.peakSettledMb / reportMb : 0);
     std::printf("  %-34s%.1f ms wall, %.1f ms CPU, %d triangles\n", "first frame after the build", r.first.wallMs,
                 r.first.cpuMs, r.first.triangles);
     std::printf("  %-34s%d triangles (first / 30th: %.2f)\n", "30th frame at the same pose", r.settledTriangles,

@@ -139,6 +139,47 @@ INSTANTIATE_TEST_SUITE_P(Layouts, RenderCrackTest,
                                            CrackCase{"BufferObjectFloatsPatch8", 1, 0, 8}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Chunk by chunk in one draw each, or patch by patch: the same triangles,
+// the same pixels, in every layout and with many chunks in view.
+TEST_F(RenderTest, PatchByPatchAndChunkBatchesDrawTheSamePicture) {
+    ASSERT_NE(glMultiDrawElementsBaseVertex, nullptr);
+    const struct {
+        int useVbo, unalignedVbo, chunk;
+    } settings[] = {{0, 0, 64}, {1, 1, 64}, {1, 0, 128}, {1, 0, 0}};
+    for (const auto& setting : settings) {
+        ConfigTable::Get("UseVBO") = setting.useVbo;
+        ConfigTable::Get("UnalignedVBO") = setting.unalignedVbo;
+        ConfigTable::Get("VboChunk") = setting.chunk;
+        Build(256, 16, Relief);
+        SCOPED_TRACE(std::to_string(setting.useVbo) + std::to_string(setting.unalignedVbo) + " chunk " +
+                     std::to_string(setting.chunk));
+        const View views[] = {{0, 260, 0}, {-40, 90, 30}};
+        for (const View& v : views) {
+            LookDown(v.x, v.y, v.z);
+            mainCamera.Rotate(-35, 1, 0, 0, false);  // towards the horizon: near and far chunks
+            std::mt19937 random(7);
+            std::vector<uint8_t> levels(terrain->patches.size());
+            for (uint8_t& level : levels) level = uint8_t(random() % terrain->lodCount);
+            terrain->dynamicLod = false;
+            const auto drawAtLevels = [&](bool patchByPatch) {
+                terrain->drawPatchByPatch = patchByPatch;
+                mainCamera.ApplyView();
+                terrain->CullNode(0);  // the visible list, nearest first
+                for (size_t k = 0; k < levels.size(); ++k) terrain->patches[k].lod = levels[k];
+                return DrawFrame(false);
+            };
+            const int batchedTriangles = drawAtLevels(false);
+            const std::vector<Rgba> batched = ReadFrame();
+            EXPECT_EQ(drawAtLevels(true), batchedTriangles);
+            const std::vector<Rgba> patchByPatch = ReadFrame();
+            EXPECT_TRUE(std::equal(batched.begin(), batched.end(), patchByPatch.begin(),
+                                   [](Rgba a, Rgba b) { return SameColor(a, b); }))
+                << "view at " << v.y;
+            EXPECT_GT(batchedTriangles, 4);
+        }
+    }
+}
+
 TEST_F(RenderTest, CrackCheckSeesAMissingPatch) {
     Build(256, 16, Relief);
     terrain->drawWater = false;

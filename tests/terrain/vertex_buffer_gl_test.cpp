@@ -49,22 +49,28 @@ TEST_P(VertexLayoutTest, GridAndHeightsAreStoredInTheLayoutOfTheSettings) {
     EXPECT_EQ(t.gridBuffer->target, GLenum(GL_ARRAY_BUFFER_ARB));
     const size_t width = c.compact ? 1 : 4;
 
-    std::vector<uint8_t> grid = Contents(t.gridBuffer.get(), side * side * 2 * width);
-    for (int v = 0; v < side * side; ++v) {
-        float x, z;
-        if (c.compact) {
-            x = grid[2 * v];
-            z = grid[2 * v + 1];
-        } else {
-            memcpy(&x, &grid[8 * v], 4);
-            memcpy(&z, &grid[8 * v + 4], 4);
-        }
-        ASSERT_EQ(x, v % side);
-        ASSERT_EQ(z, v / side);
-    }
-
+    // The grid holds the chunk-local position of every vertex of the chunk,
+    // patch after patch: here one chunk of 4 x 4 patches.
     ASSERT_EQ(t.chunkCount, 1);
     const int n = mapSize / patchSize;
+    std::vector<uint8_t> grid = Contents(t.gridBuffer.get(), n * n * side * side * 2 * (c.compact ? 2 : 4));
+    for (int j = 0; j < n * n; ++j)
+        for (int v = 0; v < side * side; ++v) {
+            const size_t e = size_t(j) * side * side + v;
+            float x, z;
+            if (c.compact) {
+                uint16_t xz[2];
+                memcpy(xz, &grid[4 * e], 4);
+                x = xz[0];
+                z = xz[1];
+            } else {
+                memcpy(&x, &grid[8 * e], 4);
+                memcpy(&z, &grid[8 * e + 4], 4);
+            }
+            ASSERT_EQ(x, (j % n) * patchSize + v % side);
+            ASSERT_EQ(z, (j / n) * patchSize + v / side);
+        }
+
     std::vector<uint8_t> heights = Contents(t.chunkBuffers[0].get(), n * n * side * side * width);
     std::vector<uint16_t> raw = RawSamples(mapSize, Waves());
     for (int k = 0; k < n * n; ++k) {
@@ -103,15 +109,16 @@ TEST_F(TerrainTest, SystemMemoryBuffersMakeNoBufferObjects) {
     EXPECT_EQ(boundBuffers[1], nullptr);
 }
 
-TEST_F(TerrainTest, AMap1024IsSplitIntoChunksOfSixteenPatchRows) {
+TEST_F(TerrainTest, AMap1024IsSplitIntoFourSquareChunks) {
     UseBuffers(1, 1);
     Terrain& t = BuildFrom(1024, 16, [](int c, int r) { return uint16_t(c ^ r); });
     ASSERT_EQ(t.chunkCount, 4);
+    EXPECT_EQ(t.chunkSide, 512);
     for (int k = 0; k < 64 * 64; ++k) {
         const TerrainPatch& p = t.patches[k];
         const int row = p.originZ / 16, column = p.originX / 16;
-        ASSERT_EQ(p.chunk, t.chunkBuffers[row / 16].get());
-        ASSERT_EQ(p.chunkOffset, ((row % 16) * 64 + column) * 289);
+        ASSERT_EQ(p.chunk, t.chunkBuffers[(row / 32) * 2 + column / 32].get());
+        ASSERT_EQ(p.chunkOffset, ((row % 32) * 32 + column % 32) * 289);
     }
     GLint size = 0;
     t.chunkBuffers[3]->Bind();
