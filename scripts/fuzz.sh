@@ -13,7 +13,8 @@ seconds=${1:-60}
 shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(config_fuzz script_fuzz keys_fuzz command_fuzz font_fuzz
-                                     tga_fuzz dds_fuzz program_fuzz heightmap_fuzz)
+                                     tga_fuzz dds_fuzz program_fuzz heightmap_fuzz
+                                     import_raw_fuzz import_tiff_fuzz)
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DQS_FUZZ=ON -DBUILD_TESTING=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -62,6 +63,20 @@ seed tga_fuzz "$run/spark.tga" "$seeds"/tga/*
 seed dds_fuzz "$run/sphere.dds" "$seeds"/dds/*
 seed program_fuzz "$run"/*.vsh "$run"/*.psh
 seed heightmap_fuzz "$seeds"/heightmap/*
+# Importer: small GeoTIFFs made with GDAL (integer, float with no-data,
+# geographic), and raw heightmaps of side 3 and 5 after their side byte.
+mkdir -p "$seeds/import"
+gdal_create -q -of GTiff -outsize 9 7 -bands 1 -ot Int16 -burn 120 "$seeds/import/int.tif"
+gdal_create -q -of GTiff -outsize 6 6 -bands 1 -ot Float32 -burn -5 -a_nodata -5 "$seeds/import/holes.tif"
+gdal_create -q -of GTiff -outsize 5 8 -bands 1 -ot UInt16 -burn 300 -a_srs EPSG:4326 \
+  -a_ullr -84.4 36.9 -84.39 36.89 "$seeds/import/degrees.tif"
+seed import_tiff_fuzz "$seeds"/import/*.tif
+raw_seed() { # side byte 1 (the file's own side), then side² samples of a slope
+  { printf '\001'; for i in $(seq $(($1 * $1))); do printf "\\x$(printf %02x $((i * 7 % 256)))\\x10"; done; } >"$2"
+}
+raw_seed 3 "$seeds/import/side3.raw"
+raw_seed 5 "$seeds/import/side5.raw"
+seed import_raw_fuzz "$seeds"/import/*.raw
 
 if [ -z "${DISPLAY:-}" ]; then
   . "$root/scripts/xvfb.sh"

@@ -226,12 +226,13 @@ TEST(VerticalScale, SetsTheLowestLandJustAboveTheWaterAndSqueezesTallRelief) {
 }
 
 TEST(SceneScript, LoadsTheMapAndPlacesTheCameraWithPositiveValues) {
-    Grid heights(257, 257);
+    Heightmap map;
+    map.mapSize = 256;
     for (int y = 0; y < 257; ++y)
-        for (int x = 0; x < 257; ++x) heights.At(x, y) = 10 + 0.1f * x + 0.05f * y;
-    const SceneSetup setup = MakeSceneSetup("land", heights);
+        for (int x = 0; x < 257; ++x) map.raw.push_back(static_cast<uint16_t>((10 + 0.1 * x + 0.05 * y) * kRawPerUnit));
+    const SceneSetup setup = MakeSceneSetup("land", map);
     EXPECT_EQ(setup.patchSize, 16);
-    EXPECT_GT(setup.camera.y, heights.At(128 + 77, 128 + 77));
+    EXPECT_GT(setup.camera.y, map.HeightAt(128 + 77, 128 + 77));
     const std::string script = SceneScript(setup);
     EXPECT_NE(script.find("\nterloadmap land.raw 256 16\ntersetbasemap land-base.tga\nsetfogdensity "), std::string::npos) << script;
     std::istringstream lines(script);

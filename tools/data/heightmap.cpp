@@ -325,9 +325,11 @@ void CarveDemoBasin(Heightmap& map)
 
 Bytes EncodeRawHeightmap(const Heightmap& map)
 {
-    Bytes out;
-    out.reserve(map.raw.size() * 2);
-    for (uint16_t sample : map.raw)
-        PutU16(out, sample);
+    // Indexed writes: the importer's maps reach 16385² samples.
+    Bytes out(map.raw.size() * 2);
+    for (size_t i = 0; i < map.raw.size(); ++i) {
+        out[2 * i] = static_cast<uint8_t>(map.raw[i]);
+        out[2 * i + 1] = static_cast<uint8_t>(map.raw[i] >> 8);
+    }
     return out;
 }

@@ -43,13 +43,6 @@ void ReportScale(const VerticalScale& s, int64_t clipped, ImportResult& result) 
         result.report.push_back(Line("%lld samples lay outside the heights 0 to 128 and were clipped", static_cast<long long>(clipped)));
 }
 
-// The raw samples as world heights, for placing the camera.
-Grid HeightsOf(const Heightmap& map) {
-    Grid heights(map.SamplesPerSide(), map.SamplesPerSide());
-    for (size_t i = 0; i < heights.values.size(); ++i) heights.values[i] = map.raw[i] / kRawPerUnit;
-    return heights;
-}
-
 }  // namespace
 
 std::vector<std::string> ImportFileNames(const std::string& name) { return {name + ".raw", name + "-base.tga", name + ".csf"}; }
@@ -75,7 +68,7 @@ bool BuildImport(const ImportOptions& options, ImportResult& result, std::string
     Image texture;
     if (!PaintBaseTexture(metres, scale, options.colorsFile, texture, error)) return false;
     const std::vector<std::string> names = ImportFileNames(result.name);
-    const std::string script = SceneScript(MakeSceneSetup(result.name, HeightsOf(map)));
+    const std::string script = SceneScript(MakeSceneSetup(result.name, map));
     result.files = {{names[0], EncodeRawHeightmap(map)}, {names[1], EncodeTga(texture, 32)}, {names[2], Bytes(script.begin(), script.end())}};
     return true;
 }

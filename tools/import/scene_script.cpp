@@ -29,31 +29,31 @@ double FogDensityFor(int mapSize) {
     return std::min(50.0, kHalfFog * ratio * ratio);
 }
 
-CameraPose ChooseCameraPose(const Grid& heights) {
-    const int mapSize = heights.width - 1, half = mapSize / 2;
+CameraPose ChooseCameraPose(const Heightmap& map) {
+    const int mapSize = map.mapSize, half = mapSize / 2;
     CameraPose pose;
     const int corner = static_cast<int>(std::lround(0.3 * mapSize));
     const int reach = std::max(2, mapSize / 16);
     float highest = 0;
     for (int y = std::max(0, half + corner - reach); y <= std::min(mapSize, half + corner + reach); ++y)
         for (int x = std::max(0, half + corner - reach); x <= std::min(mapSize, half + corner + reach); ++x)
-            highest = std::max(highest, heights.At(x, y));
+            highest = std::max(highest, map.HeightAt(x, y));
     pose.x = pose.z = corner;
     pose.y = std::ceil(highest + std::max(2.0, mapSize / 40.0));
     pose.yaw = 225;  // from the +x, +z corner toward the centre
     const double across = std::hypot(pose.x, pose.z);
-    const double drop = pose.y - heights.At(half, half);
+    const double drop = pose.y - map.HeightAt(half, half);
     pose.pitch = std::clamp(std::round(std::atan2(drop, std::max(across, 1.0)) * 1800 / 3.14159265358979323846) / 10, 0.0, 60.0);
     return pose;
 }
 
-SceneSetup MakeSceneSetup(const std::string& name, const Grid& heights) {
+SceneSetup MakeSceneSetup(const std::string& name, const Heightmap& map) {
     SceneSetup setup;
     setup.name = name;
-    setup.mapSize = heights.width - 1;
+    setup.mapSize = map.mapSize;
     setup.patchSize = PatchSizeFor(setup.mapSize);
     setup.fogDensity = FogDensityFor(setup.mapSize);
-    setup.camera = ChooseCameraPose(heights);
+    setup.camera = ChooseCameraPose(map);
     return setup;
 }
 

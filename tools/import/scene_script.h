@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "tools/import/elevation_grid.h"
+#include "tools/data/heightmap.h"
 
 struct CameraPose {
     double x = 0, y = 0, z = 0;  // centred world coordinates
@@ -27,8 +27,8 @@ int PatchSizeFor(int mapSize);
 // Haze that takes half the colour at the far side of the map.
 double FogDensityFor(int mapSize);
 // In the map's corner of positive x and z, above the highest ground around
-// it, looking toward the centre. heights holds the map in world units.
-CameraPose ChooseCameraPose(const Grid& heights);
+// it, looking toward the centre.
+CameraPose ChooseCameraPose(const Heightmap& map);
 
-SceneSetup MakeSceneSetup(const std::string& name, const Grid& heights);
+SceneSetup MakeSceneSetup(const std::string& name, const Heightmap& map);
 std::string SceneScript(const SceneSetup& setup);

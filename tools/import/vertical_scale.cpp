@@ -47,8 +47,10 @@ int64_t EncodeHeights(const Grid& map, const VerticalScale& scale, std::vector<u
     raw.resize(map.values.size());
     for (size_t i = 0; i < raw.size(); ++i) {
         const double elevation = map.values[i];
-        // Clamped first: a huge exaggeration must not overflow the rounding.
-        long value = std::lround(std::clamp(scale.HeightOf(elevation) * kRawPerUnit, -1.0, 65536.0));
+        // Clamped first, so a huge exaggeration cannot overflow; rounded
+        // half up by truncating a positive number.
+        const double units = std::clamp(scale.HeightOf(elevation) * kRawPerUnit, -1.0, 65536.0);
+        long value = static_cast<long>(units + 1.5) - 1;
         if (value < 0 || value > 65535) {
             ++clipped;
             value = std::clamp(value, 0L, 65535L);
