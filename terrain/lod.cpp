@@ -7,12 +7,41 @@
 
 namespace {
 
+// The measurement runs on one patch (float) or on four patches side by side
+// in the lanes of a vector: every lane does the same arithmetic in the same
+// order as one patch alone, so the errors are the same to the last bit.
+typedef float FourLanes __attribute__((vector_size(16)));
+typedef int32_t FourLaneBits __attribute__((vector_size(16)));
+
+float Abs(float value) { return std::fabs(value); }
+FourLanes Abs(FourLanes value) { return FourLanes(FourLaneBits(value) & 0x7fffffff); }
+
+template <typename T>
+struct Lanes;
+template <>
+struct Lanes<float> {
+    static constexpr int kCount = 1;
+    static float Load(const uint16_t* const* bases, size_t offset) { return float(bases[0][offset]); }
+    static float Lane(float value, int) { return value; }
+};
+template <>
+struct Lanes<FourLanes> {
+    static constexpr int kCount = 4;
+    static FourLanes Load(const uint16_t* const* bases, size_t offset) {
+        return FourLanes{float(bases[0][offset]), float(bases[1][offset]), float(bases[2][offset]),
+                         float(bases[3][offset])};
+    }
+    static float Lane(FourLanes value, int lane) { return value[lane]; }
+};
+
+template <typename T>
 struct Cell {
-    float h00, h10, h01, h11, hc;  // corners (low/high x, low/high z) and centre
+    T h00, h10, h01, h11, hc;  // corners (low/high x, low/high z) and centre
 };
 
 // The cell drawn as two triangles; even cells (q + r) split from H10 to H01.
-float TwoTriangleSurface(const Cell& c, bool evenCell, float fx, float fz) {
+template <typename T>
+T TwoTriangleSurface(const Cell<T>& c, bool evenCell, float fx, float fz) {
     if (evenCell) {
         if (fz <= 1 - fx) return c.h00 + (c.h10 - c.h00) * fx + (c.h01 - c.h00) * fz;
         return c.h11 + (c.h01 - c.h11) * (1 - fx) + (c.h10 - c.h11) * (1 - fz);
@@ -22,7 +51,8 @@ float TwoTriangleSurface(const Cell& c, bool evenCell, float fx, float fz) {
 }
 
 // The cell drawn as four triangles meeting at its centre sample.
-float FourTriangleSurface(const Cell& c, float fx, float fz) {
+template <typename T>
+T FourTriangleSurface(const Cell<T>& c, float fx, float fz) {
     if (fz >= fx) {
         if (fz <= 1 - fx) return c.h00 + (c.h01 - c.h00) * fz + 2 * fx * (c.hc - (c.h00 + c.h01) / 2);
         return c.h01 + (c.h11 - c.h01) * fx + 2 * (1 - fz) * (c.hc - (c.h01 + c.h11) / 2);
@@ -31,35 +61,49 @@ float FourTriangleSurface(const Cell& c, float fx, float fz) {
     return c.h10 + (c.h11 - c.h10) * fz + 2 * (1 - fx) * (c.hc - (c.h10 + c.h11) / 2);
 }
 
-// Errors of levels 2a - 1 and 2a of one patch, cells of side s = 2^a.
-void MeasureLevelPair(const uint16_t* heightmap, int w, int patchSize, int originX, int originZ, int a,
-                      float* errors) {
-    int s = 1 << a, m = patchSize / s;
-    float e2 = 0, e4 = 0;
+// Errors of levels 2a - 1 and 2a of the patches whose lowest samples are
+// at origins[lane], cells of side s = 2^a.
+template <typename T>
+void MeasureLevelPair(const uint16_t* heightmap, int w, int patchSize, const PatchOrigin* origins, int a,
+                      float* const* errors) {
+    using L = Lanes<T>;
+    const int s = 1 << a, m = patchSize / s;
+    T e2 = T{}, e4 = T{};
     for (int r = 0; r < m; ++r)
         for (int q = 0; q < m; ++q) {
-            const uint16_t* base = heightmap + size_t(originZ + r * s) * w + originX + q * s;
-            Cell c{float(base[0]), float(base[s]), float(base[size_t(s) * w]), float(base[size_t(s) * w + s]),
-                   float(base[size_t(s / 2) * w + s / 2])};
-            bool evenCell = (q + r) % 2 == 0;
+            const uint16_t* base[L::kCount];
+            for (int lane = 0; lane < L::kCount; ++lane)
+                base[lane] = heightmap + size_t(origins[lane].z + r * s) * w + origins[lane].x + q * s;
+            const Cell<T> c{L::Load(base, 0), L::Load(base, s), L::Load(base, size_t(s) * w),
+                            L::Load(base, size_t(s) * w + s), L::Load(base, size_t(s / 2) * w + s / 2)};
+            const bool evenCell = (q + r) % 2 == 0;
             for (int v = 0; v <= s; ++v)
                 for (int u = 0; u <= s; ++u) {
-                    float sample = base[size_t(v) * w + u];
-                    float fx = float(u) / float(s), fz = float(v) / float(s);
-                    e2 += std::fabs(TwoTriangleSurface(c, evenCell, fx, fz) - sample);
-                    e4 += std::fabs(FourTriangleSurface(c, fx, fz) - sample);
+                    const T sample = L::Load(base, size_t(v) * w + u);
+                    const float fx = float(u) / float(s), fz = float(v) / float(s);
+                    e2 += Abs(TwoTriangleSurface(c, evenCell, fx, fz) - sample);
+                    e4 += Abs(FourTriangleSurface(c, fx, fz) - sample);
                 }
         }
-    float samples = float(patchSize + 1) * float(patchSize + 1);
-    errors[2 * a] = std::fmax(errors[2 * a], e2 / samples);
-    errors[2 * a - 1] = std::fmax(errors[2 * a - 1], e4 / samples);
+    const float samples = float(patchSize + 1) * float(patchSize + 1);
+    for (int lane = 0; lane < L::kCount; ++lane) {
+        errors[lane][2 * a] = std::fmax(errors[lane][2 * a], L::Lane(e2, lane) / samples);
+        errors[lane][2 * a - 1] = std::fmax(errors[lane][2 * a - 1], L::Lane(e4, lane) / samples);
+    }
 }
 
 }  // namespace
 
 void MeasurePatchErrors(const uint16_t* heightmap, int w, int patchSize, int originX, int originZ, int lodCount,
                         float* errors) {
-    for (int a = 1; a <= lodCount / 2; ++a) MeasureLevelPair(heightmap, w, patchSize, originX, originZ, a, errors);
+    const PatchOrigin origin{originX, originZ};
+    for (int a = 1; a <= lodCount / 2; ++a) MeasureLevelPair<float>(heightmap, w, patchSize, &origin, a, &errors);
+}
+
+void MeasureFourPatchErrors(const uint16_t* heightmap, int w, int patchSize, const PatchOrigin (&origins)[4],
+                            int lodCount, float* const (&errors)[4]) {
+    for (int a = 1; a <= lodCount / 2; ++a)
+        MeasureLevelPair<FourLanes>(heightmap, w, patchSize, origins, a, errors);
 }
 
 int ErrorRuleLevel(int current, const float* errors, int lodCount, float allowed) {

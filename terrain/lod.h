@@ -10,6 +10,13 @@
 // at 0 and only grow). w is the heightmap's row length.
 void MeasurePatchErrors(const uint16_t* heightmap, int w, int patchSize, int originX, int originZ, int lodCount,
                         float* errors);
+// The same for four patches at once (lowest samples (x, z) in grid units),
+// with the same results.
+struct PatchOrigin {
+    int x, z;
+};
+void MeasureFourPatchErrors(const uint16_t* heightmap, int w, int patchSize, const PatchOrigin (&origins)[4],
+                            int lodCount, float* const (&errors)[4]);
 
 // The error rule: at most one level per frame from `current` toward the
 // level whose error fits the allowed error (threshold times distance).

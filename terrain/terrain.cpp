@@ -276,13 +276,22 @@ bool Terrain::BuildIndexLists() {
 }
 
 void Terrain::ComputeLodErrors() {
-    // Each patch reads the heightmap and writes only its own errors.
+    // Each patch reads the heightmap and writes only its own errors: slices
+    // on every core, four patches at a time.
     ForEachInParallel(int(patches.size()), [this](int begin, int end) {
-        for (int k = begin; k < end; ++k) {
-            TerrainPatch& patch = patches[k];
-            MeasurePatchErrors(heightmap.get(), samplesPerSide, patchSize, patch.originX, patch.originZ, lodCount,
-                               patch.errors.get());
+        int k = begin;
+        for (; k + 4 <= end; k += 4) {
+            PatchOrigin origins[4];
+            float* errors[4];
+            for (int lane = 0; lane < 4; ++lane) {
+                origins[lane] = {patches[k + lane].originX, patches[k + lane].originZ};
+                errors[lane] = patches[k + lane].errors.get();
+            }
+            MeasureFourPatchErrors(heightmap.get(), samplesPerSide, patchSize, origins, lodCount, errors);
         }
+        for (; k < end; ++k)
+            MeasurePatchErrors(heightmap.get(), samplesPerSide, patchSize, patches[k].originX, patches[k].originZ,
+                               lodCount, patches[k].errors.get());
     });
 }
 

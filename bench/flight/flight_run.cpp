@@ -53,6 +53,13 @@ double ThreadCpuMs() {
     return t.tv_sec * 1e3 + t.tv_nsec * 1e-6;
 }
 
+// Every thread's, the build's helpers included.
+double ProcessCpuSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec * 1e-9;
+}
+
 double WallMs() {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -199,9 +206,10 @@ bool LoadMap(const MapSpec& map, int patchSize, MapResult& result) {
     std::ofstream("flight_load.csf") << "terloadmap " << map.name << " " << map.mapSize << " " << patchSize << "\n";
     result.residentBeforeMb = ProcessMegabytes("VmRSS:");
     ResetPeakMemory();
-    const double start = WallMs();
+    const double start = WallMs(), startCpu = ProcessCpuSeconds();
     Console::RunScript("flight_load.csf");
     result.buildSeconds = (WallMs() - start) / 1000.0;
+    result.buildCpuSeconds = ProcessCpuSeconds() - startCpu;
     result.peakMb = ProcessMegabytes("VmHWM:");
     result.reportKb = ReportedKilobytes();
     if (!currentTerrain || !currentTerrain->HasMap()) {

@@ -27,7 +27,7 @@ struct Column {
 struct MapResult {
     MapSpec map;
     int patchSize = 0;
-    double buildSeconds = 0;
+    double buildSeconds = 0, buildCpuSeconds = 0;  // wall, and CPU of all threads
     double residentBeforeMb = 0, peakMb = 0;  // process, before the load and highest during it
     double peakSettledMb = 0;                 // highest through the load and the first 30 frames
     double reportKb = 0;                      // the memory report's total

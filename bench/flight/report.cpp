@@ -92,7 +92,7 @@ void PrintFrameRows(const MapResult& r) {
 void PrintMapResult(const MapResult& r) {
     std::printf("\n== %s: map %d, patch %d, %d frames ==\n", r.map.name.c_str(), r.map.mapSize, r.patchSize,
                 r.columns.empty() ? 0 : int(r.columns[0].frames.size()));
-    std::printf("  %-34s%.2f s\n", "load + build", r.buildSeconds);
+    std::printf("  %-34s%.2f s (CPU of all threads %.2f s)\n", "load + build", r.buildSeconds, r.buildCpuSeconds);
     const double reportMb = r.reportKb / 1024.0;
     std::printf("  %-34s%.0f MB (before the load %.0f MB)\n", "process peak during the load", r.peakMb,
                 r.residentBeforeMb);
