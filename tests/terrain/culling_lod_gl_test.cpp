@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <set>
 #include "terrain/lod.h"
 #include "tests/terrain/terrain_fixture.h"
@@ -183,6 +184,25 @@ TEST(ErrorRule, SettlesWhereTheOneLevelStepsWouldEnd) {
         for (int frame = 0; frame < 9; ++frame) stepped = ErrorRuleLevel(stepped, errors, 9, c.allowed);
         EXPECT_EQ(ErrorRuleSettledLevel(c.from, errors, 9, c.allowed), c.level) << c.from << " " << c.allowed;
         EXPECT_EQ(stepped, c.level);
+    }
+}
+
+TEST(LevelErrors, FourPatchesAtOnceGiveEachPatchsOwnErrors) {
+    for (int patchSize : {2, 16, 128}) {
+        const int mapSize = 256, w = mapSize + 1, lodCount = 2 * int(std::log2(patchSize)) + 1;
+        std::mt19937 random{uint32_t(patchSize)};
+        std::vector<uint16_t> heights(size_t(w) * w);
+        for (uint16_t& h : heights) h = uint16_t(random() % 5 == 0 ? random() : random() % 3000);
+        // Four patches far apart (or the same one twice), and each alone.
+        const int last = mapSize - patchSize;
+        const PatchOrigin origins[4] = {{0, 0}, {last, 0}, {0, last}, {last, last}};
+        std::vector<float> together(4 * lodCount, 0.0f), alone(4 * lodCount, 0.0f);
+        float* const lanes[4] = {&together[0], &together[lodCount], &together[2 * lodCount], &together[3 * lodCount]};
+        MeasureFourPatchErrors(heights.data(), w, patchSize, origins, lodCount, lanes);
+        for (int k = 0; k < 4; ++k)
+            MeasurePatchErrors(heights.data(), w, patchSize, origins[k].x, origins[k].z, lodCount, &alone[k * lodCount]);
+        EXPECT_EQ(together, alone) << patchSize;
+        EXPECT_GT(*std::max_element(alone.begin(), alone.end()), 0.0f);
     }
 }
 
