@@ -6,6 +6,8 @@
 #include "console/console.h"
 #include "resources/material_manager.h"
 
+using MaterialManager::Capability;
+
 namespace {
 Camera MakeCameraAtOrigin() {
     Camera camera;
@@ -169,7 +171,7 @@ void Camera::DrawFrustum(float distance) const {
     SetColor(2 * c.x, 2 * c.y, 2 * c.z, 0.5f);
     MaterialManager::EnableBlend();
     MaterialManager::SetBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_POLYGON_OFFSET_FILL);
+    MaterialManager::Enable(Capability::PolygonOffsetFill);
     glPolygonOffset(1, 1);
     glBegin(GL_TRIANGLE_FAN);
     for (Vector3 v : {p, tr, tl, bl, br, tr}) Vertex(v);
@@ -177,6 +179,6 @@ void Camera::DrawFrustum(float distance) const {
     glBegin(GL_QUADS);
     for (Vector3 v : {br, bl, tl, tr}) Vertex(v);
     glEnd();
-    glDisable(GL_POLYGON_OFFSET_FILL);
+    MaterialManager::Disable(Capability::PolygonOffsetFill);
     SetColor(1, 1, 1, 1);
 }

@@ -10,6 +10,8 @@
 #include "console/font.h"
 #include "resources/material_manager.h"
 
+using MaterialManager::Capability;
+
 bool fpsEnabled = true;
 char fpsText[80] = "Fps: measuring";
 float framesPerSecond = 0;
@@ -56,7 +58,7 @@ void BeginOverlay() {
     glLoadIdentity();
     MaterialManager::EnableBlend();
     MaterialManager::SetBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDisable(GL_DEPTH_TEST);
+    MaterialManager::Disable(Capability::DepthTest);
 }
 
 void EndOverlay() {
@@ -64,7 +66,7 @@ void EndOverlay() {
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
-    glEnable(GL_DEPTH_TEST);
+    MaterialManager::Enable(Capability::DepthTest);
     MaterialManager::DisableBlend();
 }
 

@@ -20,6 +20,7 @@
 #include "formats/data_files.h"
 #include "particles/particles.h"
 #include "resources/material_manager.h"
+#include "resources/render_state.h"
 #include "resources/shader_program.h"
 #include "resources/sound.h"
 #include "terrain/terrain.h"
@@ -68,8 +69,7 @@ void InitGraphics() {
     int width, height;
     WindowExtent(width, height);
     glViewport(0, 0, width, height);
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_CULL_FACE);
+    RenderState::SetBaseline();
     glClearColor(0, 0, 0, 1);
 }
 
@@ -192,13 +192,18 @@ void RunFrame() {
     // Drawing order: terrain with sky and water, sprite, particles, probe.
     triangleCount = 0;
     if (currentTerrain) triangleCount += currentTerrain->Render();
+    RenderState::CheckBaseline("Terrain");
     triangleCount += TestObject::DrawSprite();
+    RenderState::CheckBaseline("Sprite");
     triangleCount += int(DrawParticleSystems());
+    RenderState::CheckBaseline("Particles");
     SoundManager::UpdateListener(mainCamera.world);
     TestObject::UpdateSound();
     TestObject::UpdateProbe();
+    RenderState::CheckBaseline("Probe");
 
     EndFrame();
+    RenderState::CheckBaseline("Overlay");
     Profiler::End(frameSection);
 }
 

@@ -16,6 +16,7 @@
 #include <tuple>
 #include "app/camera.h"
 #include "resources/material_manager.h"
+#include "resources/render_state.h"
 #include "terrain/terrain.h"
 
 namespace {
@@ -35,8 +36,7 @@ bool EnsureContext() {
     if (glewInit() != GLEW_OK) return false;
     MaterialManager::Init();
     glViewport(0, 0, kWidth, kHeight);
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_CULL_FACE);
+    RenderState::SetBaseline();
     glFogf(GL_FOG_DENSITY, 1.0f);
     mainCamera.SetProjection(kWidth, kHeight, 45, 0.5f, 5000);
     // Programs, textures and heightmaps are read by their plain names from

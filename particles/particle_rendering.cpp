@@ -5,6 +5,8 @@
 #include "app/profiler.h"
 #include "resources/material_manager.h"
 
+using MaterialManager::Capability;
+
 namespace {
 
 constexpr float kSectionInterval = 0.2f;
@@ -57,7 +59,7 @@ uint32_t DrawEnabledSystems(uint32_t (*draw)(ParticleSystem*)) {
 uint32_t DrawPointSprites(ParticleSystem* system) {
     static ProfilerSection* section = Profiler::CreateSection("Particle PS", kSectionInterval, kSectionHistory);
     Profiler::Begin(section);
-    glEnable(GL_POINT_SPRITE_ARB);
+    MaterialManager::Enable(Capability::PointSprite);
     BeginAdditive(system->texture);
     SetPointAttenuation();
     glTexEnvf(GL_POINT_SPRITE_ARB, GL_COORD_REPLACE_ARB, 1.0f);
@@ -73,7 +75,7 @@ uint32_t DrawPointSprites(ParticleSystem* system) {
     }
     glEnd();
     EndAdditive(system);
-    glDisable(GL_POINT_SPRITE_ARB);
+    MaterialManager::Disable(Capability::PointSprite);
     Profiler::End(section);
     return system->liveCount;
 }
@@ -110,10 +112,10 @@ uint32_t DrawParticleSystems() {
     if (pointSpritesEnabled) {
         primitives = DrawEnabledSystems(DrawPointSprites);
     } else {
-        glEnable(GL_VERTEX_PROGRAM_ARB);
+        MaterialManager::Enable(Capability::VertexProgram);
         glBindProgramARB(GL_VERTEX_PROGRAM_ARB, particleVertexProgram);
         primitives = DrawEnabledSystems(DrawQuads);
-        glDisable(GL_VERTEX_PROGRAM_ARB);
+        MaterialManager::Disable(Capability::VertexProgram);
     }
     SetColor(1, 1, 1, 1);
     return primitives;

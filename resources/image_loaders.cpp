@@ -10,6 +10,8 @@
 #include "formats/cube_map.h"
 #include "resources/material_manager.h"
 
+using MaterialManager::Capability;
+
 // Every size below is computed from the image dimensions and checked against
 // the bytes the file really holds before anything is allocated, read or
 // handed to OpenGL: a short or lying header never makes a reader go past its
@@ -182,7 +184,7 @@ const unsigned char* UploadChain(GLenum target, const DdsFormat& format, uint32_
 
 
 void UploadCubeMap(GLuint texture, const DdsHeader& header, const DdsFormat& format, const unsigned char* data) {
-    glEnable(GL_TEXTURE_CUBE_MAP);
+    MaterialManager::Enable(Capability::CubeMap);
     glBindTexture(GL_TEXTURE_CUBE_MAP, texture);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -192,7 +194,7 @@ void UploadCubeMap(GLuint texture, const DdsHeader& header, const DdsFormat& for
     const uint32_t levels = UsableLevels(header);
     for (CubeFace face : kStoredFaceOrder)
         data = UploadChain(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, format, header.width, header.height, levels, data);
-    glDisable(GL_TEXTURE_CUBE_MAP);
+    MaterialManager::Disable(Capability::CubeMap);
 }
 
 void UploadTexture2D(GLuint texture, const DdsHeader& header, const DdsFormat& format, const unsigned char* data) {

@@ -155,6 +155,22 @@ void DisableBlend() { SetCapability(GetState().blendEnabled, false, GL_BLEND); }
 void EnableFragmentProgram() { SetCapability(GetState().fragmentProgramEnabled, true, GL_FRAGMENT_PROGRAM_ARB); }
 void DisableFragmentProgram() { SetCapability(GetState().fragmentProgramEnabled, false, GL_FRAGMENT_PROGRAM_ARB); }
 
+GLenum CapabilityEnum(Capability capability) {
+    // In the order of Capability.
+    static const GLenum kEnums[kCapabilityCount] = {GL_DEPTH_TEST, GL_CULL_FACE, GL_TEXTURE_CUBE_MAP,
+                                                    GL_VERTEX_PROGRAM_ARB, GL_ALPHA_TEST, GL_POINT_SPRITE_ARB,
+                                                    GL_POLYGON_OFFSET_FILL};
+    return kEnums[static_cast<int>(capability)];
+}
+
+void Enable(Capability capability) {
+    SetCapability(GetState().capabilityEnabled[static_cast<int>(capability)], true, CapabilityEnum(capability));
+}
+
+void Disable(Capability capability) {
+    SetCapability(GetState().capabilityEnabled[static_cast<int>(capability)], false, CapabilityEnum(capability));
+}
+
 void SetBlendFunc(GLenum source, GLenum destination) {
     State& s = GetState();
     if (s.blendSource == source && s.blendDestination == destination) return;

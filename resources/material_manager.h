@@ -9,6 +9,12 @@
 
 namespace MaterialManager {
 
+// The other switches the passes turn on and off around their drawing. Each
+// is recorded as off at first, as a new OpenGL context starts.
+enum class Capability { DepthTest, CullFace, CubeMap, VertexProgram, AlphaTest, PointSprite, PolygonOffsetFill };
+constexpr int kCapabilityCount = 7;
+GLenum CapabilityEnum(Capability capability);
+
 struct State {
     std::map<std::string, GLuint> textures;  // file name -> texture
     std::map<std::string, GLuint> programs;  // file name -> program (LoadProgram)
@@ -20,6 +26,7 @@ struct State {
     GLenum blendSource = 0, blendDestination = 0;
     GLuint boundFragmentProgram = 0;
     float color[4] = {1, 0, 0, 0};
+    bool capabilityEnabled[kCapabilityCount] = {};
 };
 State& GetState();
 
@@ -37,6 +44,8 @@ void SetBlendFunc(GLenum source, GLenum destination);
 void EnableFragmentProgram();
 void DisableFragmentProgram();
 void BindFragmentProgram(GLuint program);
+void Enable(Capability capability);
+void Disable(Capability capability);
 
 }  // namespace MaterialManager
 

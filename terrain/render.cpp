@@ -13,6 +13,8 @@
 #include "terrain/terrain.h"
 #include "terrain/vertex_buffer.h"
 
+using MaterialManager::Capability;
+
 namespace {
 
 // How this frame's patches are drawn.
@@ -98,7 +100,7 @@ void SetUpWireframe(bool asLines, PatchPass& pass) {
         pass.mode = GL_LINES;
     } else {
         glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-        glDisable(GL_CULL_FACE);
+        MaterialManager::Disable(Capability::CullFace);
     }
     MaterialManager::DisableTexture2D();
     SetColor(1, 1, 1, 1);
@@ -154,7 +156,7 @@ int DrawVisiblePatches(Terrain& terrain, bool asLines) {
 }
 
 void DrawNodeBillboards(const QuadTree& tree, const float* view, GLuint sphereTexture) {
-    glEnable(GL_ALPHA_TEST);
+    MaterialManager::Enable(Capability::AlphaTest);
     glAlphaFunc(GL_GREATER, 0.5f);
     MaterialManager::BindTexture(sphereTexture, 0);
     for (uint32_t i = 0; i < tree.nodeCount; ++i) {
@@ -181,13 +183,13 @@ void DrawNodeBillboards(const QuadTree& tree, const float* view, GLuint sphereTe
         glEnd();
         glPopMatrix();
     }
-    glDisable(GL_ALPHA_TEST);
+    MaterialManager::Disable(Capability::AlphaTest);
     SetColor(1, 1, 1, 1);
 }
 
 void DrawNodeBoxes(const QuadTree& tree) {
     MaterialManager::DisableTexture2D();
-    glDisable(GL_ALPHA_TEST);
+    MaterialManager::Disable(Capability::AlphaTest);
     for (uint32_t i = 0; i < tree.nodeCount; ++i) {
         const QuadTreeNode& node = tree.nodes[i];
         const float f = float(QuadTreeNodeLevel(i)) / float(tree.levels);
@@ -228,7 +230,7 @@ int Terrain::Render() {
     int n = 0;  // indices, three per triangle
 
     glPushMatrix();
-    glEnable(GL_VERTEX_PROGRAM_ARB);
+    MaterialManager::Enable(Capability::VertexProgram);
     glBindProgramARB(GL_VERTEX_PROGRAM_ARB, terrainVertexProgram);
     glEnableVertexAttribArrayARB(0);
     glEnableVertexAttribArrayARB(1);
@@ -236,25 +238,25 @@ int Terrain::Render() {
     glPopMatrix();
     if (!asLines) {
         glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-        glEnable(GL_CULL_FACE);
+        MaterialManager::Enable(Capability::CullFace);
     }
 
     // The sky after the land: only the pixels it leaves are shaded twice
     // (sky, then water) instead of every pixel.
     MaterialManager::DisableFragmentProgram();
-    glDisable(GL_VERTEX_PROGRAM_ARB);
+    MaterialManager::Disable(Capability::VertexProgram);
     DrawSky(*this);
     n += 6;
     if (drawWater) {
-        glEnable(GL_VERTEX_PROGRAM_ARB);
+        MaterialManager::Enable(Capability::VertexProgram);
         DrawWater(*this);
         n += 6;
         MaterialManager::DisableFragmentProgram();
-        glDisable(GL_VERTEX_PROGRAM_ARB);
+        MaterialManager::Disable(Capability::VertexProgram);
     }
     glDisableVertexAttribArrayARB(0);
     glDisableVertexAttribArrayARB(1);
-    glDisable(GL_TEXTURE_CUBE_MAP_ARB);
+    MaterialManager::Disable(Capability::CubeMap);
 
     if (drawBoundingBoxes || drawQuadtree) n += 3 * DrawQuadTree();
     MaterialManager::DisableTexture2D();

@@ -5,9 +5,11 @@
 #include "resources/material_manager.h"
 #include "terrain/terrain.h"
 
+using MaterialManager::Capability;
+
 void DrawSky(const Terrain& terrain) {
     const Camera& camera = *terrain.camera;
-    glEnable(GL_TEXTURE_CUBE_MAP_ARB);
+    MaterialManager::Enable(Capability::CubeMap);
     // Every sky fragment lies at the far end of the depth range, where the
     // cleared depth is: it passes only where no land was drawn, and leaves
     // the depth buffer as the land left it.
@@ -65,7 +67,7 @@ void DrawWater(const Terrain& terrain) {
     glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 0, eye.x, eye.y, eye.z, 1);
 
     // Seen from below as well as from above.
-    glDisable(GL_CULL_FACE);
+    MaterialManager::Disable(Capability::CullFace);
     constexpr float kReach = 5000.0f;
     glBegin(GL_QUADS);
     glTexCoord2f(0, 0);
@@ -77,6 +79,6 @@ void DrawWater(const Terrain& terrain) {
     glTexCoord2f(0, 1);
     glVertex3f(-kReach, kWaterLevel, kReach);
     glEnd();
-    glEnable(GL_CULL_FACE);
+    MaterialManager::Enable(Capability::CullFace);
     MaterialManager::DisableBlend();
 }

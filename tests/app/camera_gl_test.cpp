@@ -65,8 +65,7 @@ TEST_F(CameraGl, RotateMatchesTheRotationOfOpenGl) {
 }
 
 TEST_F(CameraGl, DrawFrustumFillsTheSidesAndTheFarFaceTranslucently) {
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
+    ResetRenderStateCache();  // no depth test, no culling
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     Camera viewer;

@@ -1,10 +1,12 @@
 #include "app/overlay.h"
 
 #include "app/app_state.h"
+#include "app/camera.h"
 #include "app/profiler.h"
 #include "app/timer.h"
 #include "console/console.h"
 #include "resources/material_manager.h"
+#include "resources/render_state.h"
 #include "tests/support/gl_fixture.h"
 
 namespace {
@@ -17,7 +19,7 @@ protected:
         GlTest::SetUp();
         if (HasFatalFailure()) return;
         ResetRenderStateCache();
-        glEnable(GL_DEPTH_TEST);
+        RenderState::SetBaseline();
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         // A perspective-like projection and a moved view, to see them restored.
@@ -73,8 +75,7 @@ TEST_F(OverlayGlTest, OverlayMapsOneHundredUnitsFromTheTopLeftAndRestoresEveryth
     GLint mode = 0;
     glGetIntegerv(GL_MATRIX_MODE, &mode);
     EXPECT_EQ(mode, GL_MODELVIEW);
-    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
-    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    EXPECT_EQ(RenderState::BaselineMismatches(), "");
 }
 
 class EndFrameTest : public OverlayGlTest {
@@ -92,6 +93,7 @@ protected:
         fpsEnabled = true;
         profilerEnabled = true;
         Console::GetState().consoleOpen = true;
+        externalCameraEnabled = false;
         OverlayGlTest::TearDown();
     }
     float savedSecondsPerTick = 0;
@@ -122,12 +124,21 @@ TEST_F(EndFrameTest, LeavesThe3DStateAndDrawsTheProfilerGraphs) {
     EXPECT_EQ(depth, projectionDepth);
     glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
     EXPECT_EQ(depth, viewDepth);
-    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
-    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    EXPECT_EQ(RenderState::BaselineMismatches(), "");
     // Inside the first graph's panel, below the frame-rate line.
     const Rgba panel = ReadPixel(static_cast<int>(0.17f * kWindow), kWindow - 1 - static_cast<int>(0.09f * kWindow));
     EXPECT_GT(panel.g, 40);
     EXPECT_EQ(panel.r, 0);
+}
+
+// The external camera's frustum leaves blending on; the overlay after it
+// hands the frame back without it.
+TEST_F(EndFrameTest, WithTheExternalCameraHandsBackTheBaseline) {
+    mainCamera.Init(0, 0, 0);
+    mainCamera.SetProjection(kWindow, kWindow, 45, 0.5f, 100);
+    externalCameraEnabled = true;
+    EndFrame();
+    EXPECT_EQ(RenderState::BaselineMismatches(), "");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "app/camera.h"
 #include "app/input.h"
 #include "resources/material_manager.h"
+#include "resources/render_state.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/gl_fixture.h"
 
@@ -21,9 +22,7 @@ protected:
     void SetUp() override {
         GlTest::SetUp();
         if (HasFatalFailure()) return;
-        ResetRenderStateCache();
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_CULL_FACE);
+        ResetRenderStateCache();  // no depth test, no culling
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glMatrixMode(GL_MODELVIEW);
@@ -132,6 +131,17 @@ TEST_F(TestObjectGlTest, ProbeIsDrawnWithItsPlaneAndBounceLines) {
     GLfloat pointSize = 0;
     glGetFloatv(GL_POINT_SIZE, &pointSize);
     EXPECT_EQ(pointSize, 1.0f);
+}
+
+TEST_F(TestObjectGlTest, SpriteAndProbeHandBackTheBaseline) {
+    RenderState::SetBaseline();
+    mainCamera.SetPosition({0, 0, 0});
+    TestObject::DrawSprite();
+    EXPECT_EQ(RenderState::BaselineMismatches(), "");
+    Probe probe;
+    probe.position = {3, -4, 5};
+    TestObject::DrawProbe(probe);
+    EXPECT_EQ(RenderState::BaselineMismatches(), "");
 }
 
 TEST_F(TestObjectGlTest, KeyALaunchesAndPauseFreezesOnlyTheFlight) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 #include "resources/material_manager.h"
+#include "resources/render_state.h"
 #include "resources/shader_program.h"
 #include "tests/particles/particle_fixture.h"
 #include "tests/support/gl_fixture.h"
@@ -68,7 +69,7 @@ protected:
         glOrtho(-1, 1, -1, 1, -100, 100);
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
-        glDisable(GL_DEPTH_TEST);
+        ResetRenderStateCache();  // no depth test
         glClearColor(0.2f, 0.2f, 0.2f, 0.5f);
         glClearDepth(1.0);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -119,25 +120,20 @@ TEST_P(BothPathsTest, DrawingWritesNoDepthAndRestoresTheState) {
     const float white[4] = {1, 1, 1, 1};
     ParticleSystem* s = OneParticle(0.25f, white, MakeTexture(255, 255, 255, 255));
     s->particles[0].color[1] = 0.5f;
-    glEnable(GL_DEPTH_TEST);
+    RenderState::SetBaseline();
     glDepthFunc(GL_LESS);
     DrawParticleSystems();
-    glDisable(GL_DEPTH_TEST);
+    EXPECT_EQ(RenderState::BaselineMismatches(), "");  // depth writes back on among them
     GLfloat depth = 0;
     glReadPixels(kCentre, kCentre, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
     EXPECT_EQ(depth, 1.0f);
     EXPECT_GT(ReadPixel(kCentre, kCentre).r, 150);  // drawn, though not into the depth buffer
-    GLboolean depthWrites = GL_FALSE;
-    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
-    EXPECT_EQ(depthWrites, GL_TRUE);
-    EXPECT_FALSE(glIsEnabled(GL_BLEND));
-    EXPECT_FALSE(glIsEnabled(GL_POINT_SPRITE_ARB));
-    EXPECT_FALSE(glIsEnabled(GL_VERTEX_PROGRAM_ARB));
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
     GLfloat current[4] = {};
     glGetFloatv(GL_CURRENT_COLOR, current);
     for (float c : current) EXPECT_EQ(c, 1.0f);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    ResetRenderStateCache();
 }
 
 TEST_P(BothPathsTest, CountsOnlyEnabledSystemsAndAdvancesOnlyThem) {

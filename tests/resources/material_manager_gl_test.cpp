@@ -108,6 +108,29 @@ TEST_F(MaterialManagerTest, SwitchesCallOpenGlOnlyWhenTheRecordedStateDiffers) {
     }
 }
 
+TEST_F(MaterialManagerTest, CapabilitiesSwitchTheirOwnStateOnlyWhenTheRecordDiffers) {
+    using MaterialManager::Capability;
+    const std::pair<Capability, GLenum> capabilities[] = {
+        {Capability::DepthTest, GL_DEPTH_TEST},         {Capability::CullFace, GL_CULL_FACE},
+        {Capability::CubeMap, GL_TEXTURE_CUBE_MAP},     {Capability::VertexProgram, GL_VERTEX_PROGRAM_ARB},
+        {Capability::AlphaTest, GL_ALPHA_TEST},         {Capability::PointSprite, GL_POINT_SPRITE_ARB},
+        {Capability::PolygonOffsetFill, GL_POLYGON_OFFSET_FILL},
+    };
+    ResetRenderStateCache();
+    for (const auto& [capability, name] : capabilities) {
+        SCOPED_TRACE(name);
+        ResetGlSpy();
+        MaterialManager::Enable(capability);
+        MaterialManager::Enable(capability);
+        EXPECT_EQ(GlCalls("glEnable"), 1);
+        for (const auto& other : capabilities) EXPECT_EQ(glIsEnabled(other.second), other.second == name);
+        MaterialManager::Disable(capability);
+        MaterialManager::Disable(capability);
+        EXPECT_EQ(GlCalls("glDisable"), 1);
+        EXPECT_FALSE(glIsEnabled(name));
+    }
+}
+
 TEST_F(MaterialManagerTest, BlendFuncIsSetOnlyWhenEitherFactorChanges) {
     MaterialManager::SetBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);  // as Init left it
     EXPECT_EQ(GlCalls("glBlendFunc"), 0);

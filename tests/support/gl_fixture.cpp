@@ -47,6 +47,12 @@ void ResetRenderStateCache() {
     MaterialManager::Init();
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
+    // The other switches off, as a new context has them and the cache first
+    // records them.
+    for (int i = 0; i < MaterialManager::kCapabilityCount; ++i) {
+        glDisable(MaterialManager::CapabilityEnum(MaterialManager::Capability(i)));
+        MaterialManager::GetState().capabilityEnabled[i] = false;
+    }
 }
 
 void ExpectAlphaBlending() {

@@ -16,7 +16,8 @@ protected:
 };
 
 // Re-initialises the material manager and makes OpenGL agree with its
-// cache again, whatever earlier tests did behind its back.
+// cache again, whatever earlier tests did behind its back: every cached
+// switch off.
 void ResetRenderStateCache();
 
 // Expects blending on with (source alpha, one minus source alpha), the

@@ -13,6 +13,7 @@
 #include "app/camera.h"
 #include "app/config.h"
 #include "resources/material_manager.h"
+#include "resources/render_state.h"
 #include "terrain/terrain.h"
 #include "tests/support/gl_fixture.h"
 #include <GL/glu.h>  // after GLEW
@@ -85,8 +86,7 @@ protected:
         ASSERT_NE(getcwd(oldDirectory_, sizeof oldDirectory_), nullptr);
         ASSERT_EQ(chdir(SourcePath("data").c_str()), 0);
         glViewport(0, 0, kViewSize, kViewSize);
-        glEnable(GL_DEPTH_TEST);
-        glEnable(GL_CULL_FACE);
+        RenderState::SetBaseline();
         ResetSettings();
         wireframeEnabled = drawQuadtree = drawBoundingBoxes = false;
         mainCamera.Init(0, 0, 0);
@@ -122,13 +122,18 @@ protected:
     }
 
     // Clears to magenta, applies the view, culls unless the visible list was
-    // made by the test, draws the terrain; returns Render's result.
+    // made by the test, draws the terrain; returns Render's result. The pass
+    // must hand back the render state it found: the frame's baseline unless
+    // the test changed it.
     int DrawFrame(bool cull = true) {
         glClearColor(1, 0, 1, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         mainCamera.ApplyView();
         if (cull) terrain->CullNode(0);
-        return terrain->Render();
+        const std::string before = RenderState::BaselineMismatches();
+        const int triangles = terrain->Render();
+        EXPECT_EQ(RenderState::BaselineMismatches(), before);
+        return triangles;
     }
 
     static std::vector<Rgba> ReadFrame() {

@@ -304,7 +304,7 @@ TEST_F(RenderTest, WireframeAsLinesLeavesPolygonModeAndCullingAlone) {
     ConfigTable::Get("WireframeAsLines") = 1;
     LookDown(0, 150, 0);
     glPolygonMode(GL_BACK, GL_POINT);
-    glDisable(GL_CULL_FACE);
+    MaterialManager::Disable(MaterialManager::Capability::CullFace);
     ListAllPatches([](int) { return 2; });
     EXPECT_EQ(DrawFrame(false), 256 * 128 + 2);
     const Rgba white{255, 255, 255, 255};
@@ -316,6 +316,7 @@ TEST_F(RenderTest, WireframeAsLinesLeavesPolygonModeAndCullingAlone) {
     EXPECT_EQ(modes[1], GL_POINT);
     EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    MaterialManager::Enable(MaterialManager::Capability::CullFace);
 }
 
 // ---- state and shading -----------------------------------------------------
@@ -325,28 +326,16 @@ TEST_F(RenderTest, LeavesTheSharedStateAsItFoundIt) {
     Build(256, 16, Relief);
     drawQuadtree = true;
     LookDown(0, 300, 0);
-    DrawFrame();
+    DrawFrame();  // checks the frame's baseline
     GLfloat view[16], model[16];
+    EXPECT_EQ(RenderState::BaselineMismatches(), "");
     EXPECT_EQ(terrain->visibleList, nullptr);
-    EXPECT_FALSE(glIsEnabled(GL_VERTEX_PROGRAM_ARB));
-    EXPECT_FALSE(glIsEnabled(GL_FRAGMENT_PROGRAM_ARB));
-    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_CUBE_MAP_ARB));
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
-    EXPECT_FALSE(glIsEnabled(GL_BLEND));
-    EXPECT_FALSE(glIsEnabled(GL_ALPHA_TEST));
-    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
-    for (GLuint attribute : {0u, 1u}) {
-        GLint enabled = 1;
-        glGetVertexAttribivARB(attribute, GL_VERTEX_ATTRIB_ARRAY_ENABLED_ARB, &enabled);
-        EXPECT_EQ(enabled, 0) << attribute;
-    }
-    GLint arrayBuffer = 1, elementBuffer = 1, matrixMode = 0;
+    GLint arrayBuffer = 1, elementBuffer = 1;
     glGetIntegerv(GL_ARRAY_BUFFER_BINDING_ARB, &arrayBuffer);
     glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING_ARB, &elementBuffer);
-    glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
     EXPECT_EQ(arrayBuffer, 0);
     EXPECT_EQ(elementBuffer, 0);
-    EXPECT_EQ(matrixMode, GL_MODELVIEW);
     // The plain view again.
     glGetFloatv(GL_MODELVIEW_MATRIX, model);
     mainCamera.ApplyView();
