@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,33 +13,30 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
+#include <sys/wait.h>
+
+#include "tests/tools/test_files.h"
 
 namespace import_test {
 
 namespace fs = std::filesystem;
 
-// A fresh folder under the system's temporary folder, removed with the object.
-class Scratch {
+// A fresh folder, removed with the object.
+class Scratch : public tools_test::TempDir {
 public:
-    explicit Scratch(const std::string& name)
-        : path_(fs::temp_directory_path() / ("quadscape_import_" + name + "_" + std::to_string(::getpid()))) {
-        fs::remove_all(path_);
-        fs::create_directories(path_);
+    explicit Scratch(const std::string& name) : TempDir("import_" + name) {}
+    std::string Path(const std::string& name = "") const {
+        const fs::path folder = fs::path(File("-")).parent_path();
+        return name.empty() ? folder.string() : (folder / name).string();
     }
-    ~Scratch() { fs::remove_all(path_); }
-    std::string Path(const std::string& name = "") const { return name.empty() ? path_.string() : (path_ / name).string(); }
-    size_t Entries() const { return std::distance(fs::directory_iterator(path_), fs::directory_iterator()); }
-
-private:
-    fs::path path_;
+    size_t Entries() const { return std::distance(fs::directory_iterator(Path()), fs::directory_iterator()); }
 };
 
 inline std::string Land(const std::string& name) { return std::string(QS_LAND_DIR) + "/" + name; }
 
 inline std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const Bytes bytes = tools_test::ReadFileBytes(path);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 inline void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
@@ -52,12 +48,10 @@ struct Outcome {
 
 // Runs the importer with the arguments (already quoted as needed).
 inline Outcome Import(const std::string& arguments, const Scratch& scratch) {
-    const std::string errFile = scratch.Path() + "/../" + fs::path(scratch.Path()).filename().string() + ".err";
+    const std::string errFile = scratch.Path() + ".err";
     Outcome run;
-    std::FILE* pipe = ::popen((std::string(QS_IMPORTER) + " " + arguments + " 2>" + errFile).c_str(), "r");
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.out.append(buffer, n);
-    const int status = ::pclose(pipe);
+    int status = -1;
+    run.out = tools_test::RunCommand(std::string(QS_IMPORTER) + " " + arguments + " 2>'" + errFile + "'", &status);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.err = ReadText(errFile);
     fs::remove(errFile);

@@ -14,19 +14,14 @@ namespace {
 
 constexpr const char* kRampFile = "/vsimem/quadscape_import_ramp.txt";
 
-struct DatasetCloser {
-    void operator()(void* dataset) const { GDALClose(dataset); }
-};
-using Dataset = std::unique_ptr<void, DatasetCloser>;
-
 // Runs one gdaldem mode on the elevations into an in-memory raster.
-Dataset DemProcessing(GDALDatasetH dem, const char* mode, const char* colours, std::vector<std::string> arguments) {
+OwnedDataset DemProcessing(GDALDatasetH dem, const char* mode, const char* colours, std::vector<std::string> arguments) {
     arguments.insert(arguments.end(), {"-of", "MEM"});
     std::vector<char*> argv;
     for (std::string& a : arguments) argv.push_back(a.data());
     argv.push_back(nullptr);
     GDALDEMProcessingOptions* options = GDALDEMProcessingOptionsNew(argv.data(), nullptr);
-    Dataset out(GDALDEMProcessing("", dem, mode, colours, options, nullptr));
+    OwnedDataset out(GDALDEMProcessing("", dem, mode, colours, options, nullptr));
     GDALDEMProcessingOptionsFree(options);
     return out;
 }
@@ -105,10 +100,10 @@ bool PaintBaseTexture(Grid& map, const VerticalScale& scale, const std::string& 
     if (colorsFile.empty())
         VSIFCloseL(VSIFileFromMemBuffer(kRampFile, reinterpret_cast<GByte*>(ramp.data()), ramp.size(), FALSE));
     const std::string colours = colorsFile.empty() ? kRampFile : colorsFile;
-    Dataset relief = DemProcessing(view.Handle(), "color-relief", colours.c_str(), {});
+    OwnedDataset relief = DemProcessing(view.Handle(), "color-relief", colours.c_str(), {});
     if (colorsFile.empty()) VSIUnlink(kRampFile);
     if (!relief) return error = "the colour ramp " + colours + " failed: " + GdalReason("unknown reason"), false;
-    Dataset shade = DemProcessing(view.Handle(), "hillshade", nullptr, {"-z", std::to_string(scale.exaggeration), "-compute_edges"});
+    OwnedDataset shade = DemProcessing(view.Handle(), "hillshade", nullptr, {"-z", std::to_string(scale.exaggeration), "-compute_edges"});
     if (!shade) return error = "the hillshade failed: " + GdalReason("unknown reason"), false;
 
     std::vector<uint8_t> colour, light;

@@ -41,11 +41,6 @@ bool ReadAllBytes(const std::string& path, std::vector<uint8_t>& bytes) {
     return ok;
 }
 
-struct DatasetCloser {
-    void operator()(void* dataset) const { GDALClose(dataset); }
-};
-using Dataset = std::unique_ptr<void, DatasetCloser>;
-
 bool PickBand(GDALDatasetH dataset, const ImportOptions& options, GDALRasterBandH& band, std::string& error) {
     const int bands = GDALGetRasterCount(dataset);
     if (bands == 0) return error = options.input + " holds no raster", false;
@@ -104,7 +99,7 @@ bool FillNearHoles(Grid& grid) {
     std::vector<uint8_t> valid(grid.values.size());
     for (size_t i = 0; i < grid.values.size(); ++i) valid[i] = std::isnan(grid.values[i]) ? 0 : 255;
     GridDataset data(grid);
-    Dataset mask(GDALCreate(GDALGetDriverByName("MEM"), "", grid.width, grid.height, 1, GDT_Byte, nullptr));
+    OwnedDataset mask(GDALCreate(GDALGetDriverByName("MEM"), "", grid.width, grid.height, 1, GDT_Byte, nullptr));
     if (data.Handle() == nullptr || !mask) return false;
     GDALRasterBandH maskBand = GDALGetRasterBand(mask.get(), 1);
     return GDALRasterIO(maskBand, GF_Write, 0, 0, grid.width, grid.height, valid.data(), grid.width, grid.height, GDT_Byte, 0, 0) == CE_None &&
@@ -151,7 +146,7 @@ void FillEveryHole(Grid& grid) {
 }
 
 bool ReadRaster(const ImportOptions& options, Elevation& elevation, std::string& error) {
-    Dataset dataset(GDALOpenEx(options.input.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
+    OwnedDataset dataset(GDALOpenEx(options.input.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
     if (!dataset) return error = options.input + " is not a raster GDAL can read (" + GdalReason("no driver took it") + ")", false;
     GDALRasterBandH band = nullptr;
     if (!PickBand(dataset.get(), options, band, error)) return false;

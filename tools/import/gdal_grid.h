@@ -4,6 +4,7 @@
 
 #include <gdal.h>
 
+#include <memory>
 #include <string>
 
 #include "tools/import/elevation_grid.h"
@@ -23,6 +24,12 @@ public:
 private:
     GDALDatasetH dataset_ = nullptr;
 };
+
+struct DatasetCloser {
+    void operator()(void* dataset) const { GDALClose(dataset); }
+};
+// A dataset GDAL made, closed with the object.
+using OwnedDataset = std::unique_ptr<void, DatasetCloser>;
 
 // A window of the source, in pixel coordinates (pixel centres at .5).
 struct Window {
