@@ -50,18 +50,26 @@ sleep 1
 tail -n +"$start" log.txt | grep -F "ERROR" && fail "the script printed an ERROR line"
 tail -n +"$start" log.txt | grep -qF "Terrain created" || fail "no Terrain created line"
 
-# At under one frame a second on a busy machine: hold across several frames.
-hold grave 3
-sleep 3
-/usr/bin/import -window root land.png
-# Land colours: texels clearly greener or redder than blue, unlike the sky.
-land_share=$(/usr/bin/convert land.png -scale 25% -fx "(g > b + 0.04 || r > b + 0.04) ? 1 : 0" -format "%[fx:mean]" info:)
+# Closes the console and looks: on a busy machine a frame can take seconds,
+# and a key released between two frames is never seen, so the press is held
+# across several and tried again while the picture still shows the console.
+land_share=0
+for attempt in 1 2 3 4; do
+  hold grave 2
+  sleep 3
+  /usr/bin/import -window root land.png
+  # Land colours: texels clearly greener or redder than blue, unlike the
+  # sky and the console's dark blue panel.
+  land_share=$(/usr/bin/convert land.png -scale 25% -fx "(g > b + 0.04 || r > b + 0.04) ? 1 : 0" -format "%[fx:mean]" info:)
+  echo "attempt $attempt: land covers $land_share of the picture"
+  awk -v s="$land_share" 'BEGIN { exit !(s > 0.25) }' && break
+done
 mean=$(/usr/bin/convert land.png -colorspace Gray -format "%[fx:mean]" info:)
 awk -v m="$mean" 'BEGIN { exit !(m > 0.05) }' || fail "the screenshot is black (mean $mean)"
 awk -v s="$land_share" 'BEGIN { exit !(s > 0.25) }' || fail "the screenshot shows little land ($land_share of it)"
 echo "land covers $land_share of the picture, mean grey $mean"
 
-hold Escape 3
+hold Escape 5
 for _ in $(seq 100); do kill -0 "$viewer" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$viewer" 2>/dev/null; then
   fail "viewer still runs after Escape"
