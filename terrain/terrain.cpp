@@ -204,18 +204,20 @@ void Terrain::FillPatches(std::vector<uint8_t*>& chunkData) {
 
 void Terrain::WritePatchHeights(const TerrainPatch& patch, uint8_t* out, float& low, float& high) const {
     const int vertexSide = patchSize + 1;
-    for (int v = 0; v < vertexSide * vertexSide; ++v) {
-        const uint16_t raw =
-            heightmap[size_t(patch.originZ + v / vertexSide) * samplesPerSide + patch.originX + v % vertexSide];
-        const float h = raw / kRawPerUnit;
-        if (compactLayout) {
-            *out++ = uint8_t(h);
-        } else {
-            memcpy(out, &h, sizeof h);
-            out += sizeof h;
+    low = high = heightmap[size_t(patch.originZ) * samplesPerSide + patch.originX] / kRawPerUnit;
+    for (int z = 0; z < vertexSide; ++z) {
+        const uint16_t* row = &heightmap[size_t(patch.originZ + z) * samplesPerSide + patch.originX];
+        for (int x = 0; x < vertexSide; ++x) {
+            const float h = row[x] / kRawPerUnit;
+            if (compactLayout) {
+                *out++ = uint8_t(h);
+            } else {
+                memcpy(out, &h, sizeof h);
+                out += sizeof h;
+            }
+            low = h < low ? h : low;
+            high = h > high ? h : high;
         }
-        low = v == 0 || h < low ? h : low;
-        high = v == 0 || h > high ? h : high;
     }
 }
 
