@@ -6,6 +6,7 @@
 
 #include "app/key_codes.h"
 #include "console/console.h"
+#include "resources/read_file.h"
 
 std::vector<ActionBinding> ActionMap;
 
@@ -131,17 +132,6 @@ bool ReadMappingSection(TokenReader& reader, std::string& token, const char* pat
         ActionMap.push_back({action, KeyCodeFromName(keyName)});
     }
     return false;
-}
-
-bool ReadWholeFile(const char* path, std::string& text) {
-    FILE* file = fopen(path, "rb");
-    if (!file) return false;
-    char chunk[4096];
-    size_t got;
-    while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
-    bool failed = ferror(file) != 0;
-    fclose(file);
-    return !failed;
 }
 
 struct KeyName {

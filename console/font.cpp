@@ -14,6 +14,7 @@
 #include "console/console.h"
 #include "formats/glf.h"
 #include "resources/material_manager.h"
+#include "resources/read_file.h"
 
 namespace Font {
 
@@ -52,16 +53,6 @@ float ReadFloat(const unsigned char* p) {
     return result;
 }
 
-bool ReadWholeFile(const char* path, std::vector<unsigned char>& bytes) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) return false;
-    unsigned char chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
-    std::fclose(file);
-    return true;
-}
-
 int MaxTextureSide() {
     GLint side = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
@@ -70,9 +61,9 @@ int MaxTextureSide() {
 
 // Fills font from the file's bytes; false, with the reason, when the file
 // cannot be a font or holds fewer bytes than its header promises.
-bool ParseFont(const std::vector<unsigned char>& bytes, FontState& out, const char** reason) {
+bool ParseFont(const std::string& bytes, FontState& out, const char** reason) {
     if (bytes.size() < kGlfHeaderSize) return *reason = "shorter than its header", false;
-    const unsigned char* p = bytes.data();
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
     out.width = ReadInt32(p + 4);
     out.height = ReadInt32(p + 8);
     out.firstChar = ReadInt32(p + 12);
@@ -147,7 +138,7 @@ void GlyphQuad(const Glyph& g, float x, float y, float w, float size) {
 }  // namespace
 
 void Load(const char* path) {
-    std::vector<unsigned char> bytes;
+    std::string bytes;
     if (!ReadWholeFile(path, bytes)) return;
     FontState loaded;
     const char* reason = "";
@@ -159,7 +150,7 @@ void Load(const char* path) {
     // The texture of a replaced font stays allocated: the texture unit
     // table may still name it, and a recycled name would make a bind look
     // redundant.
-    loaded.texture = UploadTexels(bytes.data() + texelOffset, loaded.width, loaded.height);
+    loaded.texture = UploadTexels(reinterpret_cast<const unsigned char*>(bytes.data()) + texelOffset, loaded.width, loaded.height);
     font = std::move(loaded);
     fontLoaded = true;
 }

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include "console/console.h"
+#include "resources/read_file.h"
 
 namespace ShaderProgram {
 
@@ -20,15 +21,6 @@ struct Entry {
 std::map<std::string, Entry>& Cache() {
     static std::map<std::string, Entry> cache;
     return cache;
-}
-
-// The whole file, however long: the text grows as it is read.
-std::string ReadText(FILE* file) {
-    std::string text;
-    char chunk[4096];
-    size_t count;
-    while ((count = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, count);
-    return text;
 }
 
 // The program target named by the first seven characters of the text, or 0.
@@ -49,13 +41,11 @@ void ReportCompileError() {
 }  // namespace
 
 GLuint Compile(const char* name) {
-    FILE* file = std::fopen(name, "r");
-    if (!file) {
+    std::string text;
+    if (!ReadWholeFile(name, text)) {
         Console::Printf(Console::kUncut, "ERROR: Opening file %s failed\n", name);
         return 0;
     }
-    const std::string text = ReadText(file);
-    std::fclose(file);
     const GLenum target = TargetOf(text);
     if (target == 0) {
         Console::Print("ERROR: Could not determine type of shader! First line has to start with !!ARB[v|f]p\n");

@@ -17,12 +17,6 @@ constexpr float kShoreQuantile = 0.07f;
 constexpr float kPeakQuantile = 0.998f;
 constexpr float kCeiling = 124.0f;     // leaves room for erosion and rounding below 128
 
-float SmoothStep(float edge0, float edge1, float x)
-{
-    float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
-    return t * t * (3.0f - 2.0f * t);
-}
-
 int OctavesFor(int mapSize)
 {
     // Stop where a wavelength would cover fewer than about two samples.

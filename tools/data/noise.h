@@ -3,6 +3,7 @@
 // on every run, with no global random state.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 struct NoiseSample {
@@ -24,3 +25,14 @@ uint32_t Hash3(uint32_t a, uint32_t b, uint32_t c);
 
 // Hash3 mapped to [0, 1).
 float HashUnit(uint32_t a, uint32_t b, uint32_t c);
+
+// Shaping of noise and colours: 0 below edge0, 1 above edge1, a smooth
+// S-curve between.
+inline float SmoothStep(float edge0, float edge1, float x)
+{
+    float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
+    return t * t * (3.0f - 2.0f * t);
+}
+
+// a at t = 0, b at t = 1, linear between.
+inline float Mix(float a, float b, float t) { return a + (b - a) * t; }

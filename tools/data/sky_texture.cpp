@@ -8,14 +8,6 @@
 
 namespace {
 
-float SmoothStep(float edge0, float edge1, float x)
-{
-    float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
-    return t * t * (3.0f - 2.0f * t);
-}
-
-float Mix(float a, float b, float t) { return a + (b - a) * t; }
-
 constexpr float kZenith[3] = {0.16f, 0.36f, 0.78f};
 constexpr float kSunDirection[3] = {0.5773503f, 0.4472136f, 0.6831301f}; // about 27 degrees up
 

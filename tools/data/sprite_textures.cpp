@@ -9,14 +9,6 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 
-float SmoothStep(float edge0, float edge1, float x)
-{
-    float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
-    return t * t * (3.0f - 2.0f * t);
-}
-
-float Mix(float a, float b, float t) { return a + (b - a) * t; }
-
 // Coverage of a shape edge at signed distance d (texels, negative inside):
 // a one-texel ramp gives antialiased outlines.
 float Coverage(float d) { return std::clamp(0.5f - d, 0.0f, 1.0f); }

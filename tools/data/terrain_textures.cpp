@@ -17,14 +17,6 @@ struct Ground {
     float variation;    // slow noise, -1 to 1
 };
 
-float SmoothStep(float edge0, float edge1, float x)
-{
-    float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
-    return t * t * (3.0f - 2.0f * t);
-}
-
-float Mix(float a, float b, float t) { return a + (b - a) * t; }
-
 // Bilinear height at fractional sample coordinates, clamped to the map.
 float HeightAt(const Heightmap& map, float x, float z)
 {
