@@ -36,8 +36,7 @@ Terrain* Generated(int mapSize) {
         // The same land on every run: the generator's field from a fixed seed.
         terrain = std::make_unique<Terrain>();
         terrain->Reset(mapSize, 16);
-        srand(12345);
-        FillDiamondSquare(terrain->heightmap.get(), mapSize);
+        FillDiamondSquare(terrain->heightmap.get(), mapSize, 12345);
         terrain->Build();
     }
     return terrain.get();

@@ -1,6 +1,5 @@
 #include "terrain/heightmap.h"
 
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -19,44 +18,50 @@ struct WrappedGrid {
 };
 
 // A new random value around avg, as wide as the amplitude, wrapped to 16 bits.
-uint16_t Displace(int avg, float amplitude, float halfAmplitude) {
-    double q = rand();
+uint16_t Displace(Random15& random, int avg, float amplitude, float halfAmplitude) {
+    double q = random.Draw();
     double value = q / 32767.0 * amplitude + (avg - double(halfAmplitude));
     return uint16_t(int64_t(value));
 }
 
-void SquareStep(const WrappedGrid& g, int s, float amplitude) {
+void SquareStep(const WrappedGrid& g, Random15& random, int s, float amplitude) {
     int h = s / 2;
     float half = amplitude * 0.5f;
     for (int u = 0; u < g.size; u += s)
         for (int v = 0; v < g.size; v += s) {
             int avg = (g.At(v, u) + g.At(v, u + s) + g.At(v + s, u) + g.At(v + s, u + s)) / 4;
-            g.At(v + h, u + h) = Displace(avg, amplitude, half);
+            g.At(v + h, u + h) = Displace(random, avg, amplitude, half);
         }
 }
 
-void DiamondStep(const WrappedGrid& g, int s, float amplitude) {
+void DiamondStep(const WrappedGrid& g, Random15& random, int s, float amplitude) {
     int h = s / 2;
     float half = amplitude * 0.5f;
     for (int u = 0; u < g.size; u += s)
         for (int v = 0; v < g.size; v += s) {
             int avg = (g.At(v - h, u + h) + g.At(v, u + s) + g.At(v, u) + g.At(v + h, u + h)) / 4;
-            g.At(v, u + h) = Displace(avg, amplitude, half);
+            g.At(v, u + h) = Displace(random, avg, amplitude, half);
             avg = (g.At(v + s, u) + g.At(v + h, u - h) + g.At(v, u) + g.At(v + h, u + h)) / 4;
-            g.At(v + h, u) = Displace(avg, amplitude, half);
+            g.At(v + h, u) = Displace(random, avg, amplitude, half);
         }
 }
 
 }  // namespace
 
-void FillDiamondSquare(uint16_t* heightmap, int mapSize) {
+int Random15::Draw() {
+    next = next * 1103515245u + 12345u;
+    return int(next / 65536u % 32768u);
+}
+
+void FillDiamondSquare(uint16_t* heightmap, int mapSize, uint32_t seed) {
     int w = mapSize + 1;
     memset(heightmap, 0, sizeof(uint16_t) * size_t(w) * w);
     WrappedGrid grid{heightmap, mapSize, w};
+    Random15 random{seed};
     float amplitude = mapSize * 250.0f;
     for (int s = mapSize; s >= 1; s /= 2) {
-        SquareStep(grid, s, amplitude);
-        DiamondStep(grid, s, amplitude);
+        SquareStep(grid, random, s, amplitude);
+        DiamondStep(grid, random, s, amplitude);
         amplitude *= 0.5f;
     }
     // The field wraps: the far column and row are the near ones again.

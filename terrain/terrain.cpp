@@ -324,8 +324,7 @@ void Terrain::LoadHeightmap(const char* fileName, int mapSize, int newPatchSize)
 void Terrain::Generate(int mapSize, int newPatchSize) {
     Console::Print("Creating Terrain...\n");
     if (!Reset(mapSize, newPatchSize)) return;
-    srand(uint32_t(Timer::ReadTicks()));
-    FillDiamondSquare(heightmap.get(), mapSize);
+    FillDiamondSquare(heightmap.get(), mapSize, uint32_t(Timer::ReadTicks()));
     Build();
 }
 
