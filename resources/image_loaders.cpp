@@ -182,14 +182,19 @@ const unsigned char* UploadChain(GLenum target, const DdsFormat& format, uint32_
     return data;
 }
 
-
-void UploadCubeMap(GLuint texture, const DdsHeader& header, const DdsFormat& format, const unsigned char* data) {
+// Binds the new name to the cube-map target (not to the 2D one) with the
+// cube map's sampling; the caller uploads and disables the target again.
+void BindCubeMap(GLuint texture) {
     MaterialManager::Enable(Capability::CubeMap);
     glBindTexture(GL_TEXTURE_CUBE_MAP, texture);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+void UploadCubeMap(GLuint texture, const DdsHeader& header, const DdsFormat& format, const unsigned char* data) {
+    BindCubeMap(texture);
     // Each face is stored whole, its levels included, before the next one.
     const uint32_t levels = UsableLevels(header);
     for (CubeFace face : kStoredFaceOrder)
@@ -205,12 +210,18 @@ void UploadTexture2D(GLuint texture, const DdsHeader& header, const DdsFormat& f
         UploadChain(GL_TEXTURE_2D, format, header.width, header.height, UsableLevels(header), data);
 }
 
-// An unrecognised format still yields a texture name, without an image.
-GLuint EmptyTexture() {
+// An unrecognised format still yields a texture name, without an image,
+// bound to the target its header names.
+GLuint EmptyTexture(bool cubeMap) {
     Console::Print("ERROR: Unknown format!\n");
     GLuint texture = 0;
     glGenTextures(1, &texture);
-    MaterialManager::BindTexture(texture, 0);
+    if (cubeMap) {
+        BindCubeMap(texture);
+        MaterialManager::Disable(Capability::CubeMap);
+    } else {
+        MaterialManager::BindTexture(texture, 0);
+    }
     return texture;
 }
 
@@ -251,7 +262,7 @@ GLuint LoadDDS(FILE* file) {
         return 0;
     }
     const DdsFormat format = FormatOf(header.fourCC);
-    if (!format.known) return EmptyTexture();
+    if (!format.known) return EmptyTexture(header.cubeMap);
     if (header.width == 0 || header.height == 0 || header.width > kDdsMaxDimension ||
         header.height > kDdsMaxDimension) {
         Console::Print("ERROR: DDS image size is out of range\n");

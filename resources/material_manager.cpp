@@ -51,10 +51,26 @@ GLuint ReadImage(FILE* file, const char* name) {
     return 0;
 }
 
+// Levels the bound 2D texture holds, counted from level 0 up to the first
+// one that was never uploaded.
+GLint UploadedLevels() {
+    for (GLint levels = 0;; ++levels) {
+        GLint width = 0;  // stays 0 past the highest level OpenGL allows
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, levels, GL_TEXTURE_WIDTH, &width);
+        if (width == 0) return levels;
+    }
+}
+
+// A compressed file brings only the levels it stores: a mipmap filter over
+// a missing level makes the texture incomplete, and it then draws as if it
+// had no image. One level samples without mipmaps; a cut chain ends at its
+// last level.
 void SetSamplingParameters(bool mipmaps, GLenum wrap) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+    const GLint levels = mipmaps ? UploadedLevels() : 1;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, levels > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+    if (levels > 1) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
 }
 
@@ -107,7 +123,10 @@ void BindTexture(GLuint texture, GLuint unit) {
 GLuint LoadTexture(const char* name, bool mipmaps, GLenum wrap) {
     State& s = GetState();
     const auto cached = s.textures.find(name);
-    if (cached != s.textures.end()) return cached->second;
+    if (cached != s.textures.end()) {
+        ++s.holders[cached->second];
+        return cached->second;
+    }
 
     FILE* file = std::fopen(name, "rb");
     if (!file) {
@@ -124,6 +143,7 @@ GLuint LoadTexture(const char* name, bool mipmaps, GLenum wrap) {
     // Two-dimensional results are left bound to unit 0; cube maps are not.
     if (!s.unitTable.empty() && s.unitTable[0] == texture) SetSamplingParameters(mipmaps, wrap);
     s.textures[name] = texture;
+    s.holders[texture] = 1;
     return texture;
 }
 
@@ -131,6 +151,9 @@ void ReleaseTexture(GLuint texture) {
     State& s = GetState();
     const auto entry = FindTexture(texture);
     if (entry == s.textures.end()) return;
+    // Others that loaded the same name still draw with it.
+    if (--s.holders[texture] > 0) return;
+    s.holders.erase(texture);
     glDeleteTextures(1, &texture);
     s.textures.erase(entry);
     // OpenGL unbinds a deleted texture from every unit; forgetting it here

@@ -17,6 +17,7 @@ GLenum CapabilityEnum(Capability capability);
 
 struct State {
     std::map<std::string, GLuint> textures;  // file name -> texture
+    std::map<GLuint, int> holders;           // texture -> loads not yet released
     std::map<std::string, GLuint> programs;  // file name -> program (LoadProgram)
     GLint maxTextureUnits = 0;
     std::vector<GLuint> unitTable;

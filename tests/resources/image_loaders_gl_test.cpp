@@ -234,13 +234,31 @@ TEST_F(ImageLoaderTest, UncompressedCubeMapFacesArriveAsRgba) {
     glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
 }
 
-TEST_F(ImageLoaderTest, UnknownFourCharacterCodeGivesATextureWithoutImage) {
-    const GLuint texture = Read(LoadDDS, DdsFile({4, 4, 16, 1, "ATI2", 0}, Pattern(16, 9)));
-    EXPECT_NE(texture, 0u);
-    EXPECT_EQ(ConsoleLog(), "ERROR: Unknown format!\n");
-    EXPECT_EQ(GlUploads("glCompressedTexImage2DARB").size() + GlUploads("gluBuild2DMipmaps").size(), 0u);
-    EXPECT_EQ(Integer(GL_TEXTURE_BINDING_2D), static_cast<GLint>(texture));
-    EXPECT_EQ(LevelParameter(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH), 0);
+TEST_F(ImageLoaderTest, UnknownFourCharacterCodeGivesATextureWithoutImageOnItsHeadersTarget) {
+    struct Case {
+        uint32_t caps2;
+        GLenum target, otherTarget, binding, otherBinding;
+    } cases[] = {
+        {0, GL_TEXTURE_2D, GL_TEXTURE_CUBE_MAP, GL_TEXTURE_BINDING_2D, GL_TEXTURE_BINDING_CUBE_MAP},
+        {0xFE00, GL_TEXTURE_CUBE_MAP, GL_TEXTURE_2D, GL_TEXTURE_BINDING_CUBE_MAP, GL_TEXTURE_BINDING_2D},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caps2);
+        ResetConsoleLog();
+        ResetGlSpy();
+        const GLuint texture = Read(LoadDDS, DdsFile({4, 4, 16, 1, "ATI2", c.caps2}, Pattern(16, 9)));
+        ASSERT_NE(texture, 0u);
+        EXPECT_EQ(ConsoleLog(), "ERROR: Unknown format!\n");
+        EXPECT_EQ(GlUploads("glCompressedTexImage2DARB").size() + GlUploads("gluBuild2DMipmaps").size(), 0u);
+        EXPECT_EQ(Integer(c.binding), static_cast<GLint>(texture));
+        EXPECT_NE(Integer(c.otherBinding), static_cast<GLint>(texture));
+        EXPECT_EQ(glIsEnabled(GL_TEXTURE_CUBE_MAP), GL_FALSE);
+        // Bound once, the name belongs to that target for good.
+        glBindTexture(c.otherTarget, texture);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_OPERATION));
+        glBindTexture(c.otherTarget, 0);
+        glBindTexture(GL_TEXTURE_2D, MaterialManager::GetState().unitTable[0]);
+    }
 }
 
 // Headers that overstate or understate their data, as long as the file

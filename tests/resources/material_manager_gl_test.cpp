@@ -309,8 +309,9 @@ TEST_F(MaterialManagerTest, LoadSetsWrapAndFilterOnTheNewTexture) {
     const Case cases[] = {
         {"clamped.tga", tga, false, GL_CLAMP_TO_EDGE, GL_LINEAR},
         {"repeated.tga", tga, true, GL_REPEAT, GL_LINEAR_MIPMAP_LINEAR},
-        {"clamped.dds", DdsFile({4, 4, 8, 1, "DXT1", 0}, Pattern(8, 1)), true, GL_CLAMP_TO_EDGE,
+        {"chain.dds", DdsFile({4, 4, 8, 3, "DXT1", 0}, Pattern(24, 1)), true, GL_CLAMP_TO_EDGE,
          GL_LINEAR_MIPMAP_LINEAR},
+        {"one-level.dds", DdsFile({4, 4, 8, 1, "DXT1", 0}, Pattern(8, 1)), true, GL_CLAMP_TO_EDGE, GL_LINEAR},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -324,6 +325,84 @@ TEST_F(MaterialManagerTest, LoadSetsWrapAndFilterOnTheNewTexture) {
         EXPECT_EQ(TexParameter(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER), GL_LINEAR);
         EXPECT_EQ(GetState().textures.at(path), texture);
     }
+}
+
+// The colour a quad of the texture shows when drawn minified onto 2 x 2
+// pixels with white vertices: white means the texture was incomplete.
+Rgba MinifiedColour(GLuint texture) {
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, viewport[2], 0, viewport[3], -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glPushAttrib(GL_ENABLE_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    MaterialManager::BindTexture(texture, 0);
+    SetColor(1, 1, 1, 1);
+    glBegin(GL_QUADS);
+    const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (const auto& c : corners) {
+        glTexCoord2f(c[0], c[1]);
+        glVertex2f(c[0] * 2, c[1] * 2);
+    }
+    glEnd();
+    glPopAttrib();
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    MaterialManager::DisableTexture2D();
+    return ReadPixel(0, 0);
+}
+
+// Particles ask for mipmaps; a compressed file stores only some levels.
+TEST_F(MaterialManagerTest, CompressedImagesWithoutTheirWholeChainStillDrawWhenMipmapsAreAsked) {
+    const Bytes redBlock = {0x00, 0xF8, 0x00, 0xF8, 0, 0, 0, 0};  // DXT1, every texel pure red
+    struct Case {
+        const char* name;
+        uint32_t levels;
+        GLint maxLevel;
+    } cases[] = {{"one.dds", 1, 1000}, {"two-of-three.dds", 2, 1}, {"all-three.dds", 3, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes blocks;
+        for (uint32_t level = 0; level < c.levels; ++level) blocks.insert(blocks.end(), redBlock.begin(), redBlock.end());
+        const std::string path = files.Write(c.name, DdsFile({4, 4, 8, c.levels, "DXT1", 0}, blocks));
+        const GLuint texture = MaterialManager::LoadTexture(path.c_str(), true, GL_CLAMP_TO_EDGE);
+        ASSERT_NE(texture, 0u);
+        EXPECT_EQ(TexParameter(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL), c.maxLevel);
+        const Rgba pixel = MinifiedColour(texture);
+        EXPECT_EQ(pixel.r, 255);
+        EXPECT_EQ(pixel.g, 0) << "drawn without its image";
+        EXPECT_EQ(pixel.b, 0);
+    }
+}
+
+TEST_F(MaterialManagerTest, SharedTextureLivesUntilItsLastHolderReleasesIt) {
+    const std::string path = WriteTga("spark.tga");
+    const GLuint texture = MaterialManager::LoadTexture(path.c_str(), true, GL_CLAMP_TO_EDGE);
+    ASSERT_NE(texture, 0u);
+    ASSERT_EQ(MaterialManager::LoadTexture(path.c_str(), false, GL_CLAMP_TO_EDGE), texture);
+    ASSERT_EQ(MaterialManager::LoadTexture(path.c_str(), false, GL_CLAMP_TO_EDGE), texture);
+    for (int holdersLeft : {2, 1}) {
+        MaterialManager::ReleaseTexture(texture);
+        EXPECT_TRUE(glIsTexture(texture)) << holdersLeft << " holders left";
+        EXPECT_EQ(GetState().textures.at(path), texture);
+    }
+    ResetGlSpy();
+    MaterialManager::ReleaseTexture(texture);
+    EXPECT_EQ(GlCalls("glDeleteTextures"), 1);
+    EXPECT_FALSE(glIsTexture(texture));
+    EXPECT_EQ(GetState().textures.count(path), 0u);
+    MaterialManager::ReleaseTexture(texture);
+    EXPECT_EQ(GlCalls("glDeleteTextures"), 1) << "a texture released for good stays released";
 }
 
 TEST_F(MaterialManagerTest, FailedLoadsAreReportedAndNotCached) {

@@ -331,4 +331,24 @@ TEST_F(TerrainTest, SetBaseMapSwapsTheCachedTexture) {
     EXPECT_EQ(MaterialManager::GetState().textures.count("b.tga"), 0u);
 }
 
+// The base map may be a texture that others (the sparks) loaded by the
+// same name: a rebuild releases only the terrain's own hold on it.
+TEST_F(TerrainTest, RebuildKeepsABaseMapTextureOthersStillHold) {
+    const unsigned char tga[] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 24, 0, 10, 20, 30};
+    FILE* file = fopen("spark.tga", "wb");
+    ASSERT_NE(file, nullptr);
+    fwrite(tga, 1, sizeof tga, file);
+    fclose(file);
+    const GLuint sparks = MaterialManager::LoadTexture("spark.tga", true, GL_CLAMP_TO_EDGE);
+    ASSERT_NE(sparks, 0u);
+    Terrain& t = BuildFrom(16, 8, Hills());
+    t.SetBaseMap("spark.tga");
+    EXPECT_EQ(t.baseMap, sparks);
+    t.Generate(16, 8);
+    EXPECT_TRUE(glIsTexture(sparks));
+    EXPECT_EQ(MaterialManager::GetState().textures.at("spark.tga"), sparks);
+    MaterialManager::ReleaseTexture(sparks);
+    EXPECT_FALSE(glIsTexture(sparks));
+}
+
 }  // namespace
