@@ -101,8 +101,8 @@ void Terrain::SettleLevels() {
 
 void Terrain::SetLod(int level) {
     if (!ready) return;
-    // Without a map there is no range yet: the next build clamps the level.
-    if (lodCount > 0 && level >= lodCount) {
+    // Without a map there are no levels: every level is out of range and 0 is stored.
+    if (level >= lodCount) {
         Console::Printf(50, "Invalid LoD (max %d)\n", lodCount - 1);
         level = lodCount - 1;
     }

@@ -325,6 +325,16 @@ TEST_F(TerrainTest, SetLodClampsAndSaysSo) {
     }
 }
 
+TEST_F(TerrainTest, SetLodBeforeAnyMapHasNoLevelsAndStoresZero) {
+    for (int level : {5, 0}) {
+        Terrain& t = Make();
+        ResetConsoleLog();
+        t.SetLod(level);
+        EXPECT_EQ(ConsoleLog(), "Invalid LoD (max -1)\nLoD set to 0\n") << level;
+        EXPECT_EQ(t.fixedLod, 0) << level;
+    }
+}
+
 TEST_F(TerrainTest, SetThresholdRefusesNegativeValues) {
     Terrain& t = Make();
     ResetConsoleLog();
