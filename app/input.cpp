@@ -11,6 +11,7 @@
 #include "console/console.h"
 
 unsigned char KeyStates[kKeyStateCount];
+unsigned char KeyTaps[kKeyStateCount];
 int MouseDeltas[3];
 int lastMouseX, lastMouseY, lastWheel;
 float movementSpeed = 100;
@@ -21,10 +22,12 @@ constexpr float kDegreesPerMouseUnit = 0.1f;
 bool IsStateCode(int code) { return code >= 0 && code < kKeyStateCount; }
 bool IsAxisCode(int code) { return code >= MOUSE_AXIS_X && code <= MOUSE_AXIS_WHEEL; }
 
-// A switching action fires once per press: it clears the key it read.
+// A switching action fires once per press, also for a press released
+// before the frame saw it held: it clears the key and the tap it read.
 bool TakePress(int code) {
-    if (!IsStateCode(code) || !KeyStates[code]) return false;
+    if (!PressedThisFrame(code)) return false;
     KeyStates[code] = 0;
+    KeyTaps[code] = 0;
     return true;
 }
 
@@ -84,12 +87,19 @@ void KeyCallback(int key, int action) {
     }
     if (Console::GetState().consoleOpen && Console::KeyPressed(key)) return;
     KeyStates[key] = 1;
+    KeyTaps[key] = 1;
 }
 
 void MouseButtonCallback(int button, int action) {
     const int code = MOUSE_BUTTON_LEFT + button;
-    if (button >= 0 && IsStateCode(code)) KeyStates[code] = (unsigned char)action;
+    if (button < 0 || !IsStateCode(code)) return;
+    KeyStates[code] = (unsigned char)action;
+    if (action != 0) KeyTaps[code] = 1;
 }
+
+bool PressedThisFrame(int code) { return IsStateCode(code) && (KeyStates[code] || KeyTaps[code]); }
+
+void ForgetKeyTaps() { memset(KeyTaps, 0, sizeof KeyTaps); }
 
 void MousePosCallback(int x, int y) {
     MouseDeltas[MOUSE_AXIS_X] = x - lastMouseX;

@@ -114,10 +114,15 @@ void ApplyExternalView() {
     external.ApplyView();
 }
 
+// The terrain draws the sky only when it has a map (commands run during
+// the event poll can make or drop one).
+bool FrameDrawsSky() { return currentTerrain && currentTerrain->ready && currentTerrain->HasMap(); }
+
 }  // namespace
 
 bool StartUp() {
     memset(KeyStates, 0, sizeof KeyStates);
+    ForgetKeyTaps();
     if (ReadConfig() != 0) {
         PrintEarly("Could not read configuration file, run config.exe!\n");
         return false;
@@ -163,14 +168,18 @@ void BeginFrame() {
     }
     frameTime = frameTimer.Lap();
     ProcessActions();
+    ForgetKeyTaps();
     Platform::SwapBuffers();
     mainCamera.ApplyView();
     if (externalCameraEnabled) {
         ApplyExternalView();
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    } else {
-        // The colour buffer keeps the last picture until the sky draws over it.
+    } else if (FrameDrawsSky()) {
+        // The sky covers the whole picture.
         glClear(GL_DEPTH_BUFFER_BIT);
+    } else {
+        // Nothing else covers it: old pixels (a closed console) would stay.
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
 }
 

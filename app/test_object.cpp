@@ -171,7 +171,7 @@ void DrawProbe(const Probe& probe) {
 
 void UpdateProbe() {
     Probe& probe = GetProbe();
-    if (KeyStates[kLaunchKey]) {
+    if (PressedThisFrame(kLaunchKey)) {
         float q[6];
         for (float& number : q) number = LaunchNumber();
         LaunchProbe(probe, q);

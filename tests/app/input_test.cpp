@@ -24,6 +24,7 @@ class Input : public testing::Test {
 protected:
     void SetUp() override {
         memset(KeyStates, 0, sizeof KeyStates);
+        ForgetKeyTaps();
         memset(MouseDeltas, 0, sizeof MouseDeltas);
         lastMouseX = lastMouseY = lastWheel = 0;
         ActionMap.clear();
@@ -124,6 +125,48 @@ TEST_F(Input, SwitchesToggleOncePerPress) {
     EXPECT_FALSE(Console::GetState().consoleOpen);
     EXPECT_FALSE(cursorFree);
     EXPECT_FALSE(paused);
+}
+
+// Pressed and released between two frames: the switches fire once all the
+// same, a movement key moves nothing, and the next frame sees no press.
+TEST_F(Input, TapsShorterThanAFrameFireTheSwitchesOnce) {
+    Bind("Console", kKeyC);
+    Bind("FreeCursor", kKeyF);
+    Bind("Pause", kKeyP);
+    Bind("CamMoveForward", kKeyW);
+    Bind("Quit", kEscape);
+    frameTime = 1;
+    for (int key : {kKeyC, kKeyF, kKeyP, kKeyW}) {
+        KeyCallback(key, 1);
+        KeyCallback(key, 0);
+    }
+    ProcessActions();
+    EXPECT_TRUE(Console::GetState().consoleOpen);
+    EXPECT_TRUE(cursorFree);
+    EXPECT_TRUE(paused);
+    ExpectVector(mainCamera.Position(), {0, 0, 0});
+    ForgetKeyTaps();
+    ProcessActions();
+    EXPECT_TRUE(Console::GetState().consoleOpen && cursorFree && paused);
+
+    MouseButtonCallback(0, 1);
+    MouseButtonCallback(0, 0);
+    EXPECT_TRUE(PressedThisFrame(MOUSE_BUTTON_LEFT));
+    ForgetKeyTaps();
+    EXPECT_FALSE(PressedThisFrame(MOUSE_BUTTON_LEFT));
+
+    KeyCallback(kEscape, 1);
+    KeyCallback(kEscape, 0);
+    ProcessActions();
+    EXPECT_TRUE(quitRequested);
+}
+
+TEST_F(Input, TapTakenByTheOpenConsoleIsNoPress) {
+    Console::GetState().consoleOpen = true;
+    KeyCallback(kKeyP, 1);  // typed into the input line
+    KeyCallback(kKeyP, 0);
+    EXPECT_FALSE(PressedThisFrame(kKeyP));
+    Console::ClearLine();
 }
 
 TEST_F(Input, MovementScalesWithFrameTimeAndSpeedAndAddsUp) {

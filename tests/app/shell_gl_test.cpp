@@ -21,6 +21,7 @@
 #include "app/config.h"
 #include "app/input.h"
 #include "app/platform.h"
+#include "app/profiler.h"
 #include "app/test_object.h"
 #include "console/console.h"
 #include "terrain/terrain.h"
@@ -139,6 +140,39 @@ TEST_F(ShellRun, StartsUpInOrderAndQuitsOnEscape) {
                                "Movement speed set to 10.00mps = 36.00kmh = 22.37mph\n",
                                "Available Console Commands:"});
     EXPECT_EQ(output.find("GLFW initialized\n"), 0u);  // nothing printed before it
+}
+
+// A press released before the next frame (a quick tap at a low frame rate)
+// still quits.
+TEST_F(ShellRun, EscapeTappedBetweenTwoFramesQuits) {
+    const std::string folder = MakeFolder(kConfig, "");
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EXIT(RunChildViewer(folder,
+                               [] {
+                                   Platform::OnKey(GLFW_KEY_ESCAPE, GLFW_PRESS);
+                                   Platform::OnKey(GLFW_KEY_ESCAPE, GLFW_RELEASE);
+                               }),
+                testing::ExitedWithCode(0), "");
+    ExpectInOrder(ReadFile(folder + "/output.txt"), {"[frames after the event: 1]\n", "Shutting down...\n"});
+}
+
+// Without a terrain nothing draws a background: the frame clears the
+// picture itself, so a closed console leaves no trace.
+TEST_F(ShellRun, FramesWithoutSkyStartFromAClearedPicture) {
+    const std::string folder = MakeFolder(kConfig, "");
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EXIT(RunChildViewer(folder,
+                               [] {
+                                   profilerEnabled = false;
+                                   Console::GetState().consoleOpen = false;
+                                   RunFrame();
+                                   // Bottom right, where the console panel was.
+                                   const Rgba p = ReadPixel(300, 20);
+                                   printf("[after closing %d %d %d]\n", p.r, p.g, p.b);
+                                   Platform::OnKey(GLFW_KEY_ESCAPE, GLFW_PRESS);
+                               }),
+                testing::ExitedWithCode(0), "");
+    ExpectInOrder(ReadFile(folder + "/output.txt"), {"[after closing 0 0 0]\n", "Shutting down...\n"});
 }
 
 TEST_F(ShellRun, ClosedWindowEndsTheLoopAfterOneMoreFrame) {

@@ -8,6 +8,7 @@
 #include "app/app_state.h"
 #include "app/camera.h"
 #include "app/input.h"
+#include "console/console.h"
 #include "resources/material_manager.h"
 #include "resources/render_state.h"
 #include "tests/support/console_capture.h"
@@ -166,6 +167,24 @@ TEST_F(TestObjectGlTest, KeyALaunchesAndPauseFreezesOnlyTheFlight) {
     paused = false;
     TestObject::UpdateProbe();
     EXPECT_NE(probe.position.x, launched.x);
+}
+
+TEST_F(TestObjectGlTest, KeyATappedBetweenTwoFramesLaunchesOnce) {
+    Probe& probe = TestObject::GetProbe();
+    probe = Probe{};
+    paused = true;
+    const bool consoleWasOpen = Console::GetState().consoleOpen;
+    Console::GetState().consoleOpen = false;
+    KeyCallback(65, 1);
+    KeyCallback(65, 0);
+    TestObject::UpdateProbe();
+    EXPECT_EQ(probe.position.z, 5.0f) << "launched";
+    const Vector3 launched = probe.position;
+    ForgetKeyTaps();
+    TestObject::UpdateProbe();
+    EXPECT_EQ(probe.position.x, launched.x) << "not launched again";
+    EXPECT_EQ(probe.position.y, launched.y);
+    Console::GetState().consoleOpen = consoleWasOpen;
 }
 
 class SceneSetUpTest : public TestObjectGlTest {
