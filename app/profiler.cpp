@@ -110,6 +110,10 @@ void End(ProfilerSection* section) {
     section->runs = 0;
 }
 
+void AbandonRuns() {
+    for (ProfilerSection* section : GetState().sections) section->begun = false;
+}
+
 void AddSample(ProfilerSection& s, uint32_t value) {
     const uint32_t old = s.samples[s.writeIndex];
     // 0 stands for "unknown, recompute from the ring".

@@ -56,6 +56,10 @@ void DrawAll();
 void DrawSection(ProfilerSection* section, float x, float y, float scale);
 std::vector<ProfilerSection*>& Sections();
 
+// Forgets every run in progress: called when the profiler is switched, so
+// that no run spans a time in which the profiler was off.
+void AbandonRuns();
+
 // One sample into the ring with the minimum, maximum, average and graph scale.
 void AddSample(ProfilerSection& section, uint32_t value);
 

@@ -58,7 +58,10 @@ public:
 class _Cmdprofiler : public Console::Command {
 public:
     _Cmdprofiler() { Console::RegisterCommand(this, "profiler", {}); }
-    void Execute(Values) override { ToggleFlag(profilerEnabled, "Profiler"); }
+    void Execute(Values) override {
+        ToggleFlag(profilerEnabled, "Profiler");
+        Profiler::AbandonRuns();
+    }
 } cmdProfiler;
 
 class _Cmdwireframe : public Console::Command {

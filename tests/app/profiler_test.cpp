@@ -174,6 +174,38 @@ TEST_F(ProfilerTest, SwitchedOffSectionsNeitherMeasureNorAdvance) {
     EXPECT_GT(s->elapsed, 0.25f);
 }
 
+// The "profiler" command switches inside the frame's own section: between
+// its Begin and End. Neither way round may a run take in the time off.
+TEST_F(ProfilerTest, NoRunSpansATimeTheProfilerWasOff) {
+    const auto toggle = [] {
+        profilerEnabled = !profilerEnabled;
+        Profiler::AbandonRuns();
+    };
+    ProfilerSection* s = Profiler::CreateSection("Frame", 0.25f, 1.0f);
+    Run(s, 50);
+    Profiler::Begin(s);
+    toggle();  // off inside a run
+    Profiler::End(s);
+    for (int frame = 0; frame < 100; ++frame) Run(s, 1000, 1000);
+    Profiler::Begin(s);
+    toggle();  // on again inside a run that was never begun
+    fakeNow += 20;
+    Profiler::End(s);
+    EXPECT_EQ(s->runs, 1u);
+    EXPECT_EQ(s->accumulatedTicks, 50u);
+
+    Profiler::Begin(s);
+    toggle();
+    fakeNow += uint64_t{1} << 30;  // a long command while off
+    toggle();
+    Profiler::End(s);
+    EXPECT_EQ(s->runs, 1u);
+    EXPECT_EQ(s->accumulatedTicks, 50u);
+
+    Run(s, 30);
+    EXPECT_EQ(s->samples[0], 40u) << "the runs measured while on";
+}
+
 TEST_F(ProfilerTest, MinimumMaximumAndAverageFollowTheRing) {
     ProfilerSection s = Ring(5);
     std::srand(7);
