@@ -32,7 +32,11 @@ bool Camera::ComputeProjection(uint32_t width, uint32_t height, float fov, float
     // The constant below, not a more precise pi, fixes the opening angle.
     float half = fov * 3.141592f / 360.0f;
     float newTanV = std::tan(half);
-    if (width == 0 || height == 0 || nearDist == farDist || newTanV == 0) {
+    // An opening of 180 degrees or more, a depth range that is empty or
+    // reversed, or a value too long to be a number (inf, NaN) draws nothing.
+    const bool validFov = fov > 0 && fov < 180 && newTanV > 0 && std::isfinite(newTanV);
+    const bool validDepth = std::isfinite(nearDist) && std::isfinite(farDist) && nearDist < farDist;
+    if (width == 0 || height == 0 || !validFov || !validDepth) {
         Console::Print("ERROR: Projection needs a size, a field of view and a depth range!\n");
         return false;
     }

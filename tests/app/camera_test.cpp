@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "tests/support/console_capture.h"
 
@@ -83,9 +84,17 @@ TEST(Camera, DegenerateProjectionIsRefused) {
     struct Case {
         uint32_t width, height;
         float fov, nearDist, farDist;
-    } cases[] = {{0, 768, 45, 0.5f, 5000}, {1024, 0, 45, 0.5f, 5000}, {1024, 768, 0, 0.5f, 5000},
-                 {1024, 768, 45, 7, 7}};
+    };
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {0, 768, 45, 0.5f, 5000},    {1024, 0, 45, 0.5f, 5000},   {1024, 768, 0, 0.5f, 5000},
+        {1024, 768, 45, 7, 7},       {1024, 768, 180, 0.5f, 5000}, {1024, 768, 360, 0.5f, 5000},
+        {1024, 768, 99999, 0.5f, 5000}, {1024, 768, inf, 0.5f, 5000}, {1024, 768, nan, 0.5f, 5000},
+        {1024, 768, 45, 10, 1},      {1024, 768, 45, 0.5f, inf},  {1024, 768, 45, inf, inf},
+        {1024, 768, 45, nan, 5000},
+    };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fov << " " << c.nearDist << " " << c.farDist);
         Camera camera = ViewerCamera();
         const Camera before = camera;
         ResetConsoleLog();

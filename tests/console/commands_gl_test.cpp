@@ -1,4 +1,5 @@
 #include <string>
+#include <vector>
 
 #include "app/camera.h"
 #include "console/console.h"
@@ -43,6 +44,25 @@ TEST_F(CommandsGl, FieldOfViewAndViewDistanceKeepEachOther) {
     EXPECT_FLOAT_EQ(mainCamera.nearDistance, 2);
     EXPECT_FLOAT_EQ(mainCamera.farDistance, 500);
     EXPECT_EQ(ConsoleLog(), " : camsetfov 60 \n\n : camsetviewdistance 2 500 \n\n");
+    mainCamera = saved;
+}
+
+// Values that would leave nothing to draw are refused and the projection kept.
+TEST_F(CommandsGl, NonsenseProjectionsAreRefused) {
+    const Camera saved = mainCamera;
+    mainCamera.SetProjection(640, 480, 45, 1, 1000);
+    const std::string tooLong(60, '9');  // beyond the float range: inf
+    for (const std::string& line : std::vector<std::string>{"camsetfov 180", "camsetfov 360", "camsetfov 99999", "camsetfov " + tooLong,
+                                   "camsetviewdistance 10 1", "camsetviewdistance 5 5",
+                                   "camsetviewdistance 1 " + tooLong}) {
+        SCOPED_TRACE(line);
+        ResetConsoleLog();
+        Type(line + "\n");
+        EXPECT_EQ(ConsoleLog(), " : " + line + " \nERROR: Projection needs a size, a field of view and a depth range!\n\n");
+        EXPECT_FLOAT_EQ(mainCamera.fieldOfView, 45);
+        EXPECT_FLOAT_EQ(mainCamera.nearDistance, 1);
+        EXPECT_FLOAT_EQ(mainCamera.farDistance, 1000);
+    }
     mainCamera = saved;
 }
 
