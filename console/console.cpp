@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/font.h"
+
 namespace Console {
 
 // Never destroyed: static destructors that print at exit still find it.
@@ -27,8 +29,10 @@ static bool EchoLogEnabled() {
 }
 
 static void NewLine(State& s) {
+    s.lineColorCode[s.currentLine] = Font::LastColorCode(s.log[s.currentLine]) + 1;  // npos + 1 is 0
     s.currentLine = (s.currentLine + 1) % kLogLines;
     s.log[s.currentLine].clear();
+    s.lineColorCode[s.currentLine] = 0;
 }
 
 void Print(const char* text) {

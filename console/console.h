@@ -25,6 +25,7 @@ constexpr int kParamSlots = 10;
 constexpr int kLogLines = 200;
 constexpr int kVisibleLines = 45;
 constexpr int kMaxScriptDepth = 16;  // scripts running scripts, self-runs included
+constexpr long kMaxScriptBytes = 1 << 20;  // a script is stopped after this many bytes
 
 // Base of every console command; each concrete command has one static
 // instance whose constructor fills name and params and calls AddCommand.
@@ -44,6 +45,10 @@ struct Node {
 
 struct State {
     std::string log[kLogLines];
+    // 1 + where the last colour code of a complete log line begins, 0 when
+    // it has none: the colour the line passes on to the rows below it, even
+    // when the code lies beyond the visible part.
+    size_t lineColorCode[kLogLines] = {};
     uint32_t currentLine = 0;
     uint32_t scrollOffset = 0;
     std::vector<Command*> commandList;

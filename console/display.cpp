@@ -44,11 +44,22 @@ void DrawBackground(uint32_t texture) {
     MaterialManager::EnableTexture2D();
 }
 
+// Text starting at the window's right edge is never seen.
+constexpr float kVisibleRight = 100;
+
+// Only the visible start of each line is drawn, whatever its length; a
+// colour code further on still colours the rows below, as it would if the
+// whole line were drawn.
 void DrawLog(const State& s) {
     int first = int(s.currentLine) - int(s.scrollOffset) - kVisibleLines;
     if (first < 0) first += kLogLines;
-    for (int row = 0; row < kVisibleLines; ++row)
-        Font::DrawText(s.log[(first + row) % kLogLines], kTextX, kFirstRowY + kTextSize * row, kTextSize, false);
+    for (int row = 0; row < kVisibleLines; ++row) {
+        const int index = (first + row) % kLogLines;
+        const std::string& line = s.log[index];
+        const bool cut = Font::DrawTextClipped(line, kTextX, kFirstRowY + kTextSize * row, kTextSize, kVisibleRight);
+        if (cut && s.lineColorCode[index] != 0)
+            Font::ApplyColorCode(std::string_view(line).substr(s.lineColorCode[index], 6));
+    }
 }
 
 void BuildInputLine(const State& s, std::string& line) {
@@ -84,7 +95,9 @@ void Draw() {
     DrawLog(s);
     static std::string inputLine;  // keeps its capacity from frame to frame
     BuildInputLine(s, inputLine);
-    Font::DrawText(inputLine, kTextX, kInputLineY, kTextSize, false);
+    // Nothing drawn after the input line takes its colour: its hints may be
+    // skipped with the rest of a long line.
+    Font::DrawTextClipped(inputLine, kTextX, kInputLineY, kTextSize, kVisibleRight);
     SetColor(1, 1, 1, 1);
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "console/console.h"
@@ -165,12 +166,16 @@ void Free() {
     fontLoaded = false;
 }
 
-void DrawText(std::string_view text, float x, float y, float size, bool rightAlign) {
-    if (!fontLoaded) return;
+namespace {
+
+// The glyph loop of DrawText; a character that would start at or beyond
+// `right` is not drawn and the rest of its line is skipped unread. True
+// when something was skipped.
+bool DrawGlyphs(std::string_view text, float x, float y, float size, float right) {
     const float scale = size / font.glyphs[0].dy;
     const float tabWidth = 2 * size;
-    if (rightAlign) x -= TextWidth(text, scale);
     const float lineStart = x;
+    bool skipped = false;
 
     MaterialManager::BindTexture(font.texture, 0);
     MaterialManager::EnableBlend();
@@ -181,12 +186,16 @@ void DrawText(std::string_view text, float x, float y, float size, bool rightAli
         if (c == '\n') {
             y += size;
             x = lineStart;
+        } else if (x >= right) {
+            skipped = true;
+            i = text.find('\n', i);
+            if (i == std::string_view::npos) break;
+            --i;  // the newline is handled next
         } else if (c == '\t') {
             x = (std::trunc(x / tabWidth) + 1) * tabWidth;
         } else if (c == '^') {
             if (text.size() - i - 1 < 6) break;  // an unfinished colour code ends the text
-            const char* code = text.data() + i + 1;
-            glColor3ub(HexByte(code), HexByte(code + 2), HexByte(code + 4));
+            ApplyColorCode(text.substr(i + 1, 6));
             i += 6;
         } else if (const Glyph* g = GlyphOf(static_cast<unsigned char>(c))) {
             const float w = g->dx * scale;
@@ -195,6 +204,30 @@ void DrawText(std::string_view text, float x, float y, float size, bool rightAli
         }
     }
     glEnd();
+    return skipped;
+}
+
+}  // namespace
+
+void DrawText(std::string_view text, float x, float y, float size, bool rightAlign) {
+    if (!fontLoaded) return;
+    if (rightAlign) x -= TextWidth(text, size / font.glyphs[0].dy);
+    DrawGlyphs(text, x, y, size, std::numeric_limits<float>::infinity());
+}
+
+bool DrawTextClipped(std::string_view text, float x, float y, float size, float right) {
+    return fontLoaded && DrawGlyphs(text, x, y, size, right);
+}
+
+void ApplyColorCode(std::string_view digits) {
+    glColor3ub(HexByte(digits.data()), HexByte(digits.data() + 2), HexByte(digits.data() + 4));
+}
+
+size_t LastColorCode(std::string_view text) {
+    size_t last = std::string_view::npos;
+    for (size_t i = text.find('^'); i != std::string_view::npos && text.size() - i - 1 >= 6; i = text.find('^', i + 7))
+        last = i;
+    return last;
 }
 
 }  // namespace Font

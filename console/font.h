@@ -12,4 +12,14 @@ void Free();
 // Understands "\n", "\t" and colour codes "^rrggbb". Takes a view so that
 // per-frame texts are drawn without copies.
 void DrawText(std::string_view text, float x, float y, float size, bool rightAlign);
+// DrawText, left-aligned, for text that may run far past the screen: a
+// character that would start at or beyond x = right is not drawn and the
+// rest of its line, colour codes included, is skipped unread, so the cost
+// follows what is visible. True when something was skipped.
+bool DrawTextClipped(std::string_view text, float x, float y, float size, float right);
+// Sets the OpenGL colour named by the six digits of a colour code.
+void ApplyColorCode(std::string_view digits);
+// Where the last colour code DrawText would apply in the text begins (its
+// "^"), or npos: the colour the text leaves behind.
+size_t LastColorCode(std::string_view text);
 }  // namespace Font

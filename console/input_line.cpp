@@ -1,5 +1,7 @@
 // The input line: every key is checked against the name tree and the
 // parameter types the moment it arrives; scripts are typed the same way.
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include "app/key_codes.h"
@@ -139,12 +141,24 @@ namespace {
 
 int scriptDepth = 0;
 
-void FeedScript(std::FILE* file) {
-    bool lineStart = true;
-    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) {
-        if (lineStart && c == '#') {
-            while (c != EOF && c != '\n') c = std::fgetc(file);
-            if (c == EOF) break;
+// Only a regular file ends: a folder reads nothing, and a device or a pipe
+// (/dev/zero) may never stop.
+bool IsRegularFile(const char* path) {
+    struct stat status;
+    return stat(path, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// Feeds the file to the console; false when it was stopped at the size limit.
+bool FeedScript(std::FILE* file) {
+    bool lineStart = true, comment = false;
+    for (long fed = 1;; ++fed) {
+        const int c = std::fgetc(file);
+        if (c == EOF) return true;
+        if (fed > kMaxScriptBytes) return false;
+        if (comment) {
+            comment = c != '\n';  // the comment's newline runs no line
+        } else if (lineStart && c == '#') {
+            comment = true;
         } else if (c == '\n') {
             KeyPressed(KEY_ENTER);
             lineStart = true;
@@ -164,7 +178,7 @@ void RunScript(const char* path) {
         Printf(150, "ERROR: Scripts nested deeper than %d, %s not run\n", kMaxScriptDepth, path);
         return;
     }
-    std::FILE* file = std::fopen(path, "r");
+    std::FILE* file = IsRegularFile(path) ? std::fopen(path, "r") : nullptr;
     if (file == nullptr) {
         Printf(50, "Scriptfile %s not found!\n", path);
         return;
@@ -174,7 +188,13 @@ void RunScript(const char* path) {
     s.autotype = false;
     ClearLine();
     ++scriptDepth;
-    FeedScript(file);
+    if (!FeedScript(file)) {
+        // The line cut in two is not left half typed.
+        ClearLine();
+        std::snprintf(message, sizeof message, "ERROR: Script %.90s is longer than %ld bytes, stopped there\n",
+                      path, kMaxScriptBytes);
+        Print(message);
+    }
     --scriptDepth;
     s.autotype = autotype;
     std::fclose(file);

@@ -148,6 +148,48 @@ TEST_F(ConsoleDisplay, InputLineShowsPromptValuesCursorAndHints) {
     }
 }
 
+// Lines far wider than the window (a script of long lines) draw only the
+// glyphs that start inside it, so a frame costs the same whatever the lines
+// hold; a colour code beyond the edge still colours the rows below, as it
+// would if the whole line were drawn.
+TEST_F(ConsoleDisplay, LongLinesDrawOnlyTheirVisibleStart) {
+    Console::Print((std::string(100000, 'a') + "^ff0000" + std::string(100000, 'b') + "\nc\n").c_str());
+    Type("script " + std::string(100000, 'x'));
+    // Seen at a tenth of its width: whatever were drawn past the window's
+    // edge (up to x = 1000) would be captured too.
+    const auto squeezed = CaptureOverlay([] {
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glScalef(0.1f, 1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        Console::Draw();
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+    });
+    std::map<int, std::vector<FeedbackQuad>> rows;
+    for (const FeedbackQuad& q : squeezed)
+        if (q.Bottom() - q.Top() < 3) rows[int(std::lround(q.Top()))].push_back(q);
+    struct Row {
+        int y;
+        size_t glyphs;
+        float lastLeft;  // at a tenth
+        Colour colour;
+    } expected[] = {
+        {88, 49, 9.8f, kText},            // glyphs at x = 2, 4, ..., 98
+        {94, 50, 9.9f, Colour{1, 0, 0}},  // the narrow "i" of "script" puts them at 13, 15, ..., 99
+    };
+    for (const Row& row : expected) {
+        SCOPED_TRACE(row.y);
+        ASSERT_EQ(rows.count(row.y), 1u);
+        ASSERT_EQ(rows.at(row.y).size(), row.glyphs);
+        EXPECT_NEAR(rows.at(row.y).back().Left(), row.lastLeft, 1e-3f);
+        ExpectColour(rows.at(row.y).back(), row.colour, int(row.glyphs) - 1);
+    }
+    ASSERT_EQ(rows.at(90).size(), 1u);
+    ExpectColour(rows.at(90)[0], Colour{1, 0, 0}, 0);
+}
+
 TEST_F(ConsoleDisplay, LeavesWhiteAndKeepsTheStateCacheInStep) {
     Type("camrotate ");
     CaptureOverlay(Console::Draw);

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <string>
 
 #include "app/overlay.h"
@@ -88,6 +90,51 @@ TEST_F(Script, MissingFileIsReported) {
     S().autotype = false;
     Type("script nosuch\n");
     EXPECT_EQ(ConsoleLog(), " : script nosuch \nScriptfile nosuch.csf not found!\n\n");
+}
+
+// Folders, devices and pipes are no script files: they would run nothing,
+// never end (/dev/zero) or wait for a writer for ever (a pipe).
+TEST_F(Script, OnlyRegularFilesRun) {
+    ASSERT_EQ(mkdir("d.csf", 0755), 0);
+    ASSERT_EQ(mkfifo("p.csf", 0644), 0);
+    for (const char* path : {"d.csf", "p.csf", "/dev/zero"}) {
+        ResetConsoleLog();
+        Console::RunScript(path);
+        EXPECT_EQ(ConsoleLog(), std::string("Scriptfile ") + path + " not found!\n");
+    }
+    ResetConsoleLog();
+    S().autotype = false;
+    Type("script d\n");
+    EXPECT_EQ(ConsoleLog(), " : script d \nScriptfile d.csf not found!\n\n");
+}
+
+// A script stops after 1 MB: what came before ran, the line cut in two is
+// dropped, nothing after it runs.
+TEST_F(Script, LongScriptStopsAtTheSizeLimit) {
+    KeepFlag wire(wireframeEnabled, false);
+    KeepFlag quadtree(drawQuadtree, false);
+    const std::string head = "wireframe\n#", cut = "drawquadtree\n";
+    // A comment that ends so that the last line starts 3 bytes before the limit.
+    const auto withComment = [&](size_t commentBytes) { return head + std::string(commentBytes, 'x') + "\n" + cut; };
+    std::string text = withComment(Console::kMaxScriptBytes - head.size() - 4);
+    ASSERT_EQ(text.size(), size_t(Console::kMaxScriptBytes) + cut.size() - 3);
+    ScratchDir::Write("big.csf", text);
+    Console::RunScript("big.csf");
+    EXPECT_EQ(ConsoleLog(), " : wireframe\nWireframe enabled\n\nERROR: Script big.csf is longer than 1048576 bytes, "
+                            "stopped there\n");
+    EXPECT_TRUE(wireframeEnabled);
+    EXPECT_FALSE(drawQuadtree);
+    EXPECT_EQ(S().typedName, "") << "the cut line is not left typed";
+    EXPECT_TRUE(S().autotype);
+
+    // Exactly at the limit the whole file runs.
+    text = withComment(Console::kMaxScriptBytes - head.size() - 1 - cut.size());
+    ASSERT_EQ(text.size(), size_t(Console::kMaxScriptBytes));
+    ScratchDir::Write("big.csf", text);
+    ResetConsoleLog();
+    Console::RunScript("big.csf");
+    EXPECT_TRUE(drawQuadtree);
+    EXPECT_EQ(ConsoleLog().find("ERROR"), std::string::npos);
 }
 
 TEST_F(Script, MissingFileMessageIsCutAtFortyNineCharacters) {

@@ -5,6 +5,7 @@
 void ResetConsoleLog() {
     Console::State& s = Console::GetState();
     for (std::string& line : s.log) line.clear();
+    for (size_t& code : s.lineColorCode) code = 0;
     s.currentLine = 0;
     s.scrollOffset = 0;
 }
