@@ -27,18 +27,6 @@ void FreeParticles(ParticleSystem* system) {
     system->liveCount = 0;
 }
 
-// Room for count particles in both arrays; false (with a message) when the
-// count is more than memory allows.
-bool AllocateParticles(ParticleSystem* system, uint32_t count) {
-    if (count == 0) return true;
-    system->particles = new (std::nothrow) Particle[count];
-    system->motion = new (std::nothrow) ParticleMotion[count];
-    if (system->particles && system->motion) return true;
-    FreeParticles(system);
-    Console::Printf(100, "ERROR: Not enough memory for %u particles\n", count);
-    return false;
-}
-
 // The draws are made in a fixed order so that a run is reproducible from
 // the generator's seed.
 void SpawnOne(const ParticleSystem* system, Particle& particle, ParticleMotion& motion) {
@@ -54,11 +42,31 @@ void SpawnOne(const ParticleSystem* system, Particle& particle, ParticleMotion& 
 
 }  // namespace
 
-void SpawnParticles(ParticleSystem* system) {
+ParticleArrays AllocateParticles(uint32_t count) {
+    ParticleArrays arrays;
+    if (count == 0) return arrays;
+    arrays.particles = new (std::nothrow) Particle[count];
+    arrays.motion = new (std::nothrow) ParticleMotion[count];
+    if (arrays.particles && arrays.motion) return arrays;
+    delete[] arrays.particles;
+    delete[] arrays.motion;
+    Console::Printf(100, "ERROR: Not enough memory for %u particles\n", count);
+    return {nullptr, nullptr, false};
+}
+
+void SpawnParticles(ParticleSystem* system, ParticleArrays arrays) {
     FreeParticles(system);
-    if (!AllocateParticles(system, system->count)) return;
+    system->particles = arrays.particles;
+    system->motion = arrays.motion;
     system->liveCount = system->count;
     for (uint32_t i = 0; i < system->count; ++i) SpawnOne(system, system->particles[i], system->motion[i]);
+}
+
+bool SpawnParticles(ParticleSystem* system) {
+    const ParticleArrays arrays = AllocateParticles(system->count);
+    if (!arrays.allocated) return false;
+    SpawnParticles(system, arrays);
+    return true;
 }
 
 void UpdateParticleSystems(float frameTime) {

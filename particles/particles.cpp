@@ -56,7 +56,9 @@ ParticleSystem* GetParticleSystem(uint32_t id) {
 
 int CreateParticleSystem() {
     if (table.nextId >= kParticleSlots) {
-        Console::PrintfLine(kMessageSize, "ERROR: No Particle System created: all IDs up to %d are used\n",
+        Console::PrintfLine(kMessageSize,
+                            "ERROR: No Particle System created: all IDs up to %d were handed out (IDs are never reused)
+",
                             kParticleSlots - 1);
         return 0;
     }
@@ -117,6 +119,10 @@ void InitParticleSystem(uint32_t id, uint32_t count, float lifetime, float size,
                         float g, float b, float a) {
     ParticleSystem* system = FindSystem(id);
     if (!system) return;
+    // A count beyond memory is refused before the system is touched: its
+    // particles and settings stay as they were.
+    const ParticleArrays arrays = AllocateParticles(count);
+    if (!arrays.allocated) return;
     system->texture = LoadParticleTexture(texture);
     system->lifetime = lifetime;
     system->size = size;
@@ -125,14 +131,14 @@ void InitParticleSystem(uint32_t id, uint32_t count, float lifetime, float size,
     system->color[2] = b;
     system->color[3] = a;
     system->count = count;
-    SpawnParticles(system);
-    Console::PrintfLine(kMessageSize, "Particle System [%d] initialized\n", static_cast<int>(id));
+    SpawnParticles(system, arrays);
+    Console::PrintfLine(kMessageSize, "Particle System [%d] initialized
+", static_cast<int>(id));
 }
 
 void ResetParticleSystem(uint32_t id, bool run) {
     ParticleSystem* system = FindSystem(id);
-    if (!system) return;
-    SpawnParticles(system);
+    if (!system || !SpawnParticles(system)) return;
     system->enabled = run;
     Console::PrintfLine(kMessageSize, "Particle System [%d] reset%s\n", static_cast<int>(id),
                         run ? " and enabled" : "");

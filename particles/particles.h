@@ -54,7 +54,19 @@ void ReleaseParticleSystems();  // empties the table and starts IDs at 1 again
 ParticleSystem* GetParticleSystem(uint32_t id);  // nullptr for an empty or invalid slot
 
 // Simulation and drawing
-void SpawnParticles(ParticleSystem* system);
+struct ParticleArrays {
+    Particle* particles = nullptr;
+    ParticleMotion* motion = nullptr;
+    bool allocated = true;  // false: the count did not fit in memory
+};
+// Room for count particles; not allocated (after an ERROR line) when the
+// count is more than memory allows.
+ParticleArrays AllocateParticles(uint32_t count);
+// Replaces the system's particles with count new ones in arrays of that size.
+void SpawnParticles(ParticleSystem* system, ParticleArrays arrays);
+// The same with arrays of its own; false, and the old particles kept, when
+// the count does not fit in memory.
+bool SpawnParticles(ParticleSystem* system);
 void UpdateParticleSystems(float frameTime);
 // Ages, moves and bounces the live particle at index by dt seconds. False
 // when it died: the last live particle then sits at index and must be

@@ -226,13 +226,14 @@ TEST_F(SimulationTest, ParticlesSwitchedOffFreezeEverySystem) {
     EXPECT_TRUE(LogLines().empty());
 }
 
-TEST_F(SimulationTest, CountBeyondMemoryIsRefusedWithoutParticles) {
+TEST_F(SimulationTest, CountBeyondMemoryIsRefusedAndTheOldParticlesKept) {
     ParticleSystem* s = SystemWithParticles(5);
+    const Particle* before = s->particles;
     s->count = 4294967295u;
-    SpawnParticles(s);
-    EXPECT_EQ(s->liveCount, 0u);
-    EXPECT_EQ(s->particles, nullptr);
-    EXPECT_EQ(LastLine().rfind("ERROR: ", 0), 0u);
+    EXPECT_FALSE(SpawnParticles(s));
+    EXPECT_EQ(s->liveCount, 5u);
+    EXPECT_EQ(s->particles, before);
+    EXPECT_EQ(LogLines(), std::vector<std::string>{"ERROR: Not enough memory for 4294967295 particles"});
 }
 
 }  // namespace

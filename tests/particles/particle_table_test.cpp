@@ -102,6 +102,39 @@ TEST_F(TableTest, InitialiseStoresEveryValueAndSpawnsButKeepsTheSwitches) {
     EXPECT_FALSE(s->enabled);
 }
 
+// A count beyond memory is refused before anything changes: the system
+// keeps its particles, its count and its settings, and lists as before.
+TEST_F(TableTest, CountBeyondMemoryIsRefusedBeforeTheSystemIsTouched) {
+    ParticleSystem* s = NewSystem();
+    InitParticleSystem(1, 40, 2, 0.5f, "no-such-spark.tga", 1, 0.5f, 0.25f, 0.75f);
+    s->enabled = true;
+    ResetConsoleLog();
+    ListParticleSystems();
+    const std::string listed = ConsoleLog();
+    const Particle* particles = s->particles;
+    const std::vector<std::pair<const char*, std::function<void()>>> refused = {
+        {"init", [] { InitParticleSystem(1, 2147483647u, 9, 9, "other.tga", 0, 0, 0, 0); }},
+        {"reset", [s] {
+             const uint32_t count = s->count;
+             s->count = 2147483647u;
+             ResetParticleSystem(1, false);
+             s->count = count;
+         }},
+    };
+    for (const auto& [what, run] : refused) {
+        SCOPED_TRACE(what);
+        ResetConsoleLog();
+        run();
+        EXPECT_EQ(LogLines(), std::vector<std::string>{"ERROR: Not enough memory for 2147483647 particles"});
+        EXPECT_EQ(s->particles, particles);
+        EXPECT_EQ(s->liveCount, 40u);
+        EXPECT_TRUE(s->enabled);
+        ResetConsoleLog();
+        ListParticleSystems();
+        EXPECT_EQ(ConsoleLog(), listed);
+    }
+}
+
 TEST_F(TableTest, TextureThatCannotBeLoadedStillConfirms) {
     ParticleSystem* s = NewSystem();
     s->texture = 9;
@@ -169,7 +202,11 @@ TEST_F(TableTest, CreationAfterId99IsRefusedWithOneErrorLine) {
     for (uint32_t id = 1; id <= 99; ++id) EXPECT_NE(GetParticleSystem(id), nullptr);
     EXPECT_EQ(GetParticleSystem(100), nullptr);
     DeleteParticleSystem(50);  // a freed slot does not come back into use
+    ResetConsoleLog();
     EXPECT_EQ(CreateParticleSystem(), 0);
+    // True also now that fewer than 99 exist.
+    EXPECT_EQ(LogLines(), std::vector<std::string>{"ERROR: No Particle System created: all IDs up to 99 were handed "
+                                                   "out (IDs are never reused)"});
 }
 
 const char* const kListHeader[] = {
