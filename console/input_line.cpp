@@ -191,9 +191,7 @@ void RunScript(const char* path) {
     if (!FeedScript(file)) {
         // The line cut in two is not left half typed.
         ClearLine();
-        std::snprintf(message, sizeof message, "ERROR: Script %.90s is longer than %ld bytes, stopped there\n",
-                      path, kMaxScriptBytes);
-        Print(message);
+        PrintfLine(150, "ERROR: Script %s is longer than %ld bytes, stopped there\n", path, kMaxScriptBytes);
     }
     --scriptDepth;
     s.autotype = autotype;
