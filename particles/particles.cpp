@@ -57,8 +57,7 @@ ParticleSystem* GetParticleSystem(uint32_t id) {
 int CreateParticleSystem() {
     if (table.nextId >= kParticleSlots) {
         Console::PrintfLine(kMessageSize,
-                            "ERROR: No Particle System created: all IDs up to %d were handed out (IDs are never reused)
-",
+                            "ERROR: No Particle System created: all IDs up to %d were handed out (IDs are never reused)\n",
                             kParticleSlots - 1);
         return 0;
     }
@@ -132,8 +131,7 @@ void InitParticleSystem(uint32_t id, uint32_t count, float lifetime, float size,
     system->color[3] = a;
     system->count = count;
     SpawnParticles(system, arrays);
-    Console::PrintfLine(kMessageSize, "Particle System [%d] initialized
-", static_cast<int>(id));
+    Console::PrintfLine(kMessageSize, "Particle System [%d] initialized\n", static_cast<int>(id));
 }
 
 void ResetParticleSystem(uint32_t id, bool run) {
