@@ -130,13 +130,13 @@ TEST_F(Input, SwitchesToggleOncePerPress) {
 // Pressed and released between two frames: the switches fire once all the
 // same, a movement key moves nothing, and the next frame sees no press.
 TEST_F(Input, TapsShorterThanAFrameFireTheSwitchesOnce) {
-    Bind("Console", kKeyC);
-    Bind("FreeCursor", kKeyF);
-    Bind("Pause", kKeyP);
-    Bind("CamMoveForward", kKeyW);
-    Bind("Quit", kEscape);
+    Bind("Console", KEY_C);
+    Bind("FreeCursor", KEY_F);
+    Bind("Pause", KEY_P);
+    Bind("CamMoveForward", KEY_W);
+    Bind("Quit", KEY_ESCAPE);
     frameTime = 1;
-    for (int key : {kKeyC, kKeyF, kKeyP, kKeyW}) {
+    for (int key : {KEY_C, KEY_F, KEY_P, KEY_W}) {
         KeyCallback(key, 1);
         KeyCallback(key, 0);
     }
@@ -155,17 +155,17 @@ TEST_F(Input, TapsShorterThanAFrameFireTheSwitchesOnce) {
     ForgetKeyTaps();
     EXPECT_FALSE(PressedThisFrame(MOUSE_BUTTON_LEFT));
 
-    KeyCallback(kEscape, 1);
-    KeyCallback(kEscape, 0);
+    KeyCallback(KEY_ESCAPE, 1);
+    KeyCallback(KEY_ESCAPE, 0);
     ProcessActions();
     EXPECT_TRUE(quitRequested);
 }
 
 TEST_F(Input, TapTakenByTheOpenConsoleIsNoPress) {
     Console::GetState().consoleOpen = true;
-    KeyCallback(kKeyP, 1);  // typed into the input line
-    KeyCallback(kKeyP, 0);
-    EXPECT_FALSE(PressedThisFrame(kKeyP));
+    KeyCallback(KEY_P, 1);  // typed into the input line
+    KeyCallback(KEY_P, 0);
+    EXPECT_FALSE(PressedThisFrame(KEY_P));
     Console::ClearLine();
 }
 
