@@ -113,8 +113,14 @@ void ResolveWindowSize(int& width, int& height) {
     }
 }
 
+// The window system keeps window sizes in 16 bits and cuts larger ones, and
+// the first image sent at such a size ends the process with an X error;
+// no driver here draws into more than this per side either.
+constexpr int kLargestWindowSide = 16384;
+
 bool OpenWindow(int width, int height, int colorBits, int depthBits, bool fullscreen) {
     ResolveWindowSize(width, height);
+    if (width > kLargestWindowSide || height > kLargestWindowSide) return false;
     const int channelBits = std::max(0, colorBits / 4);
     glfwDefaultWindowHints();
     for (int hint : {GLFW_RED_BITS, GLFW_GREEN_BITS, GLFW_BLUE_BITS, GLFW_ALPHA_BITS})
@@ -125,7 +131,13 @@ bool OpenWindow(int width, int height, int colorBits, int depthBits, bool fullsc
     window = glfwCreateWindow(width, height, "Quadscape", monitor, nullptr);
     if (!window) return false;
     glfwMakeContextCurrent(window);
-    return true;
+    // Nor more than this driver draws into.
+    GLint largest[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, largest);
+    if (width <= largest[0] && height <= largest[1]) return true;
+    glfwDestroyWindow(window);
+    window = nullptr;
+    return false;
 }
 
 GLFWwindow* Window() { return window; }

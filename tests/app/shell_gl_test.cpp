@@ -200,6 +200,20 @@ TEST_F(ShellRun, MissingWindowSettingsCountAsZeroAndTheWindowGetsADefaultSize) {
                    "[entries 0 0 0 0 0]\n", "[projection 640 480]\n", "Shutting down...\n"});
 }
 
+// Larger than any framebuffer the driver draws into: the start-up fails
+// cleanly instead of ending in an X error at the first buffer swap.
+TEST_F(ShellRun, HugeWindowCannotBeSetAndTheViewerEndsWithZero) {
+    const std::string folder = MakeFolder("[VIDEO]\nScreenX 100000\nScreenY 100000\nColorBits 32\nDepthBits 24\n", "");
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EXIT(
+        {
+            EnterRunFolder(folder);
+            exit(RunViewer() == 0 ? 0 : 4);
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ReadFile(folder + "/output.txt"), "GLFW initialized\nCould not set Video Mode\n");
+}
+
 TEST_F(ShellRun, WithoutADisplayGlfwFailsAndTheViewerEndsWithZero) {
     const std::string folder = MakeFolder(kConfig, "");
     ASSERT_FALSE(folder.empty());
