@@ -3,6 +3,7 @@
 # X server: types into the console, flies, toggles views, quits with Escape.
 # Usage: viewer_e2e.sh RUN_DIR XVFB_HELPER
 set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 run_dir=$1
 . "$2"
 
@@ -13,35 +14,7 @@ cd "$work"
 start_private_xvfb || exit 1
 export ALSOFT_DRIVERS=null QUADSCAPE_ECHO_LOG=1
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-# Waits until the mirrored log holds a text (fixed string), up to a time limit.
-wait_log() {
-  local text=$1 limit=${2:-30}
-  for _ in $(seq $((limit * 10))); do
-    grep -qF -- "$text" log.txt && return 0
-    sleep 0.1
-  done
-  fail "log never showed: $text"
-  return 1
-}
-
-# Waits until a text (fixed string) stands in the log more often than before.
-wait_more() {
-  local text=$1 before=$2
-  for _ in $(seq 300); do
-    [ "$(grep -cF -- "$text" log.txt)" -gt "$before" ] && return 0
-    sleep 0.1
-  done
-  fail "log never showed another: $text"
-}
-
-# Actions are read once per frame: hold the key across several frames.
-hold() { xdotool keydown "$1"; sleep "${2:-0.4}"; xdotool keyup "$1"; sleep 0.3; }
-command_line() { xdotool type --delay 40 "$1"; xdotool key Return; }
-shot() { sleep 1; /usr/bin/import -window root "$1.png"; }
-mean() { /usr/bin/convert "$1.png" -colorspace Gray -format "%[fx:mean]" info:; }
+. "$here/drive.sh"
 differs() { # pixels that differ noticeably between two screenshots
   /usr/bin/compare -metric AE -fuzz 5% "$1.png" "$2.png" null: 2>&1 | cut -d' ' -f1
 }

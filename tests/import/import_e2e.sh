@@ -4,6 +4,7 @@
 # lines, the absence of errors and a screenshot of textured land.
 # Usage: import_e2e.sh RUN_DIR XVFB_HELPER IMPORTER LAND_DIR
 set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 run_dir=$1 importer=$3 land=$4
 . "$2"
 
@@ -16,52 +17,50 @@ trap 'kill $viewer "$XVFB_PID" 2>/dev/null; [ -n "${QS_KEEP_SHOTS:-}" ] && cp "$
 cp -r "$run_dir"/. "$work"/
 cd "$work"
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$here/../e2e/drive.sh"
 
 "$importer" "$land/jacksboro.tif" >import.txt 2>&1 || { cat import.txt; echo "FAIL: import"; exit 1; }
 grep -qx "In the viewer (run in .), type in the console: script jacksboro" import.txt || fail "no script line: $(cat import.txt)"
 
 export ALSOFT_DRIVERS=null QUADSCAPE_ECHO_LOG=1
 
-wait_log() {
-  local text=$1 limit=${2:-60}
-  for _ in $(seq $((limit * 10))); do
-    grep -qF -- "$text" log.txt && return 0
-    sleep 0.1
-  done
-  fail "log never showed: $text"
-  return 1
-}
-hold() { xdotool keydown "$1"; sleep "${2:-0.4}"; xdotool keyup "$1"; sleep 0.3; }
-command_line() { xdotool type --delay 40 "$1"; xdotool key Return; }
-
 ./quadscape >stdout.txt 2>log.txt &
 viewer=$!
-wait_log "Available Console Commands:"
+wait_log "Available Console Commands:" 60
 command_line "a"
 wait_log "Autotype disabled"
 start=$(wc -l <log.txt)
 command_line "script jacksboro"
-wait_log "Loading Terrain jacksboro.raw..."
+wait_log "Loading Terrain jacksboro.raw..." 60
 # After start-up: the build of the imported map and nothing the viewer refused.
-wait_log "Built QuadTree: Nodes: 1365, Levels: 6" && wait_log "  Heightmap: 514.00kb"
+wait_log "Built QuadTree: Nodes: 1365, Levels: 6" 60 && wait_log "  Heightmap: 514.00kb" 60
 sleep 1
 tail -n +"$start" log.txt | grep -F "ERROR" && fail "the script printed an ERROR line"
 tail -n +"$start" log.txt | grep -qF "Terrain created" || fail "no Terrain created line"
 
-# Closes the console and looks: on a busy machine a frame can take seconds,
-# and a key released between two frames is never seen, so the press is held
-# across several and tried again while the picture still shows the console.
+# Closes the console. On a busy machine a frame can take seconds and a key
+# released between two frames is never seen, so after each try a typed
+# "autotype" + Enter tells: an open console logs the switch at its next
+# frame, a closed one does not (its letters then only launch and pause the
+# demonstration probe).
+for attempt in 1 2 3 4 5; do
+  hold grave 3
+  switched=$(grep -c "Autotype" log.txt)
+  command_line "autotype"
+  open=0
+  for _ in $(seq 150); do
+    [ "$(grep -c "Autotype" log.txt)" -gt "$switched" ] && { open=1; break; }
+    sleep 0.1
+  done
+  [ "$open" -eq 0 ] && break
+done
+[ "$open" -eq 0 ] || fail "the console never closed"
+# Land colours: texels clearly greener or redder than blue, unlike the sky.
 land_share=0
-for attempt in 1 2 3 4; do
-  hold grave 2
+for _ in 1 2 3; do
   sleep 3
   /usr/bin/import -window root land.png
-  # Land colours: texels clearly greener or redder than blue, unlike the
-  # sky and the console's dark blue panel.
   land_share=$(/usr/bin/convert land.png -scale 25% -fx "(g > b + 0.04 || r > b + 0.04) ? 1 : 0" -format "%[fx:mean]" info:)
-  echo "attempt $attempt: land covers $land_share of the picture"
   awk -v s="$land_share" 'BEGIN { exit !(s > 0.25) }' && break
 done
 mean=$(/usr/bin/convert land.png -colorspace Gray -format "%[fx:mean]" info:)
@@ -70,7 +69,7 @@ awk -v s="$land_share" 'BEGIN { exit !(s > 0.25) }' || fail "the screenshot show
 echo "land covers $land_share of the picture, mean grey $mean"
 
 hold Escape 5
-for _ in $(seq 100); do kill -0 "$viewer" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 300); do kill -0 "$viewer" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$viewer" 2>/dev/null; then
   fail "viewer still runs after Escape"
 else

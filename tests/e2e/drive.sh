@@ -1,0 +1,31 @@
+# Sourced by the end-to-end scripts: driving the viewer through X input and
+# reading its mirrored log (log.txt in the current folder).
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# Waits until the mirrored log holds a text (fixed string), up to a time limit.
+wait_log() {
+  local text=$1 limit=${2:-30}
+  for _ in $(seq $((limit * 10))); do
+    grep -qF -- "$text" log.txt && return 0
+    sleep 0.1
+  done
+  fail "log never showed: $text"
+  return 1
+}
+
+# Waits until a text (fixed string) stands in the log more often than before.
+wait_more() {
+  local text=$1 before=$2
+  for _ in $(seq 300); do
+    [ "$(grep -cF -- "$text" log.txt)" -gt "$before" ] && return 0
+    sleep 0.1
+  done
+  fail "log never showed another: $text"
+}
+
+# Actions are read once per frame: hold the key across several frames.
+hold() { xdotool keydown "$1"; sleep "${2:-0.4}"; xdotool keyup "$1"; sleep 0.3; }
+command_line() { xdotool type --delay 40 "$1"; xdotool key Return; }
+shot() { sleep 1; /usr/bin/import -window root "$1.png"; }
+mean() { /usr/bin/convert "$1.png" -colorspace Gray -format "%[fx:mean]" info:; }
