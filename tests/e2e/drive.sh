@@ -29,3 +29,16 @@ hold() { xdotool keydown "$1"; sleep "${2:-0.4}"; xdotool keyup "$1"; sleep 0.3;
 command_line() { xdotool type --delay 40 "$1"; xdotool key Return; }
 shot() { sleep 1; /usr/bin/import -window root "$1.png"; }
 mean() { /usr/bin/convert "$1.png" -colorspace Gray -format "%[fx:mean]" info:; }
+
+# Quits with Escape (held for the given seconds) and checks that the viewer
+# ($viewer) ends, with status 0, within 30 seconds.
+quit_viewer() {
+  hold Escape "${1:-0.4}"
+  for _ in $(seq 300); do kill -0 "$viewer" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$viewer" 2>/dev/null; then
+    fail "viewer still runs after Escape"
+  else
+    wait "$viewer"; local status=$?
+    [ "$status" -eq 0 ] || fail "viewer exited with $status"
+  fi
+}

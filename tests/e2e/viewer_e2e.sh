@@ -75,14 +75,7 @@ hold grave
 shot wireframe
 expect_changed flown wireframe
 
-hold Escape
-for _ in $(seq 100); do kill -0 "$viewer" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$viewer" 2>/dev/null; then
-  fail "viewer still runs after Escape"
-else
-  wait "$viewer"; status=$?
-  [ "$status" -eq 0 ] || fail "viewer exited with $status"
-fi
+quit_viewer
 grep -qF "Shutting down..." log.txt || fail "no shutdown line"
 
 if [ "$failures" -ne 0 ]; then

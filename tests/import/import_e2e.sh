@@ -68,14 +68,7 @@ awk -v m="$mean" 'BEGIN { exit !(m > 0.05) }' || fail "the screenshot is black (
 awk -v s="$land_share" 'BEGIN { exit !(s > 0.25) }' || fail "the screenshot shows little land ($land_share of it)"
 echo "land covers $land_share of the picture, mean grey $mean"
 
-hold Escape 5
-for _ in $(seq 300); do kill -0 "$viewer" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$viewer" 2>/dev/null; then
-  fail "viewer still runs after Escape"
-else
-  wait "$viewer"; status=$?
-  [ "$status" -eq 0 ] || fail "viewer exited with $status"
-fi
+quit_viewer 5
 
 if [ "$failures" -ne 0 ]; then
   echo "---- log ----"; tail -n 40 log.txt
