@@ -1,13 +1,12 @@
-// config.cfg: integer settings and the key bindings of the actions.
-//
-// The file is a stream of white-space separated tokens. "[VIDEO]" and
-// "[TERRAIN]" open sections of "Key value" pairs for the ConfigTable,
-// "[MAPPING]" a section of "Action KEYNAME" pairs for the ActionMap; any
-// other token outside those sections is skipped.
+// config.cfg: integer settings and the key bindings of the actions, read
+// once at start-up. The syntax, the settings, the actions and the key names
+// are those of formats/config_file.h, which the configuration tool shares.
 #pragma once
 #include <map>
 #include <string>
 #include <vector>
+
+#include "formats/config_file.h"
 
 namespace ConfigTable {
 // The integer stored under key; a missing key is inserted with value 0.
@@ -28,6 +27,7 @@ extern std::vector<ActionBinding> ActionMap;
 int ReadConfig();
 int ReadConfig(const char* path);
 
-// Input code of a key name ("KEY_A", "ESCAPE", "MOUSE_X", ...); 0 for any
-// other text.
-int KeyCodeFromName(const std::string& name);
+// One console line naming Quit and Console when they have no key (a binding
+// to a mouse axis or an unknown key name never fires), since then only
+// closing the window ends the viewer.
+void ReportActionsWithoutKey();

@@ -6,9 +6,9 @@
 #include "app/app_state.h"
 #include "app/camera.h"
 #include "app/config.h"
-#include "app/key_codes.h"
 #include "app/platform.h"
 #include "console/console.h"
+#include "formats/key_codes.h"
 
 unsigned char KeyStates[kKeyStateCount];
 unsigned char KeyTaps[kKeyStateCount];

@@ -32,9 +32,6 @@ int WheelPosition();  // accumulated wheel offsets, in notches
 void SetKeyRepeat(bool enabled);
 void SetCursorCaptured(bool captured);  // hidden and captured, or shown and free
 
-// Input code of a GLFW 3 key code; -1 for keys that have none.
-int TranslateKey(int glfwKey);
-
 // What the GLFW callbacks do, in GLFW 3 terms.
 void OnKey(int glfwKey, int glfwAction);
 void OnMouseButton(int button, int glfwAction);

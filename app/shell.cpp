@@ -142,6 +142,7 @@ bool StartUp() {
     InitTimer();
     InitCamera();
     InitInput();
+    ReportActionsWithoutKey();
 
     // The texture cache returns the background loaded above; a failed load is tried again.
     Console::Init();

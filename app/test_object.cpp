@@ -6,8 +6,8 @@
 #include "app/app_state.h"
 #include "app/camera.h"
 #include "app/input.h"
-#include "app/key_codes.h"
 #include "formats/data_files.h"
+#include "formats/key_codes.h"
 #include "resources/material_manager.h"
 #include "resources/sound.h"
 

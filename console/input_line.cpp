@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "app/key_codes.h"
 #include "console/console.h"
+#include "formats/key_codes.h"
 
 namespace Console {
 

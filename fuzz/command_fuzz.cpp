@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/key_codes.h"
 #include "app/shell.h"
 #include "console/console.h"
+#include "formats/key_codes.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

@@ -12,7 +12,7 @@ build="$root/build-fuzz"
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(config_fuzz script_fuzz keys_fuzz command_fuzz font_fuzz
+[ ${#targets[@]} -gt 0 ] || targets=(config_fuzz config_check_fuzz script_fuzz keys_fuzz command_fuzz font_fuzz
                                      tga_fuzz dds_fuzz program_fuzz heightmap_fuzz
                                      import_raw_fuzz import_tiff_fuzz)
 
@@ -45,6 +45,7 @@ seed() {
   for file in "$@"; do cp "$file" "$build/corpus/$target/$(sha1sum <"$file" | cut -c1-40)"; done
 }
 seed config_fuzz "$run/config.cfg" "$root/data/config.cfg"
+seed config_check_fuzz "$root/data/config.cfg"
 seed script_fuzz "$run/autoexec.csf" "$root"/fuzz/seeds/script/*
 seed keys_fuzz "$root"/fuzz/seeds/script/* "$root"/fuzz/seeds/keys/*
 # Command lines: the first byte picks the command; three sets of values

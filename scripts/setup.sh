@@ -10,7 +10,7 @@ shift $(( $# < 2 ? $# : 2 ))
 packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   libglfw3-dev libglew-dev libglu1-mesa-dev libopenal-dev libalut-dev openal-info
   xvfb xauth x11-utils libgl1-mesa-dri mesa-utils xdotool imagemagick
-  libfreetype-dev fonts-dejavu-core libstb-dev sox
+  libfreetype-dev fonts-dejavu-core libstb-dev sox libimgui-dev
   libgdal-dev gdal-bin python3 python-matplotlib-data
   clang libclang-rt-14-dev)
 

@@ -79,6 +79,16 @@ TEST(Config, BadValuesAreReportedOnTheConsole) {
                                 "ERROR: C has no value in " + path + "\n");
 }
 
+TEST(Config, ACutValueErrorKeepsItsNewline) {
+    const std::string key(300, 'K');
+    ReadText("[VIDEO] " + key + " abc [MAPPING] " + key);
+    const std::string log = ConsoleLog();
+    const std::string line = "ERROR: Value of " + key.substr(0, 149 - 16 - 1) + "\n";
+    ASSERT_EQ(log.size(), 2 * 149u);
+    EXPECT_EQ(log.substr(0, 149), line);
+    EXPECT_EQ(log.substr(149), "ERROR: Action " + key.substr(0, 149 - 14 - 1) + "\n");
+}
+
 TEST(Config, ReaderEndsOnAHugeToken) {
     ASSERT_EQ(ReadText("[VIDEO] " + std::string(1 << 20, 'K') + " 4 Y 2"), 0);
     EXPECT_EQ(ConfigTable::Get(std::string(1 << 20, 'K')), 4);
@@ -140,6 +150,23 @@ TEST(ConfigMapping, EveryReadAppendsToTheActionMap) {
     ReadText("[MAPPING] Quit ESCAPE");
     ASSERT_EQ(ReadConfig(WriteConfig("[MAPPING] Pause KEY_P").c_str()), 0);
     EXPECT_EQ(ActionMap.size(), 2u);
+}
+
+TEST(ConfigMapping, QuitOrConsoleWithoutAKeyIsNamedInOneLine) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"[MAPPING] Quit ESCAPE Console KEY_^", ""},
+        {"", "Quit and Console have no key: closing the window quits\n"},
+        {"[MAPPING] Console KEY_^", "Quit has no key: closing the window quits\n"},
+        {"[MAPPING] Quit MOUSE_LEFT", "Console has no key: closing the window quits\n"},
+        // An unknown key name binds code 0, which is the horizontal mouse axis.
+        {"[MAPPING] Quit KEY_O Console MOUSE_Y", "Quit and Console have no key: closing the window quits\n"},
+    };
+    for (const auto& [text, expected] : cases) {
+        ReadText(text);
+        ResetConsoleLog();
+        ReportActionsWithoutKey();
+        EXPECT_EQ(ConsoleLog(), expected) << text;
+    }
 }
 
 TEST(KeyCodeFromName, LettersDigitsAndKeypad) {

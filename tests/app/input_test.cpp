@@ -8,8 +8,8 @@
 #include "app/app_state.h"
 #include "app/camera.h"
 #include "app/config.h"
-#include "app/key_codes.h"
 #include "console/console.h"
+#include "formats/key_codes.h"
 #include "tests/support/console_capture.h"
 
 namespace {

@@ -6,9 +6,10 @@
 #include <cstring>
 #include <set>
 
+#include "app/glfw_keys.h"
 #include "app/input.h"
-#include "app/key_codes.h"
 #include "console/console.h"
+#include "formats/key_codes.h"
 
 namespace {
 
@@ -27,30 +28,30 @@ TEST(KeyTranslation, SpecialKeysByTable) {
         {GLFW_KEY_KP_EQUAL, 317},     {GLFW_KEY_KP_ENTER, 318},     {GLFW_KEY_NUM_LOCK, 319},
         {GLFW_KEY_CAPS_LOCK, 320},    {GLFW_KEY_SCROLL_LOCK, 321},  {GLFW_KEY_PAUSE, 322},
         {GLFW_KEY_LEFT_SUPER, 323},   {GLFW_KEY_RIGHT_SUPER, 324},  {GLFW_KEY_MENU, 325}};
-    for (const auto& [glfw3, code] : table) EXPECT_EQ(Platform::TranslateKey(glfw3), code) << glfw3;
+    for (const auto& [glfw3, code] : table) EXPECT_EQ(InputCodeOfGlfwKey(glfw3), code) << glfw3;
 }
 
 TEST(KeyTranslation, PrintableKeysKeepTheirCharacter) {
-    for (int key = 'A'; key <= 'Z'; ++key) EXPECT_EQ(Platform::TranslateKey(key), key);
-    for (int key = '0'; key <= '9'; ++key) EXPECT_EQ(Platform::TranslateKey(key), key);
+    for (int key = 'A'; key <= 'Z'; ++key) EXPECT_EQ(InputCodeOfGlfwKey(key), key);
+    for (int key = '0'; key <= '9'; ++key) EXPECT_EQ(InputCodeOfGlfwKey(key), key);
     for (int key : {' ', '\'', ',', '-', '.', '/', ';', '=', '[', '\\', ']'})
-        EXPECT_EQ(Platform::TranslateKey(key), key) << char(key);
+        EXPECT_EQ(InputCodeOfGlfwKey(key), key) << char(key);
 }
 
 TEST(KeyTranslation, GraveAccentIsTheCircumflexKey) {
-    EXPECT_EQ(Platform::TranslateKey(GLFW_KEY_GRAVE_ACCENT), '^');
+    EXPECT_EQ(InputCodeOfGlfwKey(GLFW_KEY_GRAVE_ACCENT), '^');
 }
 
 TEST(KeyTranslation, KeysWithoutAnInputCode) {
     for (int key : {GLFW_KEY_UNKNOWN, GLFW_KEY_WORLD_1, GLFW_KEY_WORLD_2, GLFW_KEY_PRINT_SCREEN,
                     GLFW_KEY_LAST + 1, 100000, -50, 0, 1, 255})
-        EXPECT_EQ(Platform::TranslateKey(key), -1) << key;
+        EXPECT_EQ(InputCodeOfGlfwKey(key), -1) << key;
 }
 
 TEST(KeyTranslation, NoTwoKeysShareACodeAndAllFitTheStateTable) {
     std::set<int> seen;
     for (int key = 0; key <= GLFW_KEY_LAST; ++key) {
-        const int code = Platform::TranslateKey(key);
+        const int code = InputCodeOfGlfwKey(key);
         if (code < 0) continue;
         EXPECT_TRUE(seen.insert(code).second) << "code " << code << " from key " << key;
         EXPECT_LT(code, MOUSE_BUTTON_LEFT);

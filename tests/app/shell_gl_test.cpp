@@ -214,6 +214,17 @@ TEST_F(ShellRun, HugeWindowCannotBeSetAndTheViewerEndsWithZero) {
     EXPECT_EQ(ReadFile(folder + "/output.txt"), "GLFW initialized\nCould not set Video Mode\n");
 }
 
+TEST_F(ShellRun, AnActionWithoutAKeyIsNamedOnceAfterTheCallbacksLine) {
+    const std::string folder = MakeFolder("[VIDEO]\nScreenX 320\nScreenY 240\n[MAPPING]\nQuit ESCAPE\n", "");
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EXIT(RunChildViewer(folder, [] { Platform::OnKey(GLFW_KEY_ESCAPE, GLFW_PRESS); }),
+                testing::ExitedWithCode(0), "");
+    const std::string output = ReadFile(folder + "/output.txt");
+    const std::string line = "Console has no key: closing the window quits\n";
+    ExpectInOrder(output, {"Mouse and Keyboard Callbacks registered\n", line, "Shutting down...\n"});
+    EXPECT_EQ(output.find(line), output.rfind(line));
+}
+
 TEST_F(ShellRun, WithoutADisplayGlfwFailsAndTheViewerEndsWithZero) {
     const std::string folder = MakeFolder(kConfig, "");
     ASSERT_FALSE(folder.empty());

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/key_codes.h"
 #include "console/console.h"
+#include "formats/key_codes.h"
 #include "tests/support/console_capture.h"
 
 // Types text key by key; a newline is the Enter key.

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Drives quadscape-config as a person would: sets an 800 x 600 window,
+# rebinds Quit to Q by clicking it and pressing the key, saves with Ctrl+S;
+# then the viewer opens at that size, ignores Escape and quits on Q.
+# Usage: config_tool_e2e.sh RUN_DIR XVFB_HELPER
+set -uo pipefail
+run_dir=$1
+. "$2"
+
+work=$(mktemp -d)
+tool=""; viewer=""
+cp -r "$run_dir"/. "$work"/
+cd "$work"
+start_private_xvfb || exit 1
+# Replaces the helper's trap: stops what this run started, then the server.
+trap 'kill $tool $viewer 2>/dev/null; kill "$XVFB_PID" 2>/dev/null; rm -rf "$work"' EXIT
+export ALSOFT_DRIVERS=null QUADSCAPE_ECHO_LOG=1
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# Clicks and waits until the tool has drawn the frame that answers it.
+click() { xdotool mousemove "$1" "$2" click 1; sleep 1.5; }
+press() { xdotool keydown "$1"; sleep 0.3; xdotool keyup "$1"; sleep 0.3; }
+hold() { xdotool keydown "$1"; sleep "${2:-0.4}"; xdotool keyup "$1"; sleep 0.3; }
+wait_log() {
+  for _ in $(seq 600); do grep -qF -- "$1" log.txt && return 0; sleep 0.1; done
+  fail "log never showed: $1"; return 1
+}
+
+cp config.cfg shipped.cfg
+./quadscape-config >tool.txt 2>&1 &
+tool=$!
+xdotool search --sync --name "quadscape-config" >/dev/null
+sleep 2
+# Places in the 720 x 600 window: the tabs, the first key of Quit on the
+# Controls tab, the width and height fields on the Display tab. Keys are held
+# across frames, as ImGui reads their state once per frame.
+click 168 19
+click 178 67; press q
+click 37 19
+click 200 71; press ctrl+a; xdotool type --delay 60 800
+click 200 121; press ctrl+a; xdotool type --delay 60 600; press Return
+sleep 1
+/usr/bin/import -window root -crop 720x600+0+0 tool.png
+xdotool key ctrl+s; sleep 1
+kill "$tool"; wait "$tool" 2>/dev/null; tool=""
+
+grep -qx "ScreenX 800" config.cfg || fail "config.cfg lacks ScreenX 800"
+grep -qx "ScreenY 600" config.cfg || fail "config.cfg lacks ScreenY 600"
+grep -qx "Quit KEY_Q" config.cfg || fail "config.cfg lacks Quit KEY_Q"
+grep -q "ESCAPE" config.cfg && fail "Escape is still bound"
+cmp -s config.cfg.bak shipped.cfg || fail "config.cfg.bak is not the previous file"
+./quadscape-config --check config.cfg || fail "the written file does not pass --check"
+
+./quadscape >stdout.txt 2>log.txt &
+viewer=$!
+wait_log "Available Console Commands:"
+window=$(xdotool search --name "Quadscape" | head -n1)
+size=$(xdotool getwindowgeometry "$window" | awk '/Geometry/ { print $2 }')
+[ "$size" = "800x600" ] || fail "the viewer's window is $size, not 800x600"
+# The window's own picture (GL content shows only in a shot of the root):
+# drawn inside the 800 x 600 corner, black beyond it.
+for _ in $(seq 30); do
+  sleep 1
+  /usr/bin/import -window root screen.png
+  inside=$(/usr/bin/convert screen.png -crop 800x600+0+0 -colorspace Gray -format '%[fx:mean]' info:)
+  awk -v m="$inside" 'BEGIN { exit !(m > 0.03) }' && break
+done
+beyond=$(/usr/bin/convert screen.png -crop 480x1024+800+0 -colorspace Gray -format '%[fx:mean]' info:)
+awk -v m="$inside" 'BEGIN { exit !(m > 0.03) }' || fail "the viewer's picture is black ($inside)"
+awk -v m="$beyond" 'BEGIN { exit !(m < 0.001) }' || fail "the picture reaches beyond 800 pixels ($beyond)"
+
+hold grave  # closes the console, which would take the letter q
+hold Escape
+sleep 1
+kill -0 "$viewer" 2>/dev/null || fail "Escape still quits"
+hold q
+for _ in $(seq 100); do kill -0 "$viewer" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$viewer" 2>/dev/null; then
+  fail "Q does not quit"
+else
+  wait "$viewer"; status=$?; viewer=""
+  [ "$status" -eq 0 ] || fail "viewer exited with $status"
+fi
+grep -qF "Shutting down..." log.txt || fail "no shutdown line"
+
+if [ "$failures" -ne 0 ]; then
+  echo "---- tool ----"; cat tool.txt; echo "---- config.cfg ----"; cat config.cfg
+  echo "---- log ----"; tail -n 30 log.txt
+  exit 1
+fi
+echo "configuration tool end-to-end run passed"
