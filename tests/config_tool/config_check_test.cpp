@@ -100,6 +100,17 @@ TEST(ConfigCheckFile, ManyProblemsAreCountedBeyondTheReportedOnes) {
     EXPECT_TRUE(result.blocked);
 }
 
+TEST(ConfigCheckModel, EditsMadeByTheToolAreReportedWithoutLines) {
+    ConfigModel model;
+    for (const auto& [action, key] : {std::pair<const char*, const char*>{"Quit", "Escape"}, {"Console", "^ (left of 1)"},
+                                      {"Pause", "P"}, {"CamMoveLeft", "KEY_P"}})
+        ASSERT_EQ(BindAction(model, action, key, false), "");
+    ASSERT_EQ(SetSetting(model, "ScreenX", 800), "");
+    std::vector<std::string> messages;
+    for (const Problem& p : CheckModel(model)) messages.push_back(std::to_string(p.line) + ": " + p.message);
+    EXPECT_EQ(messages, std::vector<std::string>{"0: KEY_P is bound to both Pause and CamMoveLeft"});
+}
+
 TEST(ConfigCheckFile, TokensAreShownQuotedEscapedAndCut) {
     EXPECT_EQ(QuoteToken("Jump"), "\"Jump\"");
     EXPECT_EQ(QuoteToken("a\"b\xe9"), "\"a\\x22b\\xe9\"");

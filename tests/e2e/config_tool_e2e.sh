@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Drives quadscape-config as a person would: sets an 800 x 600 window,
-# rebinds Quit to Q by clicking it and pressing the key, saves with Ctrl+S;
-# then the viewer opens at that size, ignores Escape and quits on Q.
+# rebinds Quit to Home by clicking it and pressing the key, saves with
+# Ctrl+S; then the viewer opens at that size, ignores Escape and quits on
+# Home (a key the open console leaves to the actions).
 # Usage: config_tool_e2e.sh RUN_DIR XVFB_HELPER
 set -uo pipefail
 run_dir=$1
@@ -36,7 +37,7 @@ sleep 2
 # Controls tab, the width and height fields on the Display tab. Keys are held
 # across frames, as ImGui reads their state once per frame.
 click 168 19
-click 178 67; press q
+click 178 67; press Home
 click 37 19
 click 200 71; press ctrl+a; xdotool type --delay 60 800
 click 200 121; press ctrl+a; xdotool type --delay 60 600; press Return
@@ -47,7 +48,7 @@ kill "$tool"; wait "$tool" 2>/dev/null; tool=""
 
 grep -qx "ScreenX 800" config.cfg || fail "config.cfg lacks ScreenX 800"
 grep -qx "ScreenY 600" config.cfg || fail "config.cfg lacks ScreenY 600"
-grep -qx "Quit KEY_Q" config.cfg || fail "config.cfg lacks Quit KEY_Q"
+grep -qx "Quit HOME" config.cfg || fail "config.cfg lacks Quit HOME"
 grep -q "ESCAPE" config.cfg && fail "Escape is still bound"
 cmp -s config.cfg.bak shipped.cfg || fail "config.cfg.bak is not the previous file"
 ./quadscape-config --check config.cfg || fail "the written file does not pass --check"
@@ -70,14 +71,13 @@ beyond=$(/usr/bin/convert screen.png -crop 480x1024+800+0 -colorspace Gray -form
 awk -v m="$inside" 'BEGIN { exit !(m > 0.03) }' || fail "the viewer's picture is black ($inside)"
 awk -v m="$beyond" 'BEGIN { exit !(m < 0.001) }' || fail "the picture reaches beyond 800 pixels ($beyond)"
 
-hold grave  # closes the console, which would take the letter q
-hold Escape
+hold Escape 1
 sleep 1
 kill -0 "$viewer" 2>/dev/null || fail "Escape still quits"
-hold q
+hold Home 1
 for _ in $(seq 100); do kill -0 "$viewer" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$viewer" 2>/dev/null; then
-  fail "Q does not quit"
+  fail "Home does not quit"
 else
   wait "$viewer"; status=$?; viewer=""
   [ "$status" -eq 0 ] || fail "viewer exited with $status"

@@ -20,6 +20,11 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
            });
 }
 
+// " (line N)" for a place in the file; nothing for bindings the tool made.
+std::string OnLine(const char* prefix, int line) {
+    return line > 0 ? " (" + std::string(prefix) + std::to_string(line) + ")" : "";
+}
+
 std::string DidYouMean(const char* name) { return std::string(" (did you mean \"") + name + "\"?)"; }
 
 std::string SectionHint(std::string_view token) {
@@ -139,8 +144,8 @@ private:
         }
         auto [entry, added] = result_.model.settings.try_emplace(spec->name, SettingValue{e.value, e.line});
         if (!added) {
-            problems_.Add(e.line, false, std::string(spec->name) + " is set again (first on line " +
-                                             std::to_string(entry->second.line) + "); the last value counts");
+            problems_.Add(e.line, false, std::string(spec->name) + " is set again" +
+                                             OnLine("first on line ", entry->second.line) + "; the last value counts");
             entry->second = SettingValue{e.value, e.line};
         }
         if (e.glued)
@@ -181,14 +186,14 @@ void CheckBindings(const ConfigModel& model, std::vector<Problem>& out) {
         if (!mismatch.empty()) out.push_back({b.line, false, mismatch});
         auto [pair, added] = seen.try_emplace({b.action, b.keyName}, b.line);
         if (!added) {
-            out.push_back({b.line, false, b.action + " is bound to " + b.keyName + " again (first on line " +
-                                              std::to_string(pair->second) + ")"});
+            out.push_back({b.line, false, b.action + " is bound to " + b.keyName + " again" +
+                                              OnLine("first on line ", pair->second)});
             continue;
         }
         auto [first, isFirst] = firstUse.try_emplace(b.keyName, &b);
         if (!isFirst && first->second->action != b.action && reported.insert({b.keyName, b.action}).second)
-            out.push_back({b.line, false, b.keyName + " is bound to both " + first->second->action + " (line " +
-                                              std::to_string(first->second->line) + ") and " + b.action});
+            out.push_back({b.line, false, b.keyName + " is bound to both " + first->second->action +
+                                              OnLine("line ", first->second->line) + " and " + b.action});
     }
 }
 
