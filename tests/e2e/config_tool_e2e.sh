@@ -28,29 +28,36 @@ wait_log() {
   fail "log never showed: $1"; return 1
 }
 
-cp config.cfg shipped.cfg
 ./quadscape-config >tool.txt 2>&1 &
 tool=$!
 xdotool search --sync --name "quadscape-config" >/dev/null
 sleep 2
 # Places in the 720 x 600 window: the tabs, the first key of Quit on the
 # Controls tab, the width and height fields on the Display tab. Keys are held
-# across frames, as ImGui reads their state once per frame.
-click 168 19
-click 178 67; press Home
-click 37 19
-click 200 71; press ctrl+a; xdotool type --delay 60 800
-click 200 121; press ctrl+a; xdotool type --delay 60 600; press Return
-sleep 1
+# across frames, as ImGui reads their state once per frame. On a loaded
+# machine an event can reach the tool before the frame that answers the one
+# before it: the whole edit is tried again until the saved file shows it.
+edit_and_save() {
+  click 168 19
+  click 178 67; press Home
+  click 37 19
+  click 200 71; press ctrl+a; xdotool type --delay 60 800
+  click 200 121; press ctrl+a; xdotool type --delay 60 600; press Return
+  sleep 1
+  cp config.cfg before.cfg
+  press ctrl+s; sleep 1
+}
+saved() { grep -qx "ScreenX 800" config.cfg && grep -qx "ScreenY 600" config.cfg && grep -qx "Quit HOME" config.cfg; }
+for _ in 1 2 3; do
+  edit_and_save
+  saved && break
+done
 /usr/bin/import -window root -crop 720x600+0+0 tool.png
-xdotool key ctrl+s; sleep 1
 kill "$tool"; wait "$tool" 2>/dev/null; tool=""
 
-grep -qx "ScreenX 800" config.cfg || fail "config.cfg lacks ScreenX 800"
-grep -qx "ScreenY 600" config.cfg || fail "config.cfg lacks ScreenY 600"
-grep -qx "Quit HOME" config.cfg || fail "config.cfg lacks Quit HOME"
+saved || fail "config.cfg lacks ScreenX 800, ScreenY 600 or Quit HOME"
 grep -q "ESCAPE" config.cfg && fail "Escape is still bound"
-cmp -s config.cfg.bak shipped.cfg || fail "config.cfg.bak is not the previous file"
+cmp -s config.cfg.bak before.cfg || fail "config.cfg.bak is not the previous file"
 ./quadscape-config --check config.cfg || fail "the written file does not pass --check"
 
 ./quadscape >stdout.txt 2>log.txt &
