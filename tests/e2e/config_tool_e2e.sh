@@ -6,6 +6,7 @@
 # Usage: config_tool_e2e.sh RUN_DIR XVFB_HELPER
 set -uo pipefail
 run_dir=$1
+here=$(cd "$(dirname "$0")" && pwd)
 . "$2"
 
 work=$(mktemp -d)
@@ -17,16 +18,10 @@ start_private_xvfb || exit 1
 trap 'kill $tool $viewer 2>/dev/null; kill "$XVFB_PID" 2>/dev/null; rm -rf "$work"' EXIT
 export ALSOFT_DRIVERS=null QUADSCAPE_ECHO_LOG=1
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$here/drive.sh"
 # Clicks and waits until the tool has drawn the frame that answers it.
 click() { xdotool mousemove "$1" "$2" click 1; sleep 1.5; }
 press() { xdotool keydown "$1"; sleep 0.3; xdotool keyup "$1"; sleep 0.3; }
-hold() { xdotool keydown "$1"; sleep "${2:-0.4}"; xdotool keyup "$1"; sleep 0.3; }
-wait_log() {
-  for _ in $(seq 600); do grep -qF -- "$1" log.txt && return 0; sleep 0.1; done
-  fail "log never showed: $1"; return 1
-}
 
 ./quadscape-config >tool.txt 2>&1 &
 tool=$!
@@ -62,7 +57,7 @@ cmp -s config.cfg.bak before.cfg || fail "config.cfg.bak is not the previous fil
 
 ./quadscape >stdout.txt 2>log.txt &
 viewer=$!
-wait_log "Available Console Commands:"
+wait_log "Available Console Commands:" 60
 window=$(xdotool search --name "Quadscape" | head -n1)
 size=$(xdotool getwindowgeometry "$window" | awk '/Geometry/ { print $2 }')
 [ "$size" = "800x600" ] || fail "the viewer's window is $size, not 800x600"
