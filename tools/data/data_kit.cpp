@@ -24,11 +24,9 @@ namespace {
 constexpr int kConsoleFontPixels = 13;
 constexpr int kSmallFontPixels = 10;
 
-bool AddFont(const std::string& fontPath, int pixels, const char* name, std::vector<DataFile>& files)
-{
+bool AddFont(const std::string& fontPath, int pixels, const char* name, std::vector<DataFile>& files) {
     GlfFont font;
-    if (!RasteriseGlfFont(fontPath, pixels, font))
-        return false;
+    if (!RasteriseGlfFont(fontPath, pixels, font)) return false;
     files.push_back({name, EncodeGlf(font)});
     return true;
 }
@@ -37,24 +35,20 @@ bool AddFont(const std::string& fontPath, int pixels, const char* name, std::vec
 // lower resolution. Each gets the demonstration basin at its own resolution,
 // so the basin has the same size in world units on every map. Returns the
 // 1024 map, from which the base map is painted.
-Heightmap AddHeightmaps(std::vector<DataFile>& files)
-{
+Heightmap AddHeightmaps(std::vector<DataFile>& files) {
     Heightmap map = GenerateHeightmap(2048);
     Heightmap baseMapSource;
     for (int size = 2048; size >= 256; size /= 2) {
-        if (size < 2048)
-            map = HalveHeightmap(map);
+        if (size < 2048) map = HalveHeightmap(map);
         Heightmap carved = map;
         CarveDemoBasin(carved);
         files.push_back({"terrain" + std::to_string(size) + ".raw", EncodeRawHeightmap(carved)});
-        if (size == 1024)
-            baseMapSource = carved;
+        if (size == 1024) baseMapSource = carved;
     }
     return baseMapSource;
 }
 
-void AddImages(const Heightmap& baseMapSource, std::vector<DataFile>& files)
-{
+void AddImages(const Heightmap& baseMapSource, std::vector<DataFile>& files) {
     files.push_back({kConsoleBackgroundFile, EncodeDds(MipChain(PaintConsoleBackground(512)), DdsFormat::Dxt1)});
     // The strip is drawn without mipmaps, and smaller levels would mix frames.
     files.push_back({kAnimationFile, EncodeDds({PaintAnimationAtlas()}, DdsFormat::Dxt5)});
@@ -69,10 +63,9 @@ void AddImages(const Heightmap& baseMapSource, std::vector<DataFile>& files)
     files.push_back({"spark.tga", EncodeTga(PaintSpark(64), 32)});
 }
 
-} // namespace
+}  // namespace
 
-bool BuildDataKit(const std::string& fontPath, std::vector<DataFile>& files)
-{
+bool BuildDataKit(const std::string& fontPath, std::vector<DataFile>& files) {
     files.clear();
     if (!AddFont(fontPath, kConsoleFontPixels, kConsoleFontFile, files) ||
         !AddFont(fontPath, kSmallFontPixels, kSmallFontFile, files))
@@ -83,8 +76,7 @@ bool BuildDataKit(const std::string& fontPath, std::vector<DataFile>& files)
     return true;
 }
 
-bool WriteDataKit(const std::string& directory)
-{
+bool WriteDataKit(const std::string& directory) {
     std::error_code error;
     std::filesystem::create_directories(directory, error);
     if (error) {
@@ -92,11 +84,9 @@ bool WriteDataKit(const std::string& directory)
         return false;
     }
     std::vector<DataFile> files;
-    if (!BuildDataKit(kDataKitFont, files))
-        return false;
+    if (!BuildDataKit(kDataKitFont, files)) return false;
     for (const DataFile& file : files)
-        if (!WriteFileBytes(directory + "/" + file.name, file.bytes))
-            return false;
+        if (!WriteFileBytes(directory + "/" + file.name, file.bytes)) return false;
     std::printf("quadscape-data: %zu files written to %s\n", files.size(), directory.c_str());
     return true;
 }

@@ -13,10 +13,9 @@ constexpr uint32_t kPixelFourCc = 0x4, kPixelRgb = 0x40, kPixelAlpha = 0x1;
 constexpr uint32_t kCapsComplex = 0x8, kCapsTexture = 0x1000, kCapsMipMap = 0x400000;
 constexpr uint32_t kCaps2CubeMapAllFaces = 0x200 | 0xFC00;
 
-uint32_t FourCc(const char* code)
-{
-    return static_cast<uint32_t>(code[0]) | static_cast<uint32_t>(code[1]) << 8 |
-           static_cast<uint32_t>(code[2]) << 16 | static_cast<uint32_t>(code[3]) << 24;
+uint32_t FourCc(const char* code) {
+    return static_cast<uint32_t>(code[0]) | static_cast<uint32_t>(code[1]) << 8 | static_cast<uint32_t>(code[2]) << 16 |
+           static_cast<uint32_t>(code[3]) << 24;
 }
 
 struct HeaderFields {
@@ -25,8 +24,7 @@ struct HeaderFields {
     bool cubeMap;
 };
 
-void PutHeader(Bytes& out, const HeaderFields& h)
-{
+void PutHeader(Bytes& out, const HeaderFields& h) {
     bool mipmapped = h.levels > 1;
     PutText(out, "DDS ");
     PutU32(out, 124);
@@ -37,10 +35,9 @@ void PutHeader(Bytes& out, const HeaderFields& h)
     // The reader takes this field as the byte size of level 0, also for
     // uncompressed files, where other writers store the row pitch.
     PutU32(out, static_cast<uint32_t>(DdsLevelSize(h.width, h.height, h.format)));
-    PutU32(out, 0); // depth
+    PutU32(out, 0);  // depth
     PutU32(out, static_cast<uint32_t>(h.levels));
-    for (int i = 0; i < 11; ++i)
-        PutU32(out, 0);
+    for (int i = 0; i < 11; ++i) PutU32(out, 0);
     // Pixel format.
     PutU32(out, 32);
     if (h.format == DdsFormat::Bgra) {
@@ -54,8 +51,7 @@ void PutHeader(Bytes& out, const HeaderFields& h)
     } else {
         PutU32(out, kPixelFourCc);
         PutU32(out, FourCc(h.format == DdsFormat::Dxt1 ? "DXT1" : "DXT5"));
-        for (int i = 0; i < 5; ++i)
-            PutU32(out, 0);
+        for (int i = 0; i < 5; ++i) PutU32(out, 0);
     }
     PutU32(out, kCapsTexture | (mipmapped || h.cubeMap ? kCapsComplex : 0) | (mipmapped ? kCapsMipMap : 0));
     PutU32(out, h.cubeMap ? kCaps2CubeMapAllFaces : 0);
@@ -67,12 +63,10 @@ void PutHeader(Bytes& out, const HeaderFields& h)
 // stb_dxt may emit equal end points; a DXT1 block with c0 <= c1 is in the
 // three-colour mode, where index 3 is transparent black under the RGBA
 // variant of DXT1 that the viewer uploads. Point such texels at c0 instead.
-void KeepDxt1Opaque(uint8_t* block)
-{
+void KeepDxt1Opaque(uint8_t* block) {
     uint32_t c0 = block[0] | block[1] << 8;
     uint32_t c1 = block[2] | block[3] << 8;
-    if (c0 > c1)
-        return;
+    if (c0 > c1) return;
     for (int i = 4; i < 8; ++i) {
         uint8_t bits = block[i];
         uint8_t fixed = 0;
@@ -84,8 +78,7 @@ void KeepDxt1Opaque(uint8_t* block)
     }
 }
 
-void PutCompressedLevel(Bytes& out, const Image& image, DdsFormat format)
-{
+void PutCompressedLevel(Bytes& out, const Image& image, DdsFormat format) {
     bool alpha = format == DdsFormat::Dxt5;
     uint8_t source[16 * 4];
     uint8_t block[16];
@@ -102,14 +95,12 @@ void PutCompressedLevel(Bytes& out, const Image& image, DdsFormat format)
                     s[3] = alpha ? t.a : 255;
                 }
             stb_compress_dxt_block(block, source, alpha ? 1 : 0, STB_DXT_HIGHQUAL);
-            if (!alpha)
-                KeepDxt1Opaque(block);
+            if (!alpha) KeepDxt1Opaque(block);
             out.insert(out.end(), block, block + (alpha ? 16 : 8));
         }
 }
 
-void PutLevel(Bytes& out, const Image& image, DdsFormat format)
-{
+void PutLevel(Bytes& out, const Image& image, DdsFormat format) {
     if (format != DdsFormat::Bgra) {
         PutCompressedLevel(out, image, format);
         return;
@@ -122,28 +113,23 @@ void PutLevel(Bytes& out, const Image& image, DdsFormat format)
     }
 }
 
-} // namespace
+}  // namespace
 
-size_t DdsLevelSize(int width, int height, DdsFormat format)
-{
-    if (format == DdsFormat::Bgra)
-        return static_cast<size_t>(width) * height * 4;
+size_t DdsLevelSize(int width, int height, DdsFormat format) {
+    if (format == DdsFormat::Bgra) return static_cast<size_t>(width) * height * 4;
     size_t blocks = static_cast<size_t>((width + 3) / 4) * ((height + 3) / 4);
     return blocks * (format == DdsFormat::Dxt1 ? 8 : 16);
 }
 
-Bytes EncodeDds(const std::vector<Image>& levels, DdsFormat format)
-{
+Bytes EncodeDds(const std::vector<Image>& levels, DdsFormat format) {
     assert(!levels.empty());
     Bytes out;
     PutHeader(out, {levels[0].width, levels[0].height, static_cast<int>(levels.size()), format, false});
-    for (const Image& level : levels)
-        PutLevel(out, level, format);
+    for (const Image& level : levels) PutLevel(out, level, format);
     return out;
 }
 
-Bytes EncodeDdsCubeMap(const CubeFaces& faces, DdsFormat format)
-{
+Bytes EncodeDdsCubeMap(const CubeFaces& faces, DdsFormat format) {
     assert(format != DdsFormat::Bgra);
     Bytes out;
     PutHeader(out, {faces[0].width, faces[0].height, 1, format, true});

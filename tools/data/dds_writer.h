@@ -11,9 +11,9 @@
 #include "tools/data/image.h"
 
 enum class DdsFormat {
-    Dxt1, // opaque colour, 8 bytes per 4×4 block
-    Dxt5, // colour with smooth alpha, 16 bytes per block
-    Bgra, // uncompressed, 4 bytes per texel
+    Dxt1,  // opaque colour, 8 bytes per 4×4 block
+    Dxt5,  // colour with smooth alpha, 16 bytes per block
+    Bgra,  // uncompressed, 4 bytes per texel
 };
 
 // Indexed by CubeFace; stored in kStoredFaceOrder.

@@ -9,7 +9,7 @@
 namespace {
 
 constexpr int kSheetWidth = 256;
-constexpr int kGap = 1; // transparent texels between cells, so linear filtering never bleeds
+constexpr int kGap = 1;  // transparent texels between cells, so linear filtering never bleeds
 
 struct Cell {
     int width = 0;
@@ -17,21 +17,17 @@ struct Cell {
     std::vector<uint8_t> coverage;  // width × line height
 };
 
-int RoundUpToPowerOfTwo(int value)
-{
+int RoundUpToPowerOfTwo(int value) {
     int p = 1;
-    while (p < value)
-        p *= 2;
+    while (p < value) p *= 2;
     return p;
 }
 
 // Draws the glyph of one character into a cell as high as the line, with
 // the baseline ascent texels below the top. A glyph that would stick out on
 // the left or right widens or shifts the cell instead of being clipped.
-bool RenderCell(FT_Face face, int code, int lineHeight, int ascent, Cell& cell)
-{
-    if (FT_Load_Char(face, static_cast<FT_ULong>(code), FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) != 0)
-        return false;
+bool RenderCell(FT_Face face, int code, int lineHeight, int ascent, Cell& cell) {
+    if (FT_Load_Char(face, static_cast<FT_ULong>(code), FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) != 0) return false;
     const FT_GlyphSlot slot = face->glyph;
     const FT_Bitmap& bitmap = slot->bitmap;
     int left = std::max(0, static_cast<int>(slot->bitmap_left));
@@ -41,8 +37,7 @@ bool RenderCell(FT_Face face, int code, int lineHeight, int ascent, Cell& cell)
     int top = ascent - slot->bitmap_top;
     for (unsigned row = 0; row < bitmap.rows; ++row) {
         int y = top + static_cast<int>(row);
-        if (y < 0 || y >= lineHeight)
-            continue;
+        if (y < 0 || y >= lineHeight) continue;
         for (unsigned col = 0; col < bitmap.width; ++col)
             cell.coverage[static_cast<size_t>(y) * cell.width + left + col] = bitmap.buffer[row * bitmap.pitch + col];
     }
@@ -50,8 +45,7 @@ bool RenderCell(FT_Face face, int code, int lineHeight, int ascent, Cell& cell)
 }
 
 // Shelf packing, left to right, top to bottom; returns the sheet height.
-int PlaceCells(std::vector<Cell>& cells, int lineHeight)
-{
+int PlaceCells(std::vector<Cell>& cells, int lineHeight) {
     int x = kGap, y = kGap;
     for (Cell& cell : cells) {
         if (x + cell.width + kGap > kSheetWidth) {
@@ -65,13 +59,11 @@ int PlaceCells(std::vector<Cell>& cells, int lineHeight)
     return RoundUpToPowerOfTwo(y + lineHeight + kGap);
 }
 
-void FillSheet(const std::vector<Cell>& cells, int lineHeight, GlfFont& font)
-{
+void FillSheet(const std::vector<Cell>& cells, int lineHeight, GlfFont& font) {
     // Luminance stays white everywhere: the colour comes from the current
     // OpenGL colour and the shape only from alpha, so no dark fringes appear.
     font.texels.assign(static_cast<size_t>(font.width) * font.height * 2, 0);
-    for (size_t i = 0; i < font.texels.size(); i += 2)
-        font.texels[i] = 255;
+    for (size_t i = 0; i < font.texels.size(); i += 2) font.texels[i] = 255;
     for (const Cell& cell : cells) {
         for (int y = 0; y < lineHeight; ++y)
             for (int x = 0; x < cell.width; ++x)
@@ -83,10 +75,9 @@ void FillSheet(const std::vector<Cell>& cells, int lineHeight, GlfFont& font)
     }
 }
 
-} // namespace
+}  // namespace
 
-bool RasteriseGlfFont(const std::string& fontPath, int pixelSize, GlfFont& font)
-{
+bool RasteriseGlfFont(const std::string& fontPath, int pixelSize, GlfFont& font) {
     FT_Library library;
     if (FT_Init_FreeType(&library) != 0) {
         std::fprintf(stderr, "ERROR: FreeType could not start\n");
@@ -94,8 +85,7 @@ bool RasteriseGlfFont(const std::string& fontPath, int pixelSize, GlfFont& font)
     }
     FT_Face face = nullptr;
     bool ok = FT_New_Face(library, fontPath.c_str(), 0, &face) == 0;
-    if (!ok)
-        std::fprintf(stderr, "ERROR: Cannot open font %s\n", fontPath.c_str());
+    if (!ok) std::fprintf(stderr, "ERROR: Cannot open font %s\n", fontPath.c_str());
     if (ok && FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize)) != 0) {
         std::fprintf(stderr, "ERROR: Font %s has no size %d\n", fontPath.c_str(), pixelSize);
         ok = false;
@@ -107,8 +97,7 @@ bool RasteriseGlfFont(const std::string& fontPath, int pixelSize, GlfFont& font)
         lineHeight = ascent + static_cast<int>((-face->size->metrics.descender + 63) >> 6);
         for (int code = kFirstGlfChar; ok && code <= kLastGlfChar; ++code)
             ok = RenderCell(face, code, lineHeight, ascent, cells[code - kFirstGlfChar]);
-        if (!ok)
-            std::fprintf(stderr, "ERROR: Font %s cannot render printable ASCII\n", fontPath.c_str());
+        if (!ok) std::fprintf(stderr, "ERROR: Font %s cannot render printable ASCII\n", fontPath.c_str());
     }
     if (ok) {
         font = GlfFont{};
@@ -118,19 +107,18 @@ bool RasteriseGlfFont(const std::string& fontPath, int pixelSize, GlfFont& font)
         font.lastChar = kLastGlfChar;
         FillSheet(cells, lineHeight, font);
     }
-    FT_Done_FreeType(library); // also releases the face
+    FT_Done_FreeType(library);  // also releases the face
     return ok;
 }
 
-Bytes EncodeGlf(const GlfFont& font)
-{
+Bytes EncodeGlf(const GlfFont& font) {
     Bytes out;
-    PutI32(out, 0); // texture name slot, filled in by whoever loads the file
+    PutI32(out, 0);  // texture name slot, filled in by whoever loads the file
     PutI32(out, font.width);
     PutI32(out, font.height);
     PutI32(out, font.firstChar);
     PutI32(out, font.lastChar);
-    PutI32(out, 0); // reserved
+    PutI32(out, 0);  // reserved
     for (const GlfGlyph& g : font.glyphs) {
         PutF32(out, g.dx);
         PutF32(out, g.dy);

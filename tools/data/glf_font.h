@@ -11,16 +11,16 @@
 #include "tools/data/byte_buffer.h"
 
 struct GlfGlyph {
-    float dx, dy;   // cell size in units of the sheet width, so dx / dy is the cell's aspect
-    float tx1, ty1; // top-left corner in the sheet
-    float tx2, ty2; // bottom-right corner
+    float dx, dy;    // cell size in units of the sheet width, so dx / dy is the cell's aspect
+    float tx1, ty1;  // top-left corner in the sheet
+    float tx2, ty2;  // bottom-right corner
 };
 
 struct GlfFont {
-    int width = 0, height = 0;          // sheet size in texels, powers of two
+    int width = 0, height = 0;  // sheet size in texels, powers of two
     int firstChar = 0, lastChar = 0;
-    std::vector<GlfGlyph> glyphs;        // lastChar - firstChar + 1 records
-    std::vector<uint8_t> texels;         // width × height × 2: luminance, alpha
+    std::vector<GlfGlyph> glyphs;  // lastChar - firstChar + 1 records
+    std::vector<uint8_t> texels;   // width × height × 2: luminance, alpha
 };
 
 // Rasterises printable ASCII from a TrueType file at pixelSize pixels per em;

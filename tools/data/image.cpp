@@ -5,20 +5,13 @@
 
 namespace {
 
-uint8_t ToByte(float value)
-{
-    return static_cast<uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
-}
+uint8_t ToByte(float value) { return static_cast<uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f)); }
 
-} // namespace
+}  // namespace
 
-Rgba ToRgba(float r, float g, float b, float a)
-{
-    return {ToByte(r), ToByte(g), ToByte(b), ToByte(a)};
-}
+Rgba ToRgba(float r, float g, float b, float a) { return {ToByte(r), ToByte(g), ToByte(b), ToByte(a)}; }
 
-Image HalveImage(const Image& image)
-{
+Image HalveImage(const Image& image) {
     Image half(std::max(1, image.width / 2), std::max(1, image.height / 2));
     int stepX = image.width > 1 ? 2 : 1;
     int stepY = image.height > 1 ? 2 : 1;
@@ -43,10 +36,8 @@ Image HalveImage(const Image& image)
     return half;
 }
 
-std::vector<Image> MipChain(const Image& image)
-{
+std::vector<Image> MipChain(const Image& image) {
     std::vector<Image> chain{image};
-    while (chain.back().width > 1 || chain.back().height > 1)
-        chain.push_back(HalveImage(chain.back()));
+    while (chain.back().width > 1 || chain.back().height > 1) chain.push_back(HalveImage(chain.back()));
     return chain;
 }

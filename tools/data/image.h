@@ -14,7 +14,7 @@ struct Rgba {
 struct Image {
     int width = 0;
     int height = 0;
-    std::vector<Rgba> texels; // width × height, row by row
+    std::vector<Rgba> texels;  // width × height, row by row
 
     Image() = default;
     Image(int w, int h) : width(w), height(h), texels(static_cast<size_t>(w) * h) {}

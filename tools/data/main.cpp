@@ -4,8 +4,7 @@
 
 #include "tools/data/data_kit.h"
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "Usage: quadscape-data OUTPUT_DIRECTORY\n");
         return 2;

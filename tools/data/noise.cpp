@@ -15,16 +15,13 @@ constexpr float kGradients[kGradientCount * 2] = {
 };
 
 // std::floor is a library call without SSE4.1; this is the hot path.
-int FloorToInt(float value)
-{
+int FloorToInt(float value) {
     int truncated = static_cast<int>(value);
     return value < static_cast<float>(truncated) ? truncated - 1 : truncated;
 }
 
-int Wrap(int value, int period)
-{
-    if (period <= 0)
-        return value;
+int Wrap(int value, int period) {
+    if (period <= 0) return value;
     int r = value % period;
     return r < 0 ? r + period : r;
 }
@@ -33,10 +30,10 @@ struct Corner {
     float gx, gy, v;
 };
 
-Corner CornerAt(int ix, int iy, float fx, float fy, uint32_t seed, int period)
-{
+Corner CornerAt(int ix, int iy, float fx, float fy, uint32_t seed, int period) {
     // A light hash is enough here: only its top four bits pick the gradient.
-    uint32_t h = static_cast<uint32_t>(Wrap(ix, period)) * 0x27d4eb2du ^ static_cast<uint32_t>(Wrap(iy, period)) * 0x165667b1u ^ seed * 0x9e3779b9u;
+    uint32_t h = static_cast<uint32_t>(Wrap(ix, period)) * 0x27d4eb2du ^
+                 static_cast<uint32_t>(Wrap(iy, period)) * 0x165667b1u ^ seed * 0x9e3779b9u;
     h ^= h >> 15;
     h *= 0x85ebca6bu;
     h ^= h >> 13;
@@ -44,10 +41,9 @@ Corner CornerAt(int ix, int iy, float fx, float fy, uint32_t seed, int period)
     return {g[0], g[1], g[0] * fx + g[1] * fy};
 }
 
-} // namespace
+}  // namespace
 
-uint32_t Hash3(uint32_t a, uint32_t b, uint32_t c)
-{
+uint32_t Hash3(uint32_t a, uint32_t b, uint32_t c) {
     uint32_t h = a * 0x8da6b343u ^ b * 0xd8163841u ^ c * 0xcb1ab31fu;
     h ^= h >> 16;
     h *= 0x7feb352du;
@@ -57,13 +53,11 @@ uint32_t Hash3(uint32_t a, uint32_t b, uint32_t c)
     return h;
 }
 
-float HashUnit(uint32_t a, uint32_t b, uint32_t c)
-{
+float HashUnit(uint32_t a, uint32_t b, uint32_t c) {
     return static_cast<float>(Hash3(a, b, c) >> 8) * (1.0f / 16777216.0f);
 }
 
-NoiseSample GradientNoise(float x, float y, uint32_t seed, int period)
-{
+NoiseSample GradientNoise(float x, float y, uint32_t seed, int period) {
     int ix = FloorToInt(x);
     int iy = FloorToInt(y);
     float fx = x - static_cast<float>(ix);
@@ -90,14 +84,14 @@ NoiseSample GradientNoise(float x, float y, uint32_t seed, int period)
     return s;
 }
 
-float Fbm(float x, float y, int octaves, uint32_t seed, int period)
-{
+float Fbm(float x, float y, int octaves, uint32_t seed, int period) {
     float sum = 0.0f;
     float amplitude = 1.0f;
     float frequency = 1.0f;
     for (int i = 0; i < octaves; ++i) {
         int octavePeriod = period > 0 ? period << i : 0;
-        sum += amplitude * GradientNoise(x * frequency, y * frequency, seed + static_cast<uint32_t>(i) * 101u, octavePeriod).value;
+        sum += amplitude *
+               GradientNoise(x * frequency, y * frequency, seed + static_cast<uint32_t>(i) * 101u, octavePeriod).value;
         amplitude *= 0.5f;
         frequency *= 2.0f;
     }

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 struct NoiseSample {
-    float value; // about -0.7 to 0.7
-    float ddx;   // partial derivatives, used to damp detail on slopes
+    float value;  // about -0.7 to 0.7
+    float ddx;    // partial derivatives, used to damp detail on slopes
     float ddy;
 };
 
@@ -28,8 +28,7 @@ float HashUnit(uint32_t a, uint32_t b, uint32_t c);
 
 // Shaping of noise and colours: 0 below edge0, 1 above edge1, a smooth
 // S-curve between.
-inline float SmoothStep(float edge0, float edge1, float x)
-{
+inline float SmoothStep(float edge0, float edge1, float x) {
     float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
     return t * t * (3.0f - 2.0f * t);
 }

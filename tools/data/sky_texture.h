@@ -6,7 +6,7 @@
 #include "tools/data/dds_writer.h"
 
 struct Direction {
-    float x, y, z; // world space, y up; not normalised
+    float x, y, z;  // world space, y up; not normalised
 };
 
 // The world direction of the texel centre at s, t (0..1, t = 0 is the first

@@ -13,8 +13,7 @@ constexpr float kPi = 3.14159265f;
 // a one-texel ramp gives antialiased outlines.
 float Coverage(float d) { return std::clamp(0.5f - d, 0.0f, 1.0f); }
 
-float BoxDistance(float x, float y, float halfWidth, float halfHeight, float radius)
-{
+float BoxDistance(float x, float y, float halfWidth, float halfHeight, float radius) {
     float qx = std::fabs(x) - halfWidth + radius, qy = std::fabs(y) - halfHeight + radius;
     float outside = std::sqrt(std::max(qx, 0.0f) * std::max(qx, 0.0f) + std::max(qy, 0.0f) * std::max(qy, 0.0f));
     return outside + std::min(std::max(qx, qy), 0.0f) - radius;
@@ -24,8 +23,7 @@ struct Colour {
     float r, g, b;
 };
 
-void Over(Colour& base, Colour top, float alpha)
-{
+void Over(Colour& base, Colour top, float alpha) {
     base.r = Mix(base.r, top.r, alpha);
     base.g = Mix(base.g, top.g, alpha);
     base.b = Mix(base.b, top.b, alpha);
@@ -34,8 +32,7 @@ void Over(Colour& base, Colour top, float alpha)
 // One frame of the emblem, x and y in texels from the frame centre. phase
 // runs from 0 to 1 over the loop; everything in the picture is periodic in
 // it, so frame 28 leads smoothly back to frame 0.
-Rgba EmblemTexel(float x, float y, float phase)
-{
+Rgba EmblemTexel(float x, float y, float phase) {
     const float halfW = kAnimationFrameWidth * 0.5f, halfH = kAnimationFrameHeight * 0.5f;
     float panel = BoxDistance(x, y, halfW - 0.5f, halfH - 0.5f, 10.0f);
     Colour c{Mix(0.05f, 0.10f, (y + halfH) / kAnimationFrameHeight), 0.10f, 0.22f};
@@ -62,10 +59,9 @@ Rgba EmblemTexel(float x, float y, float phase)
     return ToRgba(c.r, c.g, c.b, Coverage(panel));
 }
 
-} // namespace
+}  // namespace
 
-Image PaintConsoleBackground(int size)
-{
+Image PaintConsoleBackground(int size) {
     Image image(size, size);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
@@ -82,11 +78,9 @@ Image PaintConsoleBackground(int size)
     return image;
 }
 
-Image PaintAnimationAtlas()
-{
+Image PaintAnimationAtlas() {
     Image atlas(kAnimationAtlasWidth, kAnimationAtlasHeight);
-    for (Rgba& t : atlas.texels)
-        t = Rgba{0, 0, 0, 0};
+    for (Rgba& t : atlas.texels) t = Rgba{0, 0, 0, 0};
     for (int frame = 0; frame < kAnimationFrames; ++frame) {
         float phase = static_cast<float>(frame) / kAnimationFrames;
         for (int y = 0; y < kAnimationFrameHeight; ++y)
@@ -97,8 +91,7 @@ Image PaintAnimationAtlas()
     return atlas;
 }
 
-Image PaintSphereMarker(int size)
-{
+Image PaintSphereMarker(int size) {
     Image image(size, size);
     float radius = size * 0.5f - 1.0f;
     for (int y = 0; y < size; ++y)
@@ -117,8 +110,7 @@ Image PaintSphereMarker(int size)
     return image;
 }
 
-Image PaintSpark(int size)
-{
+Image PaintSpark(int size) {
     Image image(size, size);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {

@@ -12,14 +12,13 @@ struct Weights {
 };
 
 struct Ground {
-    float height;       // world units
-    float gradX, gradZ; // rise per unit run
-    float variation;    // slow noise, -1 to 1
+    float height;        // world units
+    float gradX, gradZ;  // rise per unit run
+    float variation;     // slow noise, -1 to 1
 };
 
 // Bilinear height at fractional sample coordinates, clamped to the map.
-float HeightAt(const Heightmap& map, float x, float z)
-{
+float HeightAt(const Heightmap& map, float x, float z) {
     float limit = static_cast<float>(map.mapSize);
     x = std::clamp(x, 0.0f, limit);
     z = std::clamp(z, 0.0f, limit);
@@ -30,21 +29,21 @@ float HeightAt(const Heightmap& map, float x, float z)
                Mix(map.HeightAt(cx, cz + 1), map.HeightAt(cx + 1, cz + 1), fx), fz);
 }
 
-Ground GroundUnderTexel(const Heightmap& map, int size, int i, int j)
-{
+Ground GroundUnderTexel(const Heightmap& map, int size, int i, int j) {
     float scale = static_cast<float>(map.mapSize) / size;
     float x = (i + 0.5f) * scale, z = (j + 0.5f) * scale;
     float u = static_cast<float>(i) / size, v = static_cast<float>(j) / size;
     return {HeightAt(map, x, z), (HeightAt(map, x + 1.0f, z) - HeightAt(map, x - 1.0f, z)) * 0.5f,
-            (HeightAt(map, x, z + 1.0f) - HeightAt(map, x, z - 1.0f)) * 0.5f, Fbm(u * 24.0f, v * 24.0f, 4, 7000u) * 1.6f};
+            (HeightAt(map, x, z + 1.0f) - HeightAt(map, x, z - 1.0f)) * 0.5f,
+            Fbm(u * 24.0f, v * 24.0f, 4, 7000u) * 1.6f};
 }
 
-Weights MaterialWeights(const Ground& g)
-{
+Weights MaterialWeights(const Ground& g) {
     float slope = std::sqrt(g.gradX * g.gradX + g.gradZ * g.gradZ);
     float sand = 1.0f - SmoothStep(kWaterLevel + 0.6f, kWaterLevel + 3.0f + g.variation, g.height);
     float snow = SmoothStep(82.0f, 96.0f, g.height + g.variation * 8.0f) * (1.0f - SmoothStep(0.7f, 1.1f, slope));
-    float rock = std::max(SmoothStep(0.45f, 0.85f, slope + g.variation * 0.1f), SmoothStep(70.0f, 100.0f, g.height) * 0.5f);
+    float rock =
+        std::max(SmoothStep(0.45f, 0.85f, slope + g.variation * 0.1f), SmoothStep(70.0f, 100.0f, g.height) * 0.5f);
     rock *= 1.0f - snow;
     float grass = std::max(0.0f, 1.0f - sand - snow - rock);
     float total = rock + grass + sand + snow;
@@ -57,8 +56,7 @@ struct Colour {
 
 Colour Blend(Colour a, Colour b, float t) { return {Mix(a.r, b.r, t), Mix(a.g, b.g, t), Mix(a.b, b.b, t)}; }
 
-Colour BaseColour(const Ground& g, const Weights& w)
-{
+Colour BaseColour(const Ground& g, const Weights& w) {
     const Colour lakeBed{0.36f, 0.34f, 0.27f}, sandColour{0.78f, 0.72f, 0.52f};
     const Colour meadow{0.33f, 0.47f, 0.17f}, dryGrass{0.52f, 0.52f, 0.27f}, forest{0.15f, 0.29f, 0.11f};
     const Colour rockColour{0.47f, 0.44f, 0.41f}, snowColour{0.94f, 0.95f, 0.98f};
@@ -71,8 +69,7 @@ Colour BaseColour(const Ground& g, const Weights& w)
 }
 
 // Soft sunlight from the upper left of the map, never fully dark.
-float Light(const Ground& g)
-{
+float Light(const Ground& g) {
     const float sun[3] = {-0.48f, 0.72f, -0.50f};
     float nx = -g.gradX, ny = 1.0f, nz = -g.gradZ;
     float length = std::sqrt(nx * nx + ny * ny + nz * nz);
@@ -81,8 +78,7 @@ float Light(const Ground& g)
 }
 
 // Periodic value for tileable maps: Fbm with the period matched to the size.
-float TileableFbm(int x, int y, int size, int basePeriod, int octaves, uint32_t seed)
-{
+float TileableFbm(int x, int y, int size, int basePeriod, int octaves, uint32_t seed) {
     float u = static_cast<float>(x) * basePeriod / size;
     float v = static_cast<float>(y) * basePeriod / size;
     return Fbm(u, v, octaves, seed, basePeriod);
@@ -91,10 +87,9 @@ float TileableFbm(int x, int y, int size, int basePeriod, int octaves, uint32_t 
 // Height as the base map's alpha; 255 is kept for untagged maps.
 float HeightTag(float height) { return std::min(height / 128.0f, 254.0f / 255.0f); }
 
-} // namespace
+}  // namespace
 
-Image PaintBaseMap(const Heightmap& map, int size)
-{
+Image PaintBaseMap(const Heightmap& map, int size) {
     Image image(size, size);
     for (int j = 0; j < size; ++j)
         for (int i = 0; i < size; ++i) {
@@ -106,8 +101,7 @@ Image PaintBaseMap(const Heightmap& map, int size)
     return image;
 }
 
-Image PaintBlendMap(const Heightmap& map, int size)
-{
+Image PaintBlendMap(const Heightmap& map, int size) {
     Image image(size, size);
     for (int j = 0; j < size; ++j)
         for (int i = 0; i < size; ++i) {
@@ -118,8 +112,7 @@ Image PaintBlendMap(const Heightmap& map, int size)
     return image;
 }
 
-Image PaintDetailMap(int size)
-{
+Image PaintDetailMap(int size) {
     Image image(size, size);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
@@ -130,15 +123,13 @@ Image PaintDetailMap(int size)
     return image;
 }
 
-Image PaintWaterNormalMap(int size)
-{
+Image PaintWaterNormalMap(int size) {
     std::vector<float> height(static_cast<size_t>(size) * size);
     for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x)
-            height[static_cast<size_t>(y) * size + x] = TileableFbm(x, y, size, 4, 4, 9100u);
+        for (int x = 0; x < size; ++x) height[static_cast<size_t>(y) * size + x] = TileableFbm(x, y, size, 4, 4, 9100u);
     auto at = [&](int x, int y) { return height[static_cast<size_t>((y + size) % size) * size + (x + size) % size]; };
     Image image(size, size);
-    const float strength = size / 20.0f; // ripple steepness, independent of the resolution
+    const float strength = size / 20.0f;  // ripple steepness, independent of the resolution
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
             float nx = -(at(x + 1, y) - at(x - 1, y)) * 0.5f * strength;

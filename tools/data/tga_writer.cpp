@@ -2,18 +2,16 @@
 
 #include <cassert>
 
-Bytes EncodeTga(const Image& image, int bitsPerPixel)
-{
+Bytes EncodeTga(const Image& image, int bitsPerPixel) {
     assert(bitsPerPixel == 24 || bitsPerPixel == 32);
     Bytes out;
     out.reserve(18 + image.texels.size() * (bitsPerPixel / 8));
-    PutU8(out, 0); // no image ID
-    PutU8(out, 0); // no colour map
-    PutU8(out, 2); // uncompressed true colour
-    for (int i = 0; i < 5; ++i)
-        PutU8(out, 0); // colour map fields
-    PutU16(out, 0);    // x origin
-    PutU16(out, 0);    // y origin
+    PutU8(out, 0);                              // no image ID
+    PutU8(out, 0);                              // no colour map
+    PutU8(out, 2);                              // uncompressed true colour
+    for (int i = 0; i < 5; ++i) PutU8(out, 0);  // colour map fields
+    PutU16(out, 0);                             // x origin
+    PutU16(out, 0);                             // y origin
     PutU16(out, static_cast<uint32_t>(image.width));
     PutU16(out, static_cast<uint32_t>(image.height));
     PutU8(out, static_cast<uint32_t>(bitsPerPixel));
@@ -27,8 +25,7 @@ Bytes EncodeTga(const Image& image, int bitsPerPixel)
             PutU8(out, t.b);
             PutU8(out, t.g);
             PutU8(out, t.r);
-            if (bitsPerPixel == 32)
-                PutU8(out, t.a);
+            if (bitsPerPixel == 32) PutU8(out, t.a);
         }
     return out;
 }
