@@ -1,5 +1,8 @@
 #include "terrain/heightmap.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstring>
 
 namespace {
@@ -67,4 +70,19 @@ void FillDiamondSquare(uint16_t* heightmap, int mapSize, uint32_t seed) {
     // The field wraps: the far column and row are the near ones again.
     for (int row = 0; row < mapSize; ++row) heightmap[size_t(row) * w + mapSize] = heightmap[size_t(row) * w];
     memcpy(heightmap + size_t(mapSize) * w, heightmap, sizeof(uint16_t) * w);
+}
+
+FILE* OpenHeightmapFile(const char* fileName, const char*& reason) {
+    reason = nullptr;
+    // Without blocking: a pipe or device would otherwise hold the viewer.
+    int fd = open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        reason = "It is not a regular file.";
+    else if (info.st_size < off_t(sizeof(uint16_t)))
+        reason = "It holds no sample.";
+    FILE* file = reason ? nullptr : fdopen(fd, "rb");
+    if (!file) close(fd);
+    return file;
 }

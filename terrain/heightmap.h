@@ -2,6 +2,7 @@
 // a wrapping diamond-square generator.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 
 // The classic 15-bit generator (results 0 to 32767): the displacements are
 // scaled for that range, and a seed gives the same land on every platform.
@@ -15,3 +16,8 @@ struct Random15 {
 // row and column repeat the first ones, so the map is continuous and
 // seamless. N is a power of two.
 void FillDiamondSquare(uint16_t* heightmap, int mapSize, uint32_t seed);
+
+// Opens a heightmap file for reading. Null when it cannot be opened, or is
+// not a regular file or holds no whole sample; `reason` then says which of
+// the last two it was (null when the file could not be opened at all).
+FILE* OpenHeightmapFile(const char* fileName, const char*& reason);

@@ -19,6 +19,7 @@
 #include "terrain/build_workers.h"
 #include "terrain/chunks.h"
 #include "terrain/heightmap.h"
+#include "terrain/map_memory.h"
 
 Terrain* currentTerrain = nullptr;
 bool drawBoundingBoxes = false;
@@ -41,21 +42,7 @@ int Log2(int value) {
     return log;
 }
 
-int64_t PhysicalMemory() {
-    long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
-    return pages > 0 && pageSize > 0 ? int64_t(pages) * pageSize : INT64_MAX;
-}
-
-// What a map of these sizes holds at once: heightmap, heights, patches with
-// their error tables, quadtree.
-int64_t MapBytes(int mapSize, int patchSize, bool compactLayout) {
-    int64_t w = mapSize + 1, n = mapSize / patchSize;
-    int64_t vertices = int64_t(patchSize + 1) * (patchSize + 1);
-    int64_t lodCount = 2 * Log2(patchSize) + 1;
-    int64_t nodes = (4 * n * n - 1) / 3;
-    return 2 * w * w + n * n * vertices * (compactLayout ? 1 : 4) +
-           n * n * int64_t(sizeof(TerrainPatch) + 4 * lodCount) + nodes * int64_t(sizeof(QuadTreeNode));
-}
+int64_t Megabytes(int64_t bytes) { return (bytes + (1 << 20) - 1) >> 20; }
 
 // Replaced by an empty value, not just cleared, so the memory goes back.
 template <typename T>
@@ -81,7 +68,7 @@ Terrain::Terrain() {
 
 Terrain::~Terrain() { Release(); }
 
-bool Terrain::CheckSizes(int mapSize, int& newPatchSize) const {
+bool Terrain::CheckSizes(int mapSize, int& newPatchSize, bool& keepOldMap) const {
     if (newPatchSize <= 1) {
         newPatchSize = 2;
         Console::Print("ERROR: PatchSize too small, corrected to 2!\n");
@@ -101,30 +88,105 @@ bool Terrain::CheckSizes(int mapSize, int& newPatchSize) const {
                         mapSize);
         return false;
     }
-    if (MapBytes(mapSize, newPatchSize, compactLayout) > PhysicalMemory()) {
-        Console::Printf(kSizeErrorSize, "ERROR: Map size %d needs more memory than this machine has!\n", mapSize);
-        return false;
-    }
-    return true;
+    return CheckMemory(mapSize, newPatchSize, keepOldMap);
+}
+
+bool Terrain::CheckMemory(int mapSize, int newPatchSize, bool& keepOldMap) const {
+    const bool bufferObjects = ConfigTable::Get("UseVBO") != 0;
+    const int64_t need = EstimateMapMemory(mapSize, newPatchSize, compactLayout, bufferObjects,
+                                           sizeof(TerrainPatch), camera->farDistance)
+                             .Total();
+    const int64_t old = HasMap() ? EstimateMapMemory(MapSize(), patchSize, compactLayout, bufferObjects,
+                                                     sizeof(TerrainPatch), camera->farDistance)
+                                       .Storage()
+                                 : 0;
+    const int64_t available = AvailableMemory();
+    keepOldMap = HasMap() && need <= available;
+    if (need <= available || need - available <= old) return true;
+    Console::Printf(kSizeErrorSize, "ERROR: Map size %d needs about %lld MB, only %lld MB are available%s!\n",
+                    mapSize, (long long)Megabytes(need), (long long)(available + old) >> 20,
+                    HasMap() ? ", the old map is kept" : "");
+    return false;
 }
 
 bool Terrain::Reset(int mapSize, int newPatchSize) {
     if (!ready) return false;
-    if (!CheckSizes(mapSize, newPatchSize)) return false;
+    bool keepOldMap = false;
+    if (!CheckSizes(mapSize, newPatchSize, keepOldMap)) return false;
     glFinish();
-    Release();
+    if (keepOldMap) {
+        SetMapAside();
+    } else if (HasMap()) {
+        Console::Print("Not enough memory for two maps: the old map is released first.\n");
+        ReleaseMapData();
+    }
+    ReleaseMapTextures();
     samplesPerSide = mapSize + 1;
     patchSize = newPatchSize;
     heightmap.reset(new (std::nothrow) uint16_t[size_t(samplesPerSide) * samplesPerSide]);
     if (!heightmap) {
-        Console::Print("ERROR: Out of memory for the heightmap!\n");
+        Console::Print(previousMap ? "ERROR: Out of memory for the heightmap, the old map is kept!\n"
+                                   : "ERROR: Out of memory for the heightmap!\n");
+        RestoreMapSetAside();
         return false;
     }
     return true;
 }
 
+void Terrain::SetMapAside() {
+    previousMap.reset(new SavedMap{std::move(quadTree), std::move(patches), std::move(chunkBuffers),
+                                   std::move(gridBuffer), std::move(indexBuffer), std::move(lodTable),
+                                   std::move(heightmap), patchSize, lodCount, chunkCount, samplesPerSide,
+                                   compactLayout});
+    ReleaseMapData();
+}
+
+void Terrain::RestoreMapSetAside() {
+    ReleaseMapData();
+    if (!previousMap) return;
+    SavedMap& saved = *previousMap;
+    quadTree = std::move(saved.quadTree);
+    patches = std::move(saved.patches);
+    chunkBuffers = std::move(saved.chunkBuffers);
+    gridBuffer = std::move(saved.gridBuffer);
+    indexBuffer = std::move(saved.indexBuffer);
+    lodTable = std::move(saved.lodTable);
+    heightmap = std::move(saved.heightmap);
+    batch = std::move(saved.batch);
+    patchSize = saved.patchSize;
+    lodCount = saved.lodCount;
+    chunkCount = saved.chunkCount;
+    chunkSide = saved.chunkSide;
+    samplesPerSide = saved.samplesPerSide;
+    compactLayout = saved.compactLayout;
+    previousMap.reset();
+}
+
 void Terrain::Build() {
     if (!ready || !heightmap || HasMap()) return;
+    bool built = false;
+    // Any allocation of the build may fail; the map it belongs to is then
+    // dropped as a whole.
+    try {
+        built = BuildMap();
+    } catch (const std::bad_alloc&) {
+        built = false;
+    }
+    if (!built) {
+        // A half-built map would be drawn from missing storage: drop it.
+        Console::Print(previousMap ? "ERROR: Out of memory for the terrain buffers, new map discarded, the old map is kept!\n"
+                                   : "ERROR: Out of memory for the terrain buffers, map discarded!\n");
+        RestoreMapSetAside();
+        return;
+    }
+    previousMap.reset();
+    levelsUnsettled = true;
+    SetLod(fixedLod);
+    Console::Print("Terrain created\n");
+    PrintMemoryReport();
+}
+
+bool Terrain::BuildMap() {
     int n = PatchesPerSide();
     patches.resize(size_t(n) * n);
     lodCount = 2 * Log2(patchSize) + 1;
@@ -147,17 +209,8 @@ void Terrain::Build() {
     for (int k = 0; k < int(chunkData.size()); ++k)
         if (chunkData[k]) chunkBuffers[k]->Unmap();
     built = built && BuildIndexLists();
-    if (!built) {
-        // A half-built map would be drawn from missing storage: drop it.
-        Console::Print("ERROR: Out of memory for the terrain buffers, map discarded!\n");
-        Release();
-        return;
-    }
-    ComputeLodErrors();
-    levelsUnsettled = true;
-    SetLod(fixedLod);
-    Console::Print("Terrain created\n");
-    PrintMemoryReport();
+    if (built) ComputeLodErrors();
+    return built;
 }
 
 void Terrain::FillPatches(std::vector<uint8_t*>& chunkData) {
@@ -299,9 +352,11 @@ void Terrain::ComputeLodErrors() {
 
 void Terrain::LoadHeightmap(const char* fileName, int mapSize, int newPatchSize) {
     if (!ready) return;
-    FILE* file = fopen(fileName, "rb");
+    const char* reason = nullptr;
+    FILE* file = OpenHeightmapFile(fileName, reason);
     if (!file) {
-        Console::Printf(300, "ERROR: Could not load heightmap %s!\n", fileName);
+        Console::Printf(300, "ERROR: Could not load heightmap %s!%s%s\n", fileName, reason ? " " : "",
+                        reason ? reason : "");
         return;
     }
     if (!Reset(mapSize, newPatchSize)) {
@@ -329,6 +384,12 @@ void Terrain::Generate(int mapSize, int newPatchSize) {
 }
 
 void Terrain::Release() {
+    ReleaseMapData();
+    previousMap.reset();
+    ReleaseMapTextures();
+}
+
+void Terrain::ReleaseMapData() {
     gridBuffer.reset();
     indexBuffer.reset();
     heightmap.reset();
@@ -338,6 +399,10 @@ void Terrain::Release() {
     chunkCount = 0;
     FreeAll(lodTable);
     FreeAll(quadTree);
+    FreeAll(batch);
+}
+
+void Terrain::ReleaseMapTextures() {
     // The sphere and normal textures stay cached: the next build gets the
     // same names back.
     for (GLuint* texture : {&baseMap, &blendMap, &detailMap, &skyCubeMap}) {

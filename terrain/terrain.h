@@ -38,13 +38,30 @@ struct RangeBatch {
     std::vector<GLint> baseVertices;
 };
 
+// A map's storage, kept aside while a new map is built beside it.
+struct SavedMap {
+    QuadTree quadTree;
+    std::vector<TerrainPatch> patches;
+    std::vector<std::unique_ptr<VertexBuffer>> chunkBuffers;
+    std::unique_ptr<VertexBuffer> gridBuffer;
+    std::unique_ptr<VertexBuffer> indexBuffer;
+    std::vector<LodTable> lodTable;
+    std::unique_ptr<uint16_t[]> heightmap;
+    RangeBatch batch;
+    int32_t patchSize = 0, lodCount = 0, chunkCount = 0, chunkSide = 0, samplesPerSide = 0;
+    bool compactLayout = true;
+};
+
 class Terrain {
 public:
     Terrain();
     ~Terrain();
 
-    // Life of a map. Reset refuses sizes the structures cannot hold (one
-    // "ERROR: ..." line, the current map untouched) and then returns false.
+    // Life of a map. Reset refuses sizes the structures or the memory cannot
+    // hold (one "ERROR: ..." line, the current map untouched) and then
+    // returns false. Otherwise the current map is set aside, or released
+    // first when two maps would not fit, until Build completes the new one;
+    // a build that fails brings the set-aside map back.
     bool Reset(int mapSize, int patchSize);
     void Build();
     void Release();
@@ -69,7 +86,13 @@ public:
     float HeightAt(float x, float z, int radius) const;
 
     // Steps of Build; each false return has printed why.
-    bool CheckSizes(int mapSize, int& patchSize) const;
+    bool CheckSizes(int mapSize, int& patchSize, bool& keepOldMap) const;
+    bool CheckMemory(int mapSize, int patchSize, bool& keepOldMap) const;
+    bool BuildMap();
+    void SetMapAside();
+    void RestoreMapSetAside();
+    void ReleaseMapData();
+    void ReleaseMapTextures();
     bool BuildGridBuffer();
     void BuildQuadTree(int mapSize, int patchSize);
     bool BuildChunkBuffers(std::vector<uint8_t*>& chunkData);
@@ -110,6 +133,9 @@ public:
     bool distanceLod = false;
     float lodStep = 25.0f;
     std::unique_ptr<uint16_t[]> heightmap;
+
+    // The map replaced by the build under way, until it completes.
+    std::unique_ptr<SavedMap> previousMap;
 
     // The distance rule's bands, remade when lodStep or the level count
     // changes.

@@ -149,7 +149,7 @@ TEST_F(TerrainTest, SizesTheStructuresCannotHoldAreRefusedAndTheMapStays) {
         {256, 24, "ERROR: Patch size 24 must be a power of two"},
         {256, 256, "ERROR: Patch size 256 must be a power of two"},
         {16, 32, "ERROR: Patch size 32 must be"},
-        {32768, 2, "ERROR: Map size 32768 needs more memory"},
+        {32768, 2, "ERROR: Map size 32768 needs about"},
     };
     Terrain& t = BuildFrom(32, 8, Hills());
     const uint16_t* heightmap = t.heightmap.get();
@@ -227,12 +227,6 @@ TEST_F(TerrainTest, AShortFileIsFilledUpWithZeroAndReported) {
     EXPECT_NE(ConsoleLog().find("ERROR: Heightmap short.raw holds 10 of 81 samples, the rest set to 0!\n"),
               std::string::npos);
     EXPECT_NE(ConsoleLog().find("Terrain created\n"), std::string::npos);
-
-    WriteRawFile("empty.raw", raw, 0);
-    ResetConsoleLog();
-    terrain->LoadHeightmap("empty.raw", 4, 2);
-    for (int i = 0; i < 25; ++i) EXPECT_EQ(terrain->heightmap[i], 0) << i;
-    EXPECT_NE(ConsoleLog().find("holds 0 of 25 samples"), std::string::npos);
 }
 
 TEST_F(TerrainTest, GeneratedMapsAreSeamlessAndDifferEachTime) {
