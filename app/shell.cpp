@@ -13,6 +13,7 @@
 #include "app/overlay.h"
 #include "app/platform.h"
 #include "app/profiler.h"
+#include "app/progress_screen.h"
 #include "app/test_object.h"
 #include "app/timer.h"
 #include "console/console.h"
@@ -23,6 +24,7 @@
 #include "resources/render_state.h"
 #include "resources/shader_program.h"
 #include "resources/sound.h"
+#include "terrain/build_progress.h"
 #include "terrain/terrain.h"
 
 namespace {
@@ -143,6 +145,7 @@ bool StartUp() {
     InitCamera();
     InitInput();
     ReportActionsWithoutKey();
+    BuildProgress::SetDrawer(DrawProgressScreen);
 
     // The texture cache returns the background loaded above; a failed load is tried again.
     Console::Init();

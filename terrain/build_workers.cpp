@@ -1,6 +1,7 @@
 #include "terrain/build_workers.h"
 
 #include <algorithm>
+#include <exception>
 #include <thread>
 #include <vector>
 
@@ -13,10 +14,19 @@ void ForEachInParallel(int count, const std::function<void(int begin, int end)>&
     const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
     const int workers = std::max(1, std::min({cores, kMaxWorkers, count / kSmallestSlice}));
     std::vector<std::thread> helpers;
+    helpers.reserve(workers);
     const int slice = (count + workers - 1) / std::max(workers, 1);
     for (int w = 1; w < workers; ++w) {
         const int begin = w * slice, end = std::min(count, begin + slice);
-        if (begin < end) helpers.emplace_back(work, begin, end);
+        if (begin >= end) continue;
+        // Under a memory limit a thread (its stack) may not be had: the
+        // slice is then done here, and the threads already started are
+        // still joined.
+        try {
+            helpers.emplace_back(work, begin, end);
+        } catch (const std::exception&) {
+            work(begin, end);
+        }
     }
     work(0, std::min(count, slice));
     for (std::thread& helper : helpers) helper.join();

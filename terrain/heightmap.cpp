@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cstring>
+#include "terrain/build_progress.h"
 
 namespace {
 
@@ -27,26 +28,36 @@ uint16_t Displace(Random15& random, int avg, float amplitude, float halfAmplitud
     return uint16_t(int64_t(value));
 }
 
-void SquareStep(const WrappedGrid& g, Random15& random, int s, float amplitude) {
+// Work shares for progress: the square step sets one point per cell, the
+// diamond step two.
+struct StepShare {
+    double before, width;  // of the whole generation
+};
+
+void SquareStep(const WrappedGrid& g, Random15& random, int s, float amplitude, StepShare share) {
     int h = s / 2;
     float half = amplitude * 0.5f;
-    for (int u = 0; u < g.size; u += s)
+    for (int u = 0; u < g.size; u += s) {
+        BuildProgress::Advance(share.before + share.width * u / g.size);
         for (int v = 0; v < g.size; v += s) {
             int avg = (g.At(v, u) + g.At(v, u + s) + g.At(v + s, u) + g.At(v + s, u + s)) / 4;
             g.At(v + h, u + h) = Displace(random, avg, amplitude, half);
         }
+    }
 }
 
-void DiamondStep(const WrappedGrid& g, Random15& random, int s, float amplitude) {
+void DiamondStep(const WrappedGrid& g, Random15& random, int s, float amplitude, StepShare share) {
     int h = s / 2;
     float half = amplitude * 0.5f;
-    for (int u = 0; u < g.size; u += s)
+    for (int u = 0; u < g.size; u += s) {
+        BuildProgress::Advance(share.before + share.width * u / g.size);
         for (int v = 0; v < g.size; v += s) {
             int avg = (g.At(v - h, u + h) + g.At(v, u + s) + g.At(v, u) + g.At(v + h, u + h)) / 4;
             g.At(v, u + h) = Displace(random, avg, amplitude, half);
             avg = (g.At(v + s, u) + g.At(v + h, u - h) + g.At(v, u) + g.At(v + h, u + h)) / 4;
             g.At(v + h, u) = Displace(random, avg, amplitude, half);
         }
+    }
 }
 
 }  // namespace
@@ -62,9 +73,14 @@ void FillDiamondSquare(uint16_t* heightmap, int mapSize, uint32_t seed) {
     WrappedGrid grid{heightmap, mapSize, w};
     Random15 random{seed};
     float amplitude = mapSize * 250.0f;
+    // Each level has four times the cells of the one before: the last one
+    // is three quarters of the work.
+    double done = 0, total = 4.0 / 3.0 * double(mapSize) * mapSize;
     for (int s = mapSize; s >= 1; s /= 2) {
-        SquareStep(grid, random, s, amplitude);
-        DiamondStep(grid, random, s, amplitude);
+        double cells = (double(mapSize) / s) * (double(mapSize) / s);
+        SquareStep(grid, random, s, amplitude, {done / total, cells / total / 3});
+        DiamondStep(grid, random, s, amplitude, {(done + cells / 3) / total, cells / total * 2 / 3});
+        done += cells;
         amplitude *= 0.5f;
     }
     // The field wraps: the far column and row are the near ones again.

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include "terrain/chunks.h"
 #include "terrain/index_lists.h"
+#include "terrain/vertex_buffer.h"
 
 namespace {
 
@@ -116,16 +118,19 @@ MapMemory EstimateMapMemory(int mapSize, int patchSize, bool compactLayout, bool
     const int64_t vertices = int64_t(patchSize + 1) * (patchSize + 1);
     const int lodCount = 2 * Log2(patchSize) + 1;
     const int64_t heights = patches * vertices * (compactLayout ? 1 : 4);
-    const int64_t indices = IndexBufferSize(patchSize, lodCount);
+    // The index lists and the grid stream of one chunk ride along with the heights.
+    const int64_t shared = IndexBufferSize(patchSize, lodCount) +
+                           int64_t(ChunkGridBytes(patchSize, ComputeChunkLayout(mapSize, patchSize, compactLayout)
+                                                                 .patchesPerSide, compactLayout));
     // A patch record, and its error table as the allocator hands it out.
     const int64_t patchBytes = patchRecordBytes + ((4 * lodCount + 8 + 15) & ~int64_t(15));
     const int64_t nodes = (4 * patches - 1) / 3;
     MapMemory memory;
     memory.viewer = 2 * w * w + patches * patchBytes + nodes * 12;
     if (bufferObjects)
-        memory.driver = (heights + indices) * kDriverCopies;
+        memory.driver = (heights + shared) * kDriverCopies;
     else
-        memory.viewer += heights + indices;
+        memory.viewer += heights + shared;
     const double reach = std::fmax(0.0, double(farDistance));
     const double cellsDrawn = std::fmin(double(mapSize) * mapSize, 3.1416 * reach * reach);
     memory.drawing = int64_t(cellsDrawn) * kDrawingBytesPerCell + kDrawingFixedBytes;

@@ -4,7 +4,7 @@
 // may have, release and the memory report.
 #include "terrain/terrain.h"
 
-#include <unistd.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +17,7 @@
 #include "resources/material_manager.h"
 #include "resources/shader_program.h"
 #include "terrain/build_workers.h"
+#include "terrain/build_progress.h"
 #include "terrain/chunks.h"
 #include "terrain/heightmap.h"
 #include "terrain/map_memory.h"
@@ -43,6 +44,26 @@ int Log2(int value) {
 }
 
 int64_t Megabytes(int64_t bytes) { return (bytes + (1 << 20) - 1) >> 20; }
+
+// Progress is reported from the start of a load or generation to its end.
+struct ProgressScope {
+    ProgressScope() { BuildProgress::Begin(); }
+    ~ProgressScope() { BuildProgress::End(); }
+};
+
+// Reads up to `wanted` samples in blocks, reporting progress; returns how
+// many whole samples the file held.
+size_t ReadSamples(FILE* file, uint16_t* out, size_t wanted) {
+    constexpr size_t kBlock = size_t(8) << 20;
+    size_t got = 0;
+    while (got < wanted) {
+        BuildProgress::Advance(double(got) / wanted);
+        size_t block = std::min(kBlock, wanted - got), read = fread(out + got, sizeof(uint16_t), block, file);
+        got += read;
+        if (read < block) break;
+    }
+    return got;
+}
 
 // Replaced by an empty value, not just cleared, so the memory goes back.
 template <typename T>
@@ -134,10 +155,10 @@ bool Terrain::Reset(int mapSize, int newPatchSize) {
 }
 
 void Terrain::SetMapAside() {
-    previousMap.reset(new SavedMap{std::move(quadTree), std::move(patches), std::move(chunkBuffers),
-                                   std::move(gridBuffer), std::move(indexBuffer), std::move(lodTable),
-                                   std::move(heightmap), patchSize, lodCount, chunkCount, samplesPerSide,
-                                   compactLayout});
+    previousMap.emplace(SavedMap{std::move(quadTree), std::move(patches), std::move(chunkBuffers),
+                                 std::move(gridBuffer), std::move(indexBuffer), std::move(lodTable),
+                                 std::move(heightmap), std::move(batch), patchSize, lodCount, chunkCount,
+                                 chunkSide, samplesPerSide, compactLayout});
     ReleaseMapData();
 }
 
@@ -174,8 +195,9 @@ void Terrain::Build() {
     }
     if (!built) {
         // A half-built map would be drawn from missing storage: drop it.
-        Console::Print(previousMap ? "ERROR: Out of memory for the terrain buffers, new map discarded, the old map is kept!\n"
-                                   : "ERROR: Out of memory for the terrain buffers, map discarded!\n");
+        Console::Print(previousMap
+                           ? "ERROR: Out of memory for the terrain buffers, new map discarded, the old map is kept!\n"
+                           : "ERROR: Out of memory for the terrain buffers, map discarded!\n");
         RestoreMapSetAside();
         return;
     }
@@ -187,6 +209,7 @@ void Terrain::Build() {
 }
 
 bool Terrain::BuildMap() {
+    BuildProgress::Phase("filling the patches and vertex buffers");
     int n = PatchesPerSide();
     patches.resize(size_t(n) * n);
     lodCount = 2 * Log2(patchSize) + 1;
@@ -208,7 +231,9 @@ bool Terrain::BuildMap() {
     if (built) FillPatches(chunkData);
     for (int k = 0; k < int(chunkData.size()); ++k)
         if (chunkData[k]) chunkBuffers[k]->Unmap();
+    if (built) BuildProgress::Phase("writing the index lists");
     built = built && BuildIndexLists();
+    if (built) BuildProgress::Phase("measuring the level-of-detail errors");
     if (built) ComputeLodErrors();
     return built;
 }
@@ -222,6 +247,7 @@ void Terrain::FillPatches(std::vector<uint8_t*>& chunkData) {
     std::vector<uint32_t> leaves(size_t(n) * n);
     for (int K = 0; K < n * n; ++K) {
         const int pr = K / n, pc = K % n;
+        if (pc == 0) BuildProgress::Advance(0.5 * pr / n);
         const int originX = pc * patchSize, originZ = pr * patchSize;
         const float cx = originX + m, cz = originZ + m;
         leaves[K] = quadTree.FindLeaf(cx, cz);
@@ -244,6 +270,7 @@ void Terrain::FillPatches(std::vector<uint8_t*>& chunkData) {
     std::vector<float> bounds(2 * size_t(n) * n);
     ForEachInParallel(n * n, [&](int begin, int end) {
         for (int K = begin; K < end; ++K) {
+            if ((K - begin) % 256 == 0) BuildProgress::Advance(0.5 + 0.5 * (K - begin) / (end - begin));
             const TerrainPatch& patch = patches[leaves[K] - quadTree.firstLeaf];
             const int k = (K / n / P) * chunksPerRow + K % n / P;
             WritePatchHeights(patch, chunkData[k] + patch.chunkOffset, bounds[2 * K], bounds[2 * K + 1]);
@@ -336,6 +363,8 @@ void Terrain::ComputeLodErrors() {
     ForEachInParallel(int(patches.size()), [this](int begin, int end) {
         int k = begin;
         for (; k + 4 <= end; k += 4) {
+            // The calling thread's slice stands for all of them.
+            if ((k - begin) % 256 == 0) BuildProgress::Advance(double(k - begin) / (end - begin));
             PatchOrigin origins[4];
             float* errors[4];
             for (int lane = 0; lane < 4; ++lane) {
@@ -352,6 +381,7 @@ void Terrain::ComputeLodErrors() {
 
 void Terrain::LoadHeightmap(const char* fileName, int mapSize, int newPatchSize) {
     if (!ready) return;
+    ProgressScope progress;
     const char* reason = nullptr;
     FILE* file = OpenHeightmapFile(fileName, reason);
     if (!file) {
@@ -364,8 +394,9 @@ void Terrain::LoadHeightmap(const char* fileName, int mapSize, int newPatchSize)
         return;
     }
     Console::Printf(300, "Loading Terrain %s...\n", fileName);
+    BuildProgress::Phase("reading the heightmap");
     size_t wanted = size_t(samplesPerSide) * samplesPerSide;
-    size_t got = fread(heightmap.get(), sizeof(uint16_t), wanted, file);
+    size_t got = ReadSamples(file, heightmap.get(), wanted);
     fclose(file);
     if (got < wanted) {
         // Never leave samples as the allocation left them.
@@ -378,6 +409,7 @@ void Terrain::LoadHeightmap(const char* fileName, int mapSize, int newPatchSize)
 
 void Terrain::Generate(int mapSize, int newPatchSize) {
     Console::Print("Creating Terrain...\n");
+    ProgressScope progress;
     if (!Reset(mapSize, newPatchSize)) return;
     FillDiamondSquare(heightmap.get(), mapSize, uint32_t(Timer::ReadTicks()));
     Build();

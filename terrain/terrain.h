@@ -8,6 +8,7 @@
 #include <GL/glew.h>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 #include "app/camera.h"
 #include "terrain/index_lists.h"
@@ -135,7 +136,7 @@ public:
     std::unique_ptr<uint16_t[]> heightmap;
 
     // The map replaced by the build under way, until it completes.
-    std::unique_ptr<SavedMap> previousMap;
+    std::optional<SavedMap> previousMap;
 
     // The distance rule's bands, remade when lodStep or the level count
     // changes.

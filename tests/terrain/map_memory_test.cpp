@@ -9,7 +9,9 @@
 
 #include <cstdlib>
 #include <vector>
+#include "terrain/chunks.h"
 #include "terrain/index_lists.h"
+#include "terrain/vertex_buffer.h"
 
 namespace {
 
@@ -77,9 +79,10 @@ TEST(MapMemoryTest, EstimateCountsTheDriversCopiesAndItsWorkingMemory) {
         const MapMemory compactBuffers = EstimateMapMemory(mapSize, 16, true, true, patchRecord, 5000);
         const MapMemory floatBuffers = EstimateMapMemory(mapSize, 16, false, true, patchRecord, 5000);
         const int64_t n = mapSize / 16, heights = n * n * 289;
-        // Heights and indices leave the viewer's memory for the driver's,
-        // which holds more than one copy.
-        const int64_t moved = heights + IndexBufferSize(16, 9);
+        // Heights, indices and the grid leave the viewer's memory for the
+        // driver's, which holds more than one copy.
+        const int64_t moved = heights + IndexBufferSize(16, 9) +
+                              int64_t(ChunkGridBytes(16, ComputeChunkLayout(mapSize, 16, true).patchesPerSide, true));
         EXPECT_EQ(compactMemory.viewer - compactBuffers.viewer, moved);
         EXPECT_GT(compactBuffers.driver - compactMemory.driver, moved);
         EXPECT_GT(floatBuffers.driver - compactMemory.driver, 4 * heights);

@@ -67,7 +67,7 @@ TEST_F(TerrainTest, ANewMapIsBuiltBesideTheOldOneAndReplacesIt) {
     t.Generate(128, 8);
     EXPECT_TRUE(t.HasMap());
     EXPECT_EQ(t.samplesPerSide, 129);
-    EXPECT_EQ(t.previousMap, nullptr);
+    EXPECT_FALSE(t.previousMap);
     EXPECT_EQ(ConsoleLog().find("the old map is released first"), std::string::npos) << ConsoleLog();
     EXPECT_NE(ConsoleLog().find("Terrain created\n"), std::string::npos);
 }
