@@ -411,6 +411,7 @@ void Terrain::Generate(int mapSize, int newPatchSize) {
     Console::Print("Creating Terrain...\n");
     ProgressScope progress;
     if (!Reset(mapSize, newPatchSize)) return;
+    BuildProgress::Phase("generating the heightmap");
     FillDiamondSquare(heightmap.get(), mapSize, uint32_t(Timer::ReadTicks()));
     Build();
 }
