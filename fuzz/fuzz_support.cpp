@@ -1,66 +1,96 @@
 #include "fuzz/fuzz_support.h"
 
+#include <GL/glew.h>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/available_memory.h"
 #include "app/camera.h"
 #include "app/input.h"
+#include "app/overlay.h"
+#include "app/platform.h"
+#include "app/profiler.h"
 #include "app/shell.h"
 #include "app/test_object.h"
 #include "console/console.h"
 #include "particles/particles.h"
+#include "resources/material_manager.h"
 #include "terrain/terrain.h"
+
+// Freed blocks wait in the sanitizer's quarantine; a small one keeps the
+// resident memory, which the budget counts, close to what the viewer holds.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }
 
 namespace Fuzz {
 
 namespace {
 
-Camera startCamera;
-
-// A command whose integer values at some slots are checked against a cap
-// before the real command runs.
-class CappedCommand : public Console::Command {
-public:
-    CappedCommand(Console::Command* inner, std::vector<std::pair<int, int>> caps)
-        : inner_(inner), caps_(std::move(caps)) {
-        name = inner->name;
-        params = inner->params;
-    }
-    void Execute(const std::string* values) override {
-        for (const auto& [slot, cap] : caps_)
-            if (Console::ParamInt(values[slot]) > cap) {
-                Console::Print("fuzz: value above the fuzzing cap, command skipped\n");
-                return;
-            }
-        inner_->Execute(values);
-    }
-
-private:
-    Console::Command* inner_;
-    std::vector<std::pair<int, int>> caps_;
+struct Flag {
+    bool* flag;
+    bool atStart;
 };
 
-Console::Node* FindNode(const std::string& name) {
-    Console::Node* node = &Console::GetState().nameTree;
-    for (char c : name) {
-        const auto child = node->children.find(c);
-        if (child == node->children.end()) return nullptr;
-        node = child->second;
-    }
-    return node;
+// Everything a console command or a key can change, as start-up left it.
+struct StartState {
+    Camera camera;
+    std::vector<Flag> flags;
+    float movementSpeed = 0;
+    GLfloat fogDensity = 0;
+    std::set<std::string> textures;
+    std::vector<std::string> log;
+    std::vector<size_t> lineColorCode;
+    uint32_t currentLine = 0;
+} start;
+
+void RecordStartState() {
+    Console::State& console = Console::GetState();
+    start.camera = mainCamera;
+    for (bool* flag : {&console.autotype, &console.consoleOpen, &quitRequested, &paused, &cursorFree,
+                       &externalCameraEnabled, &fpsEnabled, &profilerEnabled, &drawBoundingBoxes, &drawQuadtree,
+                       &wireframeEnabled, &particlesEnabled, &pointSpritesEnabled})
+        start.flags.push_back({flag, *flag});
+    start.movementSpeed = movementSpeed;
+    glGetFloatv(GL_FOG_DENSITY, &start.fogDensity);
+    for (const auto& [name, texture] : MaterialManager::GetState().textures) start.textures.insert(name);
+    start.log.assign(console.log, console.log + Console::kLogLines);
+    start.lineColorCode.assign(console.lineColorCode, console.lineColorCode + Console::kLogLines);
+    start.currentLine = console.currentLine;
 }
 
-void Cap(const char* name, std::vector<std::pair<int, int>> caps) {
-    Console::Node* node = FindNode(name);
-    if (node == nullptr || node->command == nullptr) {
-        std::fprintf(stderr, "fuzz: no command %s to cap\n", name);
-        std::exit(1);
+// Textures loaded after start-up (terrain and particle textures under any
+// name) go, as a new session would not have them.
+void ReleaseLaterTextures() {
+    MaterialManager::State& materials = MaterialManager::GetState();
+    for (auto it = materials.textures.begin(); it != materials.textures.end();) {
+        if (start.textures.count(it->first)) {
+            ++it;
+            continue;
+        }
+        glDeleteTextures(1, &it->second);
+        materials.holders.erase(it->second);
+        it = materials.textures.erase(it);
     }
-    node->command = new CappedCommand(node->command, std::move(caps));  // lives as long as the tree
+}
+
+void ResetInput() {
+    memset(KeyStates, 0, sizeof KeyStates);
+    ForgetKeyTaps();
+    memset(MouseDeltas, 0, sizeof MouseDeltas);
+    Platform::SetCursorCaptured(!cursorFree);
+}
+
+void ResetConsole() {
+    Console::State& console = Console::GetState();
+    Console::ClearLine();
+    console.scrollOffset = 0;
+    std::copy(start.log.begin(), start.log.end(), console.log);
+    std::copy(start.lineColorCode.begin(), start.lineColorCode.end(), console.lineColorCode);
+    console.currentLine = start.currentLine;
 }
 
 }  // namespace
@@ -76,38 +106,32 @@ void WriteInput(const char* path, const uint8_t* data, size_t size) {
 }
 
 void StartViewer() {
-    CapCostlyCommands();
     if (!StartUp()) {
         std::fprintf(stderr, "fuzz: the viewer did not start (DISPLAY set? config.cfg here?)\n");
         std::exit(1);
     }
     TestObject::SetUp();
-    startCamera = mainCamera;
-}
-
-void CapCostlyCommands() {
-    Cap("tercreatemap", {{0, kMaxFuzzMapSize}});
-    Cap("terloadmap", {{1, kMaxFuzzMapSize}});
-    Cap("partsetamount", {{1, kMaxFuzzParticles}});
-    Cap("partinitsystem", {{1, kMaxFuzzParticles}});
+    RecordStartState();
+    SetMemoryBudget(ResidentMemory() + kMemoryBudgetAboveStart);
 }
 
 void ResetSession() {
-    Console::State& console = Console::GetState();
-    Console::ClearLine();
-    console.autotype = true;
-    console.consoleOpen = true;
-    console.scrollOffset = 0;
     if (currentTerrain != nullptr) {
         currentTerrain->Release();
         delete currentTerrain;
         currentTerrain = nullptr;
     }
     ReleaseParticleSystems();
-    mainCamera = startCamera;
-    mainCamera.SetProjection(startCamera.screenWidth, startCamera.screenHeight, startCamera.fieldOfView,
-                             startCamera.nearDistance, startCamera.farDistance);
-    quitRequested = false;
+    ReleaseLaterTextures();
+    for (const Flag& flag : start.flags) *flag.flag = flag.atStart;
+    movementSpeed = start.movementSpeed;
+    glFogf(GL_FOG_DENSITY, start.fogDensity);
+    mainCamera = start.camera;
+    mainCamera.SetProjection(start.camera.screenWidth, start.camera.screenHeight, start.camera.fieldOfView,
+                             start.camera.nearDistance, start.camera.farDistance);
+    ResetInput();
+    ResetConsole();
+    Profiler::AbandonRuns();
 }
 
 }  // namespace Fuzz

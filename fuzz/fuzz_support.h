@@ -1,6 +1,6 @@
 // Shared pieces of the fuzz targets: the input as a file, the viewer started
 // as its entry sequence does, and the session put back between runs so that
-// one input cannot make the next one slow.
+// one input cannot change what the next one does.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -12,19 +12,19 @@ void WriteInput(const char* path, const uint8_t* data, size_t size);
 
 // Runs the viewer's start-up in the working directory, which holds a
 // config.cfg and the data files; the process ends when it cannot start
-// (no DISPLAY, no config.cfg).
+// (no DISPLAY, no config.cfg). Every size and count may be asked for: the
+// viewer gets a memory budget a little above what it holds after start-up,
+// so its guards refuse big maps and particle counts at once, as they do on
+// a machine that is short of memory.
 void StartViewer();
 
-// Map sizes and particle counts above these are refused before the command
-// runs: they are valid, but a single run of them takes seconds.
-constexpr int kMaxFuzzMapSize = 512;
-constexpr int kMaxFuzzParticles = 20000;
+// What the viewer may hold above its start-up memory: maps up to about
+// 1024 and a few million particles fit, under the sanitizers in well below
+// a second.
+constexpr int64_t kMemoryBudgetAboveStart = int64_t(256) << 20;
 
-// Wraps the terrain and particle commands that take sizes and counts so
-// that they refuse values above the limits above.
-void CapCostlyCommands();
-
-// Console line, terrain, particle systems, camera and flags as after
+// Console, terrain, particle systems, camera, projection, fog, switches,
+// movement speed, key and mouse state and the texture cache as after
 // start-up.
 void ResetSession();
 

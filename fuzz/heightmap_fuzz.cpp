@@ -1,8 +1,8 @@
 // Raw heightmaps with any map and patch size. The first four bytes give the
 // two sizes, the rest is the file. A size byte with its top bit set means a
-// power of two, 1 to 512 (0x80 + exponent); otherwise the two bytes are any
-// number from -8192 up. Map sizes above 512 are skipped to keep runs quick.
-// The terrain is kept between runs, as the viewer rebuilds it in place, and
+// power of two, 1 to 32768 (0x80 + exponent); otherwise the two bytes are
+// any number from -8192 up. Big maps meet the memory guard under the fuzzing
+// budget. The terrain is kept between runs, as the viewer rebuilds it in place, and
 // one frame is culled and drawn over every map.
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +14,7 @@
 namespace {
 
 int SizeOf(uint8_t high, uint8_t low) {
-    if (high & 0x80) return 1 << ((high & 0x0F) % 10);
+    if (high & 0x80) return 1 << (high & 0x0F);
     return ((high << 8) | low) - 0x2000;
 }
 
@@ -29,7 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 4) return 0;
     const int mapSize = SizeOf(data[0], data[1]);
     const int patchSize = SizeOf(data[2], data[3]);
-    if (mapSize > Fuzz::kMaxFuzzMapSize) return 0;
     Fuzz::WriteInput("fuzz_map.raw", data + 4, size - 4);
     if (currentTerrain == nullptr) currentTerrain = new Terrain();
     currentTerrain->LoadHeightmap("fuzz_map.raw", mapSize, patchSize);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include "app/available_memory.h"
 #include "console/console.h"
 
 namespace {
@@ -45,9 +46,14 @@ void SpawnOne(const ParticleSystem* system, Particle& particle, ParticleMotion& 
 ParticleArrays AllocateParticles(uint32_t count) {
     ParticleArrays arrays;
     if (count == 0) return arrays;
-    arrays.particles = new (std::nothrow) Particle[count];
-    arrays.motion = new (std::nothrow) ParticleMotion[count];
-    if (arrays.particles && arrays.motion) return arrays;
+    // Allocation alone succeeds for more than there is (the system lends
+    // memory it does not have): spawning would touch it and be killed.
+    const int64_t bytes = int64_t(count) * int64_t(sizeof(Particle) + sizeof(ParticleMotion));
+    if (bytes <= AvailableMemory()) {
+        arrays.particles = new (std::nothrow) Particle[count];
+        arrays.motion = new (std::nothrow) ParticleMotion[count];
+        if (arrays.particles && arrays.motion) return arrays;
+    }
     delete[] arrays.particles;
     delete[] arrays.motion;
     Console::Printf(100, "ERROR: Not enough memory for %u particles\n", count);

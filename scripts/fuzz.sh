@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a number of
-# seconds, one after the other, on a seed corpus made here from the data
-# kit's files and small generated seeds.
+# seconds, as many at once as there are cores, each in a working folder of
+# its own, on a seed corpus made here from the data kit's files and small
+# generated seeds.
 #   scripts/fuzz.sh [seconds per target] [target ...]
 # Corpora, logs and crashing inputs go to build-fuzz/ (corpus/, logs/,
 # findings/); a summary of executions per target is printed at the end.
@@ -23,7 +24,7 @@ cmake --build "$build" -j"$(nproc)" --target quadscape_fuzz quadscape-fuzz-seeds
 run="$build/run"
 work="$build/work"
 seeds="$build/seeds"
-rm -rf "$work" "$seeds"
+rm -rf "$work" "$work"-* "$seeds"
 mkdir -p "$work" "$build/corpus" "$build/logs" "$build/findings"
 "$build/fuzz/quadscape-fuzz-seeds" "$seeds"
 
@@ -89,18 +90,36 @@ export ALSOFT_DRIVERS=null
 export ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
+# One target in a copy of the working folder; its exit code in logs/.
+fuzz_one() {
+  local target=$1 code=0
+  rm -rf "$work-$target"
+  cp -r "$work" "$work-$target"
+  (cd "$work-$target" && "$build/fuzz/$target" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 \
+     -print_final_stats=1 -artifact_prefix="$build/findings/$target-" "$build/corpus/$target") \
+    >"$build/logs/$target.log" 2>&1 || code=$?
+  echo "$code" >"$build/logs/$target.status"
+}
+
+running=()
+for target in "${targets[@]}"; do
+  if [ ${#running[@]} -ge "$(nproc)" ]; then
+    wait "${running[0]}"
+    running=("${running[@]:1}")
+  fi
+  echo "== $target for $seconds s =="
+  fuzz_one "$target" &
+  running+=($!)
+done
+[ ${#running[@]} -eq 0 ] || wait "${running[@]}"
+
 status=0
-summary=""
+echo
 for target in "${targets[@]}"; do
   log="$build/logs/$target.log"
-  echo "== $target for $seconds s =="
   result=ok
-  (cd "$work" && "$build/fuzz/$target" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 \
-     -print_final_stats=1 -artifact_prefix="$build/findings/$target-" "$build/corpus/$target") >"$log" 2>&1 ||
-    { result="FINDING (see $log)"; status=1; }
+  [ "$(cat "$build/logs/$target.status")" = 0 ] || { result="FINDING (see $log)"; status=1; }
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-  summary+=$(printf '%-16s %10s executions in %4s s  %s' "$target" "${execs:-?}" "$seconds" "$result")$'\n'
+  printf '%-16s %10s executions in %4s s  %s\n' "$target" "${execs:-?}" "$seconds" "$result"
 done
-echo
-printf '%s' "$summary"
 exit "$status"

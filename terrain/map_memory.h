@@ -1,11 +1,8 @@
-// How much memory a map will take and how much the process can still get.
-// A map is refused before anything is touched when it would not fit: a
-// failure halfway would cost the map the user has, and the driver, which
-// keeps its own copy of every buffer, does not report running out but ends
-// the process.
+// How much memory a map will take, the driver's copy of every buffer and
+// its working memory to draw included: the guard compares it with
+// AvailableMemory before anything is touched.
 #pragma once
 #include <cstdint>
-#include <string>
 
 struct MapMemory {
     int64_t viewer = 0;   // heightmap, patches, errors, quadtree, system-memory buffers
@@ -21,15 +18,3 @@ struct MapMemory {
 // working memory grows with the cells drawn (those within the far distance).
 MapMemory EstimateMapMemory(int mapSize, int patchSize, bool compactLayout, bool bufferObjects,
                             int64_t patchRecordBytes, float farDistance);
-
-// Bytes the process can still allocate: the least of the system's available
-// memory, the room left under the address-space and data limits and under a
-// memory cgroup's limit. INT64_MAX when nothing can be read.
-int64_t AvailableMemory();
-
-// The readers behind AvailableMemory, over the text of /proc/meminfo,
-// /proc/self/status and a cgroup file; -1 when the field is missing.
-int64_t MeminfoBytes(const std::string& meminfo, const char* field);
-int64_t StatusBytes(const std::string& status, const char* field);
-// A cgroup limit file: "max" (no limit) gives INT64_MAX.
-int64_t CgroupBytes(const std::string& text);

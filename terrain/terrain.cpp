@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include "app/available_memory.h"
 #include "app/config.h"
 #include "app/timer.h"
 #include "console/console.h"

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstdlib>
+#include "app/available_memory.h"
 #include "tests/particles/particle_fixture.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -234,6 +235,21 @@ TEST_F(SimulationTest, CountBeyondMemoryIsRefusedAndTheOldParticlesKept) {
     EXPECT_EQ(s->liveCount, 5u);
     EXPECT_EQ(s->particles, before);
     EXPECT_EQ(LogLines(), std::vector<std::string>{"ERROR: Not enough memory for 4294967295 particles"});
+}
+
+// The allocator lends more than the machine holds; the count is checked
+// against what the process can really get before anything is allocated.
+TEST_F(SimulationTest, CountBeyondWhatTheProcessMayHoldIsRefused) {
+    ParticleSystem* s = SystemWithParticles(5);
+    const Particle* before = s->particles;
+    s->count = 1000;
+    SetMemoryBudget(1);  // already spent
+    EXPECT_FALSE(SpawnParticles(s));
+    SetMemoryBudget(0);
+    EXPECT_EQ(s->particles, before);
+    EXPECT_EQ(LogLines(), std::vector<std::string>{"ERROR: Not enough memory for 1000 particles"});
+    EXPECT_TRUE(SpawnParticles(s));
+    EXPECT_EQ(s->liveCount, 1000u);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include "app/available_memory.h"
 #include "terrain/map_memory.h"
 #include "tests/terrain/terrain_fixture.h"
 
@@ -51,14 +52,12 @@ MapMemory Estimate(const Terrain& t, int mapSize, int patchSize) {
                              sizeof(TerrainPatch), t.camera->farDistance);
 }
 
-class MapReplacementTest : public TerrainTest {
-protected:
-    void SetUp() override {
-#if defined(__SANITIZE_ADDRESS__)
-        GTEST_SKIP() << "the sanitizer's shadow memory fills the address space";
-#endif
-        TerrainTest::SetUp();
-    }
+// A budget of `room` bytes above what the process holds, for as long as it
+// is in scope.
+class ResidentRoom {
+public:
+    explicit ResidentRoom(int64_t room) { SetMemoryBudget(ResidentMemory() + room); }
+    ~ResidentRoom() { SetMemoryBudget(0); }
 };
 
 TEST_F(TerrainTest, ANewMapIsBuiltBesideTheOldOneAndReplacesIt) {
@@ -72,13 +71,12 @@ TEST_F(TerrainTest, ANewMapIsBuiltBesideTheOldOneAndReplacesIt) {
     EXPECT_NE(ConsoleLog().find("Terrain created\n"), std::string::npos);
 }
 
-TEST_F(MapReplacementTest, AMapBeyondTheMemoryLeftIsRefusedBeforeTheOldOneIsTouched) {
+TEST_F(TerrainTest, AMapBeyondTheMemoryLeftIsRefusedBeforeTheOldOneIsTouched) {
     Terrain& t = BuildFrom(64, 16, Slope());
     const TerrainPatch* patches = t.patches.data();
     const uint16_t* heightmap = t.heightmap.get();
     {
-        AddressSpaceRoom room(Estimate(t, 1024, 16).Total() / 2);
-        ASSERT_TRUE(room.Applied());
+        ResidentRoom room(Estimate(t, 1024, 16).Total() / 2);
         for (bool generate : {true, false}) {
             ResetConsoleLog();
             if (generate)
@@ -95,13 +93,12 @@ TEST_F(MapReplacementTest, AMapBeyondTheMemoryLeftIsRefusedBeforeTheOldOneIsTouc
     EXPECT_EQ(t.samplesPerSide, 65);
 }
 
-TEST_F(MapReplacementTest, WhenTwoMapsDoNotFitTheOldOneIsReleasedFirstAndSaidSo) {
+TEST_F(TerrainTest, WhenTwoMapsDoNotFitTheOldOneIsReleasedFirstAndSaidSo) {
     Terrain& t = BuildFrom(1024, 16, Slope());
     {
         // Room for the new map only once the old one's storage is given back.
         const MapMemory map = Estimate(t, 1024, 16);
-        AddressSpaceRoom room(map.Total() - map.Storage() / 2);
-        ASSERT_TRUE(room.Applied());
+        ResidentRoom room(map.Total() - map.Storage() / 2);
         ResetConsoleLog();
         t.Generate(1024, 16);
     }
@@ -112,7 +109,10 @@ TEST_F(MapReplacementTest, WhenTwoMapsDoNotFitTheOldOneIsReleasedFirstAndSaidSo)
     EXPECT_NE(ConsoleLog().find("Terrain created\n"), std::string::npos);
 }
 
-TEST_F(MapReplacementTest, AnAllocationThatFailsDuringTheBuildBringsTheOldMapBack) {
+TEST_F(TerrainTest, AnAllocationThatFailsDuringTheBuildBringsTheOldMapBack) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's shadow memory fills the address space";
+#endif
     Terrain& t = BuildFrom(64, 16, Slope());
     ASSERT_TRUE(t.Reset(8192, 16));  // passes the check: the old map is set aside
     std::fill(t.heightmap.get(), t.heightmap.get() + 8193 * 8193, uint16_t(0));

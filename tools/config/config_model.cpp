@@ -40,7 +40,7 @@ std::string WriteConfigText(const ConfigModel& model) {
         text += '\n';
         for (const SettingSpec& spec : kSettings) {
             auto found = model.settings.find(spec.name);
-            if (spec.section != section || found == model.settings.end()) continue;
+            if (std::string_view(spec.section) != section || found == model.settings.end()) continue;
             text += std::string(spec.name) + ' ' + std::to_string(found->second.value) + '\n';
         }
     }
