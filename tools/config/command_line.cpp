@@ -44,11 +44,8 @@ void PrintProblem(FILE* out, const std::string& path, const Problem& problem) {
 
 bool Load(Session& s, std::string& error) {
     switch (ReadConfigFile(s.options.path, s.text, error)) {
-        case FileRead::Failed:
-            return false;
-        case FileRead::Missing:
-            s.checked.model = ShippedDefaults();
-            return true;
+        case FileRead::Failed: return false;
+        case FileRead::Missing: s.checked.model = ShippedDefaults(); return true;
         case FileRead::Read:
             s.exists = true;
             s.checked = CheckConfigText(s.text);
@@ -64,7 +61,8 @@ int Check(Session& s) {
     const std::string& path = s.options.path;
     for (const Problem& problem : s.checked.problems) PrintProblem(s.out, path, problem);
     const size_t count = s.checked.problems.size() + s.checked.unreported;
-    if (s.checked.unreported > 0) fprintf(s.out, "%s: %zu more problems not shown\n", path.c_str(), s.checked.unreported);
+    if (s.checked.unreported > 0)
+        fprintf(s.out, "%s: %zu more problems not shown\n", path.c_str(), s.checked.unreported);
     if (count == 0) {
         fprintf(s.out, "%s: no problems\n", path.c_str());
         return 0;
@@ -112,9 +110,9 @@ std::string Apply(const std::vector<Edit>& edits, ConfigModel& model) {
         std::string why;
         if (edit.kind == Edit::Set) {
             int value = 0;
-            why = ParseValue(edit.value, value) ? SetSetting(model, edit.name, value)
-                                                : "--set " + edit.name + ": " + QuoteToken(edit.value) +
-                                                      " is not a whole number";
+            why = ParseValue(edit.value, value)
+                      ? SetSetting(model, edit.name, value)
+                      : "--set " + edit.name + ": " + QuoteToken(edit.value) + " is not a whole number";
         } else if (edit.kind == Edit::Bind) {
             bool first = true;
             for (const std::string& action : rebound) first = first && action != edit.name;
@@ -161,11 +159,16 @@ std::string ParseOptions(const std::vector<std::string>& args, Options& options)
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const size_t at = i;
-        if (arg == "--show") options.show = true;
-        else if (arg == "--check") options.check = true;
-        else if (arg == "--defaults") options.defaults = true;
-        else if (arg == "--force") options.force = true;
-        else if (arg == "--help" || arg == "-h") options.help = true;
+        if (arg == "--show")
+            options.show = true;
+        else if (arg == "--check")
+            options.check = true;
+        else if (arg == "--defaults")
+            options.defaults = true;
+        else if (arg == "--force")
+            options.force = true;
+        else if (arg == "--help" || arg == "-h")
+            options.help = true;
         else if (arg == "--set" || arg == "--bind") {
             if (!TakeValues(args, i, 2)) return arg + " needs two values";
             options.edits.push_back({arg == "--set" ? Edit::Set : Edit::Bind, args[at + 1], args[at + 2]});
@@ -186,9 +189,7 @@ std::string ParseOptions(const std::vector<std::string>& args, Options& options)
     return "";
 }
 
-bool WantsWindow(const Options& o) {
-    return !o.show && !o.check && !o.defaults && !o.help && o.edits.empty();
-}
+bool WantsWindow(const Options& o) { return !o.show && !o.check && !o.defaults && !o.help && o.edits.empty(); }
 
 int RunOptions(const Options& options, FILE* out, FILE* err) {
     Session s{options, out, err, "", false, {}};

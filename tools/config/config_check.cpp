@@ -95,31 +95,19 @@ public:
     void Take(const ConfigEvent& e) {
         const std::string name = QuoteToken(e.name);
         switch (e.kind) {
-            case ConfigEvent::Section:
-                skipping_ = false;
-                break;
-            case ConfigEvent::Skipped:
-                Skipped(e, name);
-                break;
-            case ConfigEvent::Value:
-                Value(e, name);
-                break;
+            case ConfigEvent::Section: skipping_ = false; break;
+            case ConfigEvent::Skipped: Skipped(e, name); break;
+            case ConfigEvent::Value: Value(e, name); break;
             case ConfigEvent::NotNumber:
                 Block(e, "the value of " + name + " is not a number: " + QuoteToken(e.text));
                 break;
             case ConfigEvent::OutOfRange:
-                Block(e, "the value of " + name + " is beyond the 32-bit range, so the viewer ignores it: " +
-                             QuoteToken(e.text));
+                Block(e, "the value of " + name +
+                             " is beyond the 32-bit range, so the viewer ignores it: " + QuoteToken(e.text));
                 break;
-            case ConfigEvent::NoValue:
-                Block(e, name + " has no value at the end of the file");
-                break;
-            case ConfigEvent::Binding:
-                Bind(e, name);
-                break;
-            case ConfigEvent::NoKey:
-                Block(e, name + " has no key name at the end of the file");
-                break;
+            case ConfigEvent::NoValue: Block(e, name + " has no value at the end of the file"); break;
+            case ConfigEvent::Binding: Bind(e, name); break;
+            case ConfigEvent::NoKey: Block(e, name + " has no key name at the end of the file"); break;
         }
     }
 
@@ -144,13 +132,15 @@ private:
         }
         auto [entry, added] = result_.model.settings.try_emplace(spec->name, SettingValue{e.value, e.line});
         if (!added) {
-            problems_.Add(e.line, false, std::string(spec->name) + " is set again" +
-                                             OnLine("first on line ", entry->second.line) + "; the last value counts");
+            problems_.Add(e.line, false,
+                          std::string(spec->name) + " is set again" + OnLine("first on line ", entry->second.line) +
+                              "; the last value counts");
             entry->second = SettingValue{e.value, e.line};
         }
         if (e.glued)
-            problems_.Add(e.line, false, "the value " + e.text + " of " + spec->name +
-                                             " runs into the next token without white space");
+            problems_.Add(
+                e.line, false,
+                "the value " + e.text + " of " + spec->name + " runs into the next token without white space");
     }
 
     void Bind(const ConfigEvent& e, const std::string& name) {
@@ -175,9 +165,9 @@ void CheckSettings(const ConfigModel& model, std::vector<Problem>& out) {
 }
 
 void CheckBindings(const ConfigModel& model, std::vector<Problem>& out) {
-    std::map<std::pair<std::string, std::string>, int> seen;   // (action, key) -> first line
-    std::map<std::string, const Binding*> firstUse;            // key -> first binding
-    std::set<std::pair<std::string, std::string>> reported;    // (key, action) pairs shared
+    std::map<std::pair<std::string, std::string>, int> seen;  // (action, key) -> first line
+    std::map<std::string, const Binding*> firstUse;           // key -> first binding
+    std::set<std::pair<std::string, std::string>> reported;   // (key, action) pairs shared
     for (const Binding& b : model.bindings) {
         const ActionSpec* action = FindAction(b.action);
         const KeyName* key = FindKeyName(b.keyName);
@@ -186,14 +176,15 @@ void CheckBindings(const ConfigModel& model, std::vector<Problem>& out) {
         if (!mismatch.empty()) out.push_back({b.line, false, mismatch});
         auto [pair, added] = seen.try_emplace({b.action, b.keyName}, b.line);
         if (!added) {
-            out.push_back({b.line, false, b.action + " is bound to " + b.keyName + " again" +
-                                              OnLine("first on line ", pair->second)});
+            out.push_back({b.line, false,
+                           b.action + " is bound to " + b.keyName + " again" + OnLine("first on line ", pair->second)});
             continue;
         }
         auto [first, isFirst] = firstUse.try_emplace(b.keyName, &b);
         if (!isFirst && first->second->action != b.action && reported.insert({b.keyName, b.action}).second)
-            out.push_back({b.line, false, b.keyName + " is bound to both " + first->second->action +
-                                              OnLine("line ", first->second->line) + " and " + b.action});
+            out.push_back({b.line, false,
+                           b.keyName + " is bound to both " + first->second->action +
+                               OnLine("line ", first->second->line) + " and " + b.action});
     }
 }
 
@@ -204,9 +195,10 @@ void CheckEssentialKeys(const ConfigModel& model, std::vector<Problem>& out) {
             hasKey = hasKey || (b.action == action && FiresOnPress(KeyCodeFromName(b.keyName)));
         if (hasKey) continue;
         const bool quit = std::string_view(action) == "Quit";
-        out.push_back({0, false, std::string("no key for ") + action +
-                                     (quit ? ": only closing the window quits"
-                                           : ": the console, open at start, cannot be closed")});
+        out.push_back(
+            {0, false,
+             std::string("no key for ") + action +
+                 (quit ? ": only closing the window quits" : ": the console, open at start, cannot be closed")});
     }
 }
 
@@ -236,13 +228,11 @@ std::string SizeProblem(size_t bytes) {
 std::string SettingRangeProblem(const SettingSpec& spec, int value) {
     const std::string head = std::string(spec.name) + " " + std::to_string(value);
     switch (spec.kind) {
-        case SettingKind::Switch:
-            return head + " is neither 0 nor 1";
+        case SettingKind::Switch: return head + " is neither 0 nor 1";
         case SettingKind::ChunkSide:
             return head + " is not 0 or a power of two from " + std::to_string(spec.min) + " to " +
                    std::to_string(spec.max) + " (the viewer then uses 512)";
-        case SettingKind::Number:
-            break;
+        case SettingKind::Number: break;
     }
     return head + " is out of range (" + std::to_string(spec.min) + " to " + std::to_string(spec.max) + ")";
 }

@@ -12,7 +12,6 @@ FileRead ReadConfigFile(const std::string& path, std::string& text, std::string&
 
 // Replaces path with text. When previous is given (the content being
 // replaced) it is first kept as path + ".bak".
-bool WriteConfigFile(const std::string& path, const std::string& text, const std::string* previous,
-                     std::string& error);
+bool WriteConfigFile(const std::string& path, const std::string& text, const std::string* previous, std::string& error);
 
 std::string BackupPath(const std::string& path);

@@ -86,9 +86,8 @@ void Save() {
         editor.status = error;
         return;
     }
-    editor.status = "Saved " + editor.path + (editor.exists ? " (the previous file is kept as " +
-                                                                  BackupPath(editor.path) + ")"
-                                                            : "");
+    editor.status = "Saved " + editor.path +
+                    (editor.exists ? " (the previous file is kept as " + BackupPath(editor.path) + ")" : "");
     editor.fileText = text;
     editor.exists = true;
     editor.damaged = false;
@@ -167,9 +166,8 @@ void OnScroll(GLFWwindow*, double, double) {
 
 void StartCapture(const ActionSpec& action, int slot) {
     editor.capture = Capture{&action, slot, glfwGetTime(), 0, 0, false};
-    editor.status = action.kind == ActionKind::Turn
-                        ? std::string("Move the mouse or turn the wheel for ") + action.name
-                        : std::string("Press a key or mouse button for ") + action.name;
+    editor.status = action.kind == ActionKind::Turn ? std::string("Move the mouse or turn the wheel for ") + action.name
+                                                    : std::string("Press a key or mouse button for ") + action.name;
 }
 
 void ExpireCapture() {
@@ -266,12 +264,13 @@ void KeyButtons(const ActionSpec& action) {
     const bool capturing = editor.capture.action == &action;
     for (int i = 0; i < int(keys.size()); ++i) {
         const bool here = capturing && editor.capture.slot == i;
-        const std::string label = (here ? std::string("press...") : ReadableKeyName(keys[i])) + "##" +
-                                  action.name + std::to_string(i);
+        const std::string label =
+            (here ? std::string("press...") : ReadableKeyName(keys[i])) + "##" + action.name + std::to_string(i);
         if (ImGui::Button(label.c_str())) StartCapture(action, i);
         ImGui::SameLine();
     }
-    const std::string add = std::string(capturing && editor.capture.slot < 0 ? "press..." : "+") + "##add" + action.name;
+    const std::string add =
+        std::string(capturing && editor.capture.slot < 0 ? "press..." : "+") + "##add" + action.name;
     if (ImGui::Button(add.c_str())) StartCapture(action, -1);
 }
 
@@ -290,7 +289,8 @@ void ControlsTab() {
             ImGui::TableNextColumn();
             KeyButtons(action);
             ImGui::TableNextColumn();
-            if (ImGui::Button((std::string("Unbind##") + action.name).c_str())) UnbindAction(editor.edited, action.name);
+            if (ImGui::Button((std::string("Unbind##") + action.name).c_str()))
+                UnbindAction(editor.edited, action.name);
         }
         ImGui::EndTable();
     }
@@ -386,14 +386,16 @@ void RenderFrame(GLFWwindow* window) {
 
 int RunConfigWindow(const std::string& path, bool force) {
     if (!glfwInit()) {
-        fprintf(stderr, "quadscape-config: no display for the window; the command line works without one "
-                        "(quadscape-config --help)\n");
+        fprintf(stderr,
+                "quadscape-config: no display for the window; the command line works without one "
+                "(quadscape-config --help)\n");
         return 1;
     }
     GLFWwindow* window = glfwCreateWindow(720, 600, "quadscape-config", nullptr, nullptr);
     if (!window) {
-        fprintf(stderr, "quadscape-config: the window could not be opened; use the command line "
-                        "(quadscape-config --help)\n");
+        fprintf(stderr,
+                "quadscape-config: the window could not be opened; use the command line "
+                "(quadscape-config --help)\n");
         glfwTerminate();
         return 1;
     }

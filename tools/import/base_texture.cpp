@@ -15,7 +15,8 @@ namespace {
 constexpr const char* kRampFile = "/vsimem/quadscape_import_ramp.txt";
 
 // Runs one gdaldem mode on the elevations into an in-memory raster.
-OwnedDataset DemProcessing(GDALDatasetH dem, const char* mode, const char* colours, std::vector<std::string> arguments) {
+OwnedDataset DemProcessing(GDALDatasetH dem, const char* mode, const char* colours,
+                           std::vector<std::string> arguments) {
     arguments.insert(arguments.end(), {"-of", "MEM"});
     std::vector<char*> argv;
     for (std::string& a : arguments) argv.push_back(a.data());
@@ -69,9 +70,10 @@ std::string DefaultColourRamp(const VerticalScale& scale, double highest) {
         int r, g, b;
     };
     const Stop stops[] = {
-        {water - land, 92, 86, 68},       {water, 190, 174, 128},          {water + 0.02 * land, 196, 182, 136},
-        {water + 0.06 * land, 104, 138, 62}, {water + 0.35 * land, 76, 110, 48}, {water + 0.55 * land, 122, 112, 98},
-        {water + 0.8 * land, 150, 144, 138}, {water + 0.92 * land, 242, 244, 248},
+        {water - land, 92, 86, 68},           {water, 190, 174, 128},
+        {water + 0.02 * land, 196, 182, 136}, {water + 0.06 * land, 104, 138, 62},
+        {water + 0.35 * land, 76, 110, 48},   {water + 0.55 * land, 122, 112, 98},
+        {water + 0.8 * land, 150, 144, 138},  {water + 0.92 * land, 242, 244, 248},
     };
     std::string ramp;
     char line[96];
@@ -82,12 +84,15 @@ std::string DefaultColourRamp(const VerticalScale& scale, double highest) {
     return ramp;
 }
 
-bool PaintBaseTexture(Grid& map, const VerticalScale& scale, const std::string& colorsFile, Image& image, std::string& error) {
+bool PaintBaseTexture(Grid& map, const VerticalScale& scale, const std::string& colorsFile, Image& image,
+                      std::string& error) {
     VSIStatBufL stat;
-    if (!colorsFile.empty() && VSIStatL(colorsFile.c_str(), &stat) != 0) return error = "the colour ramp " + colorsFile + " cannot be read", false;
+    if (!colorsFile.empty() && VSIStatL(colorsFile.c_str(), &stat) != 0)
+        return error = "the colour ramp " + colorsFile + " cannot be read", false;
     const int side = BaseTextureSide(map.width - 1);
     Grid dem;
-    if (!TextureElevations(map, side, dem)) return error = "resampling the texture failed: " + GdalReason("unknown reason"), false;
+    if (!TextureElevations(map, side, dem))
+        return error = "resampling the texture failed: " + GdalReason("unknown reason"), false;
     float highest = *std::max_element(dem.values.begin(), dem.values.end());
     FlipRows(dem);
     GridDataset view(dem);
@@ -103,7 +108,8 @@ bool PaintBaseTexture(Grid& map, const VerticalScale& scale, const std::string& 
     OwnedDataset relief = DemProcessing(view.Handle(), "color-relief", colours.c_str(), {});
     if (colorsFile.empty()) VSIUnlink(kRampFile);
     if (!relief) return error = "the colour ramp " + colours + " failed: " + GdalReason("unknown reason"), false;
-    OwnedDataset shade = DemProcessing(view.Handle(), "hillshade", nullptr, {"-z", std::to_string(scale.exaggeration), "-compute_edges"});
+    OwnedDataset shade = DemProcessing(view.Handle(), "hillshade", nullptr,
+                                       {"-z", std::to_string(scale.exaggeration), "-compute_edges"});
     if (!shade) return error = "the hillshade failed: " + GdalReason("unknown reason"), false;
 
     std::vector<uint8_t> colour, light;
@@ -113,7 +119,8 @@ bool PaintBaseTexture(Grid& map, const VerticalScale& scale, const std::string& 
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x) {
             const size_t i = static_cast<size_t>(side - 1 - y) * side + x;  // back to south first
-            image.At(x, y) = Rgba{Shaded(colour[3 * i], light[i]), Shaded(colour[3 * i + 1], light[i]), Shaded(colour[3 * i + 2], light[i]), 255};
+            image.At(x, y) = Rgba{Shaded(colour[3 * i], light[i]), Shaded(colour[3 * i + 1], light[i]),
+                                  Shaded(colour[3 * i + 2], light[i]), 255};
         }
     return true;
 }

@@ -19,4 +19,5 @@ std::string DefaultColourRamp(const VerticalScale& scale, double highest);
 // map holds the (N + 1)² elevations in metres; colorsFile is a colour ramp
 // file in gdaldem's format, or empty for DefaultColourRamp. Alpha is 255
 // everywhere, so the viewer shows the texture at every height.
-bool PaintBaseTexture(Grid& map, const VerticalScale& scale, const std::string& colorsFile, Image& image, std::string& error);
+bool PaintBaseTexture(Grid& map, const VerticalScale& scale, const std::string& colorsFile, Image& image,
+                      std::string& error);

@@ -45,13 +45,17 @@ bool PickBand(GDALDatasetH dataset, const ImportOptions& options, GDALRasterBand
     const int bands = GDALGetRasterCount(dataset);
     if (bands == 0) return error = options.input + " holds no raster", false;
     if (options.band > bands)
-        return error = options.input + " has " + std::to_string(bands) + " band(s): there is no band " + std::to_string(options.band), false;
+        return error = options.input + " has " + std::to_string(bands) + " band(s): there is no band " +
+                       std::to_string(options.band),
+               false;
     if (options.band == 0 && bands > 1)
         return error = options.input + " has " + std::to_string(bands) +
-                       " bands (a colour or multi-band image): name the elevation band with --band", false;
+                       " bands (a colour or multi-band image): name the elevation band with --band",
+               false;
     band = GDALGetRasterBand(dataset, options.band == 0 ? 1 : options.band);
     if (options.band == 0 && GDALGetRasterColorInterpretation(band) == GCI_PaletteIndex)
-        return error = options.input + " is a colour image (a palette): name the band with --band to use its indices", false;
+        return error = options.input + " is a colour image (a palette): name the band with --band to use its indices",
+               false;
     return true;
 }
 
@@ -102,7 +106,8 @@ bool FillNearHoles(Grid& grid) {
     OwnedDataset mask(GDALCreate(GDALGetDriverByName("MEM"), "", grid.width, grid.height, 1, GDT_Byte, nullptr));
     if (data.Handle() == nullptr || !mask) return false;
     GDALRasterBandH maskBand = GDALGetRasterBand(mask.get(), 1);
-    return GDALRasterIO(maskBand, GF_Write, 0, 0, grid.width, grid.height, valid.data(), grid.width, grid.height, GDT_Byte, 0, 0) == CE_None &&
+    return GDALRasterIO(maskBand, GF_Write, 0, 0, grid.width, grid.height, valid.data(), grid.width, grid.height,
+                        GDT_Byte, 0, 0) == CE_None &&
            GDALFillNodata(data.Band(), maskBand, kFillReach, 0, 0, nullptr, nullptr, nullptr) == CE_None;
 }
 
@@ -146,19 +151,25 @@ void FillEveryHole(Grid& grid) {
 }
 
 bool ReadRaster(const ImportOptions& options, Elevation& elevation, std::string& error) {
-    OwnedDataset dataset(GDALOpenEx(options.input.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
-    if (!dataset) return error = options.input + " is not a raster GDAL can read (" + GdalReason("no driver took it") + ")", false;
+    OwnedDataset dataset(
+        GDALOpenEx(options.input.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
+    if (!dataset)
+        return error = options.input + " is not a raster GDAL can read (" + GdalReason("no driver took it") + ")",
+               false;
     GDALRasterBandH band = nullptr;
     if (!PickBand(dataset.get(), options, band, error)) return false;
     const int width = GDALGetRasterXSize(dataset.get()), height = GDALGetRasterYSize(dataset.get());
     if (width < 2 || height < 2)
         return error = options.input + " is " + std::to_string(width) + " x " + std::to_string(height) +
-                       " samples: a map needs at least 2 x 2", false;
+                       " samples: a map needs at least 2 x 2",
+               false;
     if (static_cast<int64_t>(width) * height > kMostSamples)
         return error = options.input + " is " + std::to_string(width) + " x " + std::to_string(height) +
-                       " samples: more than this importer holds in memory", false;
+                       " samples: more than this importer holds in memory",
+               false;
     elevation.grid = Grid(width, height);
-    if (GDALRasterIO(band, GF_Read, 0, 0, width, height, elevation.grid.values.data(), width, height, GDT_Float32, 0, 0) != CE_None)
+    if (GDALRasterIO(band, GF_Read, 0, 0, width, height, elevation.grid.values.data(), width, height, GDT_Float32, 0,
+                     0) != CE_None)
         return error = "reading " + options.input + " failed: " + GdalReason("unknown reason"), false;
     MarkHoles(band, elevation.grid);
     return CellSize(dataset.get(), options, elevation, error);
@@ -167,7 +178,8 @@ bool ReadRaster(const ImportOptions& options, Elevation& elevation, std::string&
 bool ReadRawInput(const ImportOptions& options, Elevation& elevation, std::string& error) {
     std::vector<uint8_t> bytes;
     if (!ReadAllBytes(options.input, bytes)) return error = options.input + " cannot be read", false;
-    if (!DecodeRawHeightmap(bytes, options.rawSide, elevation.grid, error)) return error = options.input + ": " + error, false;
+    if (!DecodeRawHeightmap(bytes, options.rawSide, elevation.grid, error))
+        return error = options.input + ": " + error, false;
     return true;
 }
 
@@ -177,8 +189,9 @@ bool DecodeRawHeightmap(const std::vector<uint8_t>& bytes, int side, Grid& grid,
     const size_t expected = static_cast<size_t>(side) * side * 2;
     if (side < 2) return error = "a raw heightmap needs a side of at least 2", false;
     if (bytes.size() != expected)
-        return error = "holds " + std::to_string(bytes.size()) + " bytes, but a raw heightmap of side " + std::to_string(side) +
-                       " holds " + std::to_string(expected), false;
+        return error = "holds " + std::to_string(bytes.size()) + " bytes, but a raw heightmap of side " +
+                       std::to_string(side) + " holds " + std::to_string(expected),
+               false;
     grid = Grid(side, side);
     for (size_t i = 0; i < grid.values.size(); ++i)
         grid.values[i] = static_cast<float>(bytes[2 * i] | bytes[2 * i + 1] << 8) / kRawPerUnit;
@@ -194,7 +207,8 @@ int64_t FillHoles(Grid& grid) {
 
 bool ReadElevation(const ImportOptions& options, Elevation& elevation, std::string& error) {
     if (!Exists(options.input)) return error = options.input + ": no such file", false;
-    const bool read = options.rawSide > 0 ? ReadRawInput(options, elevation, error) : ReadRaster(options, elevation, error);
+    const bool read =
+        options.rawSide > 0 ? ReadRawInput(options, elevation, error) : ReadRaster(options, elevation, error);
     if (!read) return false;
     elevation.holes = FillHoles(elevation.grid);
     if (elevation.holes < 0) return error = options.input + " holds no elevation: every sample is no-data", false;

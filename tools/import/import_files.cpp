@@ -32,10 +32,12 @@ bool CheckOutputs(const std::string& folder, const std::vector<std::string>& nam
     std::error_code failure;
     if (!fs::is_directory(folder, failure) && !fs::create_directories(folder, failure))
         return error = "cannot make the output folder " + folder + (failure ? ": " + failure.message() : ""), false;
-    if (::access(folder.c_str(), W_OK | X_OK) != 0) return error = "the output folder " + folder + " is not writable", false;
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        return error = "the output folder " + folder + " is not writable", false;
     for (const std::string& name : names) {
         const fs::path path = fs::path(folder) / name;
-        if (fs::exists(path, failure) && !force) return error = path.string() + " exists: give --force to replace it", false;
+        if (fs::exists(path, failure) && !force)
+            return error = path.string() + " exists: give --force to replace it", false;
     }
     return true;
 }
@@ -54,7 +56,9 @@ bool WriteOutputs(const std::string& folder, const std::vector<OutputFile>& file
         fs::rename(temporaries[i], fs::path(folder) / files[i].name, failure);
         if (failure) {
             RemoveAll(temporaries);
-            return error = "renaming into " + (fs::path(folder) / files[i].name).string() + " failed: " + failure.message(), false;
+            return error =
+                       "renaming into " + (fs::path(folder) / files[i].name).string() + " failed: " + failure.message(),
+                   false;
         }
     }
     return true;

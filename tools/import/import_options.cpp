@@ -34,7 +34,8 @@ public:
     bool Integer(const char* option, long low, long high, int& out) {
         long value = 0;
         if (!More() || !ParseInteger(argv_[next_], value) || value < low || value > high)
-            return Fail(std::string(option) + " takes a whole number from " + std::to_string(low) + " to " + std::to_string(high));
+            return Fail(std::string(option) + " takes a whole number from " + std::to_string(low) + " to " +
+                        std::to_string(high));
         out = static_cast<int>(value);
         ++next_;
         return true;
@@ -105,7 +106,8 @@ bool ParseImportArguments(int argc, const char* const* argv, ImportOptions& opti
     }
     if (options.input.empty()) return args.Fail("no input file given");
     if (options.size > options.maxSize)
-        return args.Fail("--size " + std::to_string(options.size) + " is beyond --max-size " + std::to_string(options.maxSize));
+        return args.Fail("--size " + std::to_string(options.size) + " is beyond --max-size " +
+                         std::to_string(options.maxSize));
     if (options.heightRange && options.exaggeration > 0)
         return args.Fail("--exaggeration and --height-range both set the vertical scale: give one");
     return true;

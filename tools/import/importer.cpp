@@ -22,30 +22,37 @@ std::string Line(const char* format, Values... values) {
 void ReportRaster(const ImportOptions& options, const Elevation& e, ImportResult& result) {
     result.report.push_back(Line("%s: %d x %d samples, cells %.6g x %.6g m%s", options.input.c_str(), e.grid.width,
                                  e.grid.height, e.cellWidth, e.cellHeight, e.geographic ? " (from degrees)" : ""));
-    if (e.holes > 0) result.report.push_back(Line("filled %lld no-data samples from their surroundings", static_cast<long long>(e.holes)));
+    if (e.holes > 0)
+        result.report.push_back(
+            Line("filled %lld no-data samples from their surroundings", static_cast<long long>(e.holes)));
 }
 
 void ReportPlacement(const Placement& p, ImportResult& result) {
     const int side = p.mapSize + 1;
-    result.report.push_back(Line("map size %d: the land is %d x %d of its %d x %d samples", p.mapSize, p.width, p.height, side, side));
+    result.report.push_back(
+        Line("map size %d: the land is %d x %d of its %d x %d samples", p.mapSize, p.width, p.height, side, side));
     if (p.extended > 0)
         result.report.push_back(Line("filled %lld samples around it by extending its edges (%.1f%% of the map)",
                                      static_cast<long long>(p.extended), 100.0 * p.extended / (double(side) * side)));
 }
 
 void ReportScale(const VerticalScale& s, int64_t clipped, ImportResult& result) {
-    result.report.push_back(Line("1 unit = %.6g m across, %.6g m up (exaggeration %.6g)", s.metresAcross, s.metresUp, s.exaggeration));
+    result.report.push_back(
+        Line("1 unit = %.6g m across, %.6g m up (exaggeration %.6g)", s.metresAcross, s.metresUp, s.exaggeration));
     const char* base = s.explicitRange ? "the bottom of the given range"
                        : s.seaLevel    ? "sea level, on the water plane"
                                        : "the lowest land, just above the water plane";
     result.report.push_back(Line("height %.6g = elevation %.6g m (%s)", s.baseHeight, s.baseElevation, base));
     if (clipped > 0)
-        result.report.push_back(Line("%lld samples lay outside the heights 0 to 128 and were clipped", static_cast<long long>(clipped)));
+        result.report.push_back(
+            Line("%lld samples lay outside the heights 0 to 128 and were clipped", static_cast<long long>(clipped)));
 }
 
 }  // namespace
 
-std::vector<std::string> ImportFileNames(const std::string& name) { return {name + ".raw", name + "-base.tga", name + ".csf"}; }
+std::vector<std::string> ImportFileNames(const std::string& name) {
+    return {name + ".raw", name + "-base.tga", name + ".csf"};
+}
 
 bool BuildImport(const ImportOptions& options, ImportResult& result, std::string& error) {
     result.name = ImportName(options.input);
@@ -69,6 +76,8 @@ bool BuildImport(const ImportOptions& options, ImportResult& result, std::string
     if (!PaintBaseTexture(metres, scale, options.colorsFile, texture, error)) return false;
     const std::vector<std::string> names = ImportFileNames(result.name);
     const std::string script = SceneScript(MakeSceneSetup(result.name, map));
-    result.files = {{names[0], EncodeRawHeightmap(map)}, {names[1], EncodeTga(texture, 32)}, {names[2], Bytes(script.begin(), script.end())}};
+    result.files = {{names[0], EncodeRawHeightmap(map)},
+                    {names[1], EncodeTga(texture, 32)},
+                    {names[2], Bytes(script.begin(), script.end())}};
     return true;
 }

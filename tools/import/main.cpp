@@ -25,12 +25,14 @@ int main(int argc, char** argv) {
     if (!ParseImportArguments(argc, argv, options, error)) return Refuse(error);
     QuietGdal();
     // Checked before the work, so a refusal costs nothing.
-    if (!CheckOutputs(options.outDir, ImportFileNames(ImportName(options.input)), options.force, error)) return Refuse(error);
+    if (!CheckOutputs(options.outDir, ImportFileNames(ImportName(options.input)), options.force, error))
+        return Refuse(error);
     ImportResult result;
     if (!BuildImport(options, result, error)) return Refuse(error);
     if (!WriteOutputs(options.outDir, result.files, error)) return Refuse(error);
     for (const std::string& line : result.report) std::printf("%s\n", line.c_str());
     for (const OutputFile& file : result.files) std::printf("wrote %s/%s\n", options.outDir.c_str(), file.name.c_str());
-    std::printf("In the viewer (run in %s), type in the console: script %s\n", options.outDir.c_str(), result.name.c_str());
+    std::printf("In the viewer (run in %s), type in the console: script %s\n", options.outDir.c_str(),
+                result.name.c_str());
     return 0;
 }

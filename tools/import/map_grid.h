@@ -16,10 +16,10 @@ int ChooseMapSize(const ImportOptions& options, const Grid& raster);
 
 struct Placement {
     int mapSize = 0;
-    int width = 0, height = 0;    // the raster's samples on the map
-    int offsetX = 0, offsetY = 0; // where its first sample lies
-    int64_t extended = 0;         // map samples filled from the edges
-    double metresAcross = 0;      // ground distance between map samples
+    int width = 0, height = 0;     // the raster's samples on the map
+    int offsetX = 0, offsetY = 0;  // where its first sample lies
+    int64_t extended = 0;          // map samples filled from the edges
+    double metresAcross = 0;       // ground distance between map samples
 };
 
 Placement PlaceOnMap(const Elevation& elevation, int mapSize);

@@ -43,7 +43,8 @@ CameraPose ChooseCameraPose(const Heightmap& map) {
     pose.yaw = 225;  // from the +x, +z corner toward the centre
     const double across = std::hypot(pose.x, pose.z);
     const double drop = pose.y - map.HeightAt(half, half);
-    pose.pitch = std::clamp(std::round(std::atan2(drop, std::max(across, 1.0)) * 1800 / 3.14159265358979323846) / 10, 0.0, 60.0);
+    pose.pitch =
+        std::clamp(std::round(std::atan2(drop, std::max(across, 1.0)) * 1800 / 3.14159265358979323846) / 10, 0.0, 60.0);
     return pose;
 }
 
