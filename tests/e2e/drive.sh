@@ -3,11 +3,13 @@
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# Waits until the mirrored log holds a text (fixed string), up to a time limit.
+# Waits until the mirrored log holds a text (fixed string), up to a time
+# limit; gives up at once when the viewer ($viewer, when set) has ended.
 wait_log() {
   local text=$1 limit=${2:-30}
   for _ in $(seq $((limit * 10))); do
     grep -qF -- "$text" log.txt && return 0
+    [ -z "${viewer:-}" ] || kill -0 "$viewer" 2>/dev/null || break
     sleep 0.1
   done
   fail "log never showed: $text"

@@ -16,22 +16,8 @@ start_private_xvfb || exit 1
 trap 'kill "$viewer" 2>/dev/null; kill "$XVFB_PID" 2>/dev/null; rm -rf "$work"' EXIT
 export ALSOFT_DRIVERS=null QUADSCAPE_ECHO_LOG=1
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-wait_log() {
-  local text=$1 limit=${2:-60}
-  for _ in $(seq $((limit * 10))); do
-    grep -qF -- "$text" log.txt && return 0
-    kill -0 "$viewer" 2>/dev/null || break
-    sleep 0.1
-  done
-  fail "log never showed: $text"
-  return 1
-}
-# Actions are read once per frame, and frames are slow here: hold keys long.
-hold() { xdotool keydown "$1"; sleep "$2"; xdotool keyup "$1"; sleep 0.3; }
-mean() { /usr/bin/convert "$1.png" -colorspace Gray -format "%[fx:mean]" info:; }
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/drive.sh"
 
 for use_vbo in 1 0; do
   rm -rf "$work"/run; mkdir "$work"/run; cp -r "$run_dir"/. "$work"/run/
@@ -51,14 +37,7 @@ for use_vbo in 1 0; do
   /usr/bin/import -window root after.png
   awk -v m="$(mean after)" 'BEGIN { exit !(m > 0.03) }' || fail "UseVBO $use_vbo: no map drawn after the refusal"
 
-  hold Escape 1.5
-  for _ in $(seq 300); do kill -0 "$viewer" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$viewer" 2>/dev/null; then
-    fail "UseVBO $use_vbo: the viewer still runs after Escape"
-  else
-    wait "$viewer"; status=$?
-    [ "$status" -eq 0 ] || fail "UseVBO $use_vbo: the viewer exited with $status"
-  fi
+  quit_viewer 1.5
   grep -F "ERROR: Map size 8192" log.txt
   if [ "$failures" -ne 0 ]; then
     echo "---- log (UseVBO $use_vbo) ----"; tail -n 40 log.txt
