@@ -223,6 +223,13 @@ TEST(VerticalScale, SetsTheLowestLandJustAboveTheWaterAndSqueezesTallRelief) {
     std::vector<uint16_t> raw;
     EXPECT_EQ(EncodeHeights(map, r, raw), 2) << "below the bottom and above the top";
     EXPECT_EQ(raw, (std::vector<uint16_t>{0, 25600, 65535}));
+
+    // Elevations resampled beyond the float range: no undefined conversion.
+    Grid overflowed(3, 1);
+    overflowed.values = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity()};
+    EXPECT_EQ(EncodeHeights(overflowed, r, raw), 3);
+    EXPECT_EQ(raw, (std::vector<uint16_t>{0, 65535, 0}));
 }
 
 TEST(SceneScript, LoadsTheMapAndPlacesTheCameraWithPositiveValues) {

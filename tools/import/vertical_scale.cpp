@@ -48,8 +48,11 @@ int64_t EncodeHeights(const Grid& map, const VerticalScale& scale, std::vector<u
     for (size_t i = 0; i < raw.size(); ++i) {
         const double elevation = map.values[i];
         // Clamped first, so a huge exaggeration cannot overflow; rounded
-        // half up by truncating a positive number.
-        const double units = std::clamp(scale.HeightOf(elevation) * kRawPerUnit, -1.0, 65536.0);
+        // half up by truncating a positive number. Resampling elevations
+        // near the float limit can leave no number at all: it goes to the
+        // bottom, counted as clipped.
+        double units = scale.HeightOf(elevation) * kRawPerUnit;
+        units = std::isnan(units) ? -1.0 : std::clamp(units, -1.0, 65536.0);
         long value = static_cast<long>(units + 1.5) - 1;
         if (value < 0 || value > 65535) {
             ++clipped;
