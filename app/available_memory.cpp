@@ -104,4 +104,3 @@ int64_t AvailableMemory() {
 int64_t ResidentMemory() { return StatusBytes(ReadSmallFile("/proc/self/status"), "VmRSS:"); }
 
 void SetMemoryBudget(int64_t residentBytes) { residentBudget = residentBytes; }
-
