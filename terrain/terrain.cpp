@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 #include "app/available_memory.h"
 #include "app/config.h"
 #include "app/timer.h"
@@ -155,32 +156,35 @@ bool Terrain::Reset(int mapSize, int newPatchSize) {
     return true;
 }
 
+void Terrain::SwapMap(SavedMap& saved) {
+    using std::swap;
+    swap(quadTree, saved.quadTree);
+    swap(patches, saved.patches);
+    swap(chunkBuffers, saved.chunkBuffers);
+    swap(gridBuffer, saved.gridBuffer);
+    swap(indexBuffer, saved.indexBuffer);
+    swap(lodTable, saved.lodTable);
+    swap(heightmap, saved.heightmap);
+    swap(batch, saved.batch);
+    swap(patchSize, saved.patchSize);
+    swap(lodCount, saved.lodCount);
+    swap(chunkCount, saved.chunkCount);
+    swap(chunkSide, saved.chunkSide);
+    swap(samplesPerSide, saved.samplesPerSide);
+    swap(compactLayout, saved.compactLayout);
+    visibleList = nullptr;
+}
+
 void Terrain::SetMapAside() {
-    previousMap.emplace(SavedMap{std::move(quadTree), std::move(patches), std::move(chunkBuffers),
-                                 std::move(gridBuffer), std::move(indexBuffer), std::move(lodTable),
-                                 std::move(heightmap), std::move(batch), patchSize, lodCount, chunkCount,
-                                 chunkSide, samplesPerSide, compactLayout});
-    ReleaseMapData();
+    previousMap.emplace();
+    previousMap->compactLayout = compactLayout;  // the new map starts from the same layout
+    SwapMap(*previousMap);
 }
 
 void Terrain::RestoreMapSetAside() {
     ReleaseMapData();
     if (!previousMap) return;
-    SavedMap& saved = *previousMap;
-    quadTree = std::move(saved.quadTree);
-    patches = std::move(saved.patches);
-    chunkBuffers = std::move(saved.chunkBuffers);
-    gridBuffer = std::move(saved.gridBuffer);
-    indexBuffer = std::move(saved.indexBuffer);
-    lodTable = std::move(saved.lodTable);
-    heightmap = std::move(saved.heightmap);
-    batch = std::move(saved.batch);
-    patchSize = saved.patchSize;
-    lodCount = saved.lodCount;
-    chunkCount = saved.chunkCount;
-    chunkSide = saved.chunkSide;
-    samplesPerSide = saved.samplesPerSide;
-    compactLayout = saved.compactLayout;
+    SwapMap(*previousMap);
     previousMap.reset();
 }
 

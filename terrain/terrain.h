@@ -90,6 +90,8 @@ public:
     bool CheckSizes(int mapSize, int& patchSize, bool& keepOldMap) const;
     bool CheckMemory(int mapSize, int patchSize, bool& keepOldMap) const;
     bool BuildMap();
+    // Trades the map's storage with a saved one.
+    void SwapMap(SavedMap& saved);
     void SetMapAside();
     void RestoreMapSetAside();
     void ReleaseMapData();
