@@ -1,11 +1,11 @@
 // The input line: every key is checked against the name tree and the
 // parameter types the moment it arrives; scripts are typed the same way.
-#include <sys/stat.h>
 
 #include <cstdio>
 
 #include "console/console.h"
 #include "formats/key_codes.h"
+#include "resources/read_file.h"
 
 namespace Console {
 
@@ -141,13 +141,6 @@ namespace {
 
 int scriptDepth = 0;
 
-// Only a regular file ends: a folder reads nothing, and a device or a pipe
-// (/dev/zero) may never stop.
-bool IsRegularFile(const char* path) {
-    struct stat status;
-    return stat(path, &status) == 0 && S_ISREG(status.st_mode);
-}
-
 // Feeds the file to the console; false when it was stopped at the size limit.
 bool FeedScript(std::FILE* file) {
     bool lineStart = true, comment = false;
@@ -178,7 +171,9 @@ void RunScript(const char* path) {
         Printf(150, "ERROR: Scripts nested deeper than %d, %s not run\n", kMaxScriptDepth, path);
         return;
     }
-    std::FILE* file = IsRegularFile(path) ? std::fopen(path, "r") : nullptr;
+    bool notRegular = false;
+    long long size = 0;
+    std::FILE* file = OpenRegularFile(path, "r", notRegular, size);
     if (file == nullptr) {
         Printf(50, "Scriptfile %s not found!\n", path);
         return;

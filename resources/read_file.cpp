@@ -1,5 +1,9 @@
 #include "resources/read_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 bool ReadWholeFile(const char* path, std::string& text) {
@@ -11,4 +15,17 @@ bool ReadWholeFile(const char* path, std::string& text) {
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
     return !failed;
+}
+
+std::FILE* OpenRegularFile(const char* path, const char* mode, bool& notRegular, long long& size) {
+    notRegular = false;
+    size = 0;
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat info {};
+    notRegular = fstat(fd, &info) != 0 || !S_ISREG(info.st_mode);
+    size = notRegular ? 0 : static_cast<long long>(info.st_size);
+    std::FILE* file = notRegular ? nullptr : fdopen(fd, mode);
+    if (!file) close(fd);
+    return file;
 }

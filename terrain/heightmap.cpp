@@ -1,9 +1,7 @@
 #include "terrain/heightmap.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <cstring>
+#include "resources/read_file.h"
 #include "terrain/build_progress.h"
 
 namespace {
@@ -89,16 +87,14 @@ void FillDiamondSquare(uint16_t* heightmap, int mapSize, uint32_t seed) {
 }
 
 FILE* OpenHeightmapFile(const char* fileName, const char*& reason) {
-    reason = nullptr;
-    // Without blocking: a pipe or device would otherwise hold the viewer.
-    int fd = open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-        reason = "It is not a regular file.";
-    else if (info.st_size < off_t(sizeof(uint16_t)))
+    bool notRegular = false;
+    long long size = 0;
+    FILE* file = OpenRegularFile(fileName, "rb", notRegular, size);
+    reason = notRegular ? "It is not a regular file." : nullptr;
+    if (file && size < static_cast<long long>(sizeof(uint16_t))) {
         reason = "It holds no sample.";
-    FILE* file = reason ? nullptr : fdopen(fd, "rb");
-    if (!file) close(fd);
+        fclose(file);
+        file = nullptr;
+    }
     return file;
 }
