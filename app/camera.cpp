@@ -1,6 +1,7 @@
 #include "app/camera.h"
 
 #include <GL/glew.h>
+#include <algorithm>
 #include <cmath>
 
 #include "console/console.h"
@@ -20,6 +21,25 @@ void Vertex(Vector3 v) { glVertex3f(v.x, v.y, v.z); }
 
 Camera mainCamera = MakeCameraAtOrigin();
 
+bool HoldsView(const Matrix4& world) {
+    if (!AllFinite(world)) return false;
+    for (int i = 12; i < 15; ++i)
+        if (std::fabs(world.m[i]) > kCameraReach) return false;
+    return true;
+}
+
+bool HoldsProjection(const Matrix4& projection) { return AllFinite(projection); }
+
+bool Camera::SetPosition(Vector3 p) {
+    Matrix4 moved = world;
+    moved.m[12] = p.x;
+    moved.m[13] = p.y;
+    moved.m[14] = p.z;
+    if (!HoldsView(moved)) return false;
+    world = moved;
+    return true;
+}
+
 void Camera::Init(float x, float y, float z) {
     world = Matrix4{};
     world.m[0] = world.m[5] = world.m[10] = world.m[15] = 1;
@@ -36,7 +56,14 @@ bool Camera::ComputeProjection(uint32_t width, uint32_t height, float fov, float
     // reversed, or a value too long to be a number (inf, NaN) draws nothing.
     const bool validFov = fov > 0 && fov < 180 && newTanV > 0 && std::isfinite(newTanV);
     const bool validDepth = std::isfinite(nearDist) && std::isfinite(farDist) && nearDist < farDist;
-    if (width == 0 || height == 0 || !validFov || !validDepth) {
+    Camera candidate;
+    candidate.tanV = newTanV;
+    candidate.tanH = newTanV * float(width) / float(height);
+    candidate.nearDistance = nearDist;
+    candidate.farDistance = farDist;
+    // Depths far apart or an opening near 0 or 180 degrees can still
+    // overflow the matrix.
+    if (width == 0 || height == 0 || !validFov || !validDepth || !HoldsProjection(candidate.ProjectionMatrix())) {
         Console::Print("ERROR: Projection needs a size, a field of view and a depth range!\n");
         return false;
     }
@@ -113,12 +140,32 @@ void Camera::Move(float a, float b, float c, float scale) {
     SetPosition(Position() + scale * (a * X() + b * Y() + c * Z()));
 }
 
+namespace {
+
+// The axis scaled to length 1 in double precision, after dividing by its
+// largest component so that no square overflows; false when it has no
+// direction (zero, infinite or not a number).
+bool UnitAxis(double x, double y, double z, Vector3& unit) {
+    const double largest = std::max({std::fabs(x), std::fabs(y), std::fabs(z)});
+    if (!(largest > 0) || !std::isfinite(largest)) return false;
+    x /= largest;
+    y /= largest;
+    z /= largest;
+    const double length = std::sqrt(x * x + y * y + z * z);
+    unit = {float(x / length), float(y / length), float(z / length)};
+    return true;
+}
+
+double DotDouble(Vector3 a, double x, double y, double z) { return a.x * x + a.y * y + a.z * z; }
+
+}  // namespace
+
 void Camera::Rotate(float angle, float x, float y, float z, bool worldAxis) {
-    Vector3 axis{x, y, z};
-    if (worldAxis) axis = {Dot(X(), axis), Dot(Y(), axis), Dot(Z(), axis)};
-    float length = Length(axis);
-    if (length == 0) return;  // no axis to turn about, as glRotate does
-    axis = axis * (1 / length);
+    if (!std::isfinite(angle)) return;
+    Vector3 axis;
+    const bool turns = worldAxis ? UnitAxis(DotDouble(X(), x, y, z), DotDouble(Y(), x, y, z), DotDouble(Z(), x, y, z), axis)
+                                 : UnitAxis(x, y, z, axis);
+    if (!turns) return;  // no axis to turn about, as glRotate does
 
     // The rotation glRotate builds, as columns; the world matrix is
     // post-multiplied so the camera turns about its own position.
@@ -129,12 +176,14 @@ void Camera::Rotate(float angle, float x, float y, float z, bool worldAxis) {
                           {ax * ay * t - az * s, ay * ay * t + c, ay * az * t + ax * s},
                           {ax * az * t + ay * s, ay * az * t - ax * s, az * az * t + c}};
     const Vector3 oldAxes[3] = {X(), Y(), Z()};
+    Matrix4 turned = world;
     for (int column = 0; column < 3; ++column) {
         Vector3 v = r[column].x * oldAxes[0] + r[column].y * oldAxes[1] + r[column].z * oldAxes[2];
-        world.m[column * 4 + 0] = v.x;
-        world.m[column * 4 + 1] = v.y;
-        world.m[column * 4 + 2] = v.z;
+        turned.m[column * 4 + 0] = v.x;
+        turned.m[column * 4 + 1] = v.y;
+        turned.m[column * 4 + 2] = v.z;
     }
+    if (HoldsView(turned)) world = turned;
 }
 
 int Camera::TestSphere(Vector3 center, float radius) const {

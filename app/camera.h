@@ -20,7 +20,8 @@ struct Camera {
     Vector3 Y() const { return {world.m[4], world.m[5], world.m[6]}; }
     Vector3 Z() const { return {world.m[8], world.m[9], world.m[10]}; }
     Vector3 Position() const { return {world.m[12], world.m[13], world.m[14]}; }
-    void SetPosition(Vector3 p) { world.m[12] = p.x; world.m[13] = p.y; world.m[14] = p.z; }
+    // False, and the camera left where it was, for a position HoldsView refuses.
+    bool SetPosition(Vector3 p);
 
     void Init(float x, float y, float z);
     // Stores the projection and loads it into OpenGL's projection matrix. A
@@ -31,6 +32,8 @@ struct Camera {
     void SetFieldOfView(float fov);
     void ApplyView();
     void Move(float a, float b, float c, float scale);
+    // An axis of any finite length has a direction; an axis of length 0, or
+    // an axis or angle that is no finite number, turns nothing.
     void Rotate(float angle, float x, float y, float z, bool worldAxis);
     int TestSphere(Vector3 center, float radius) const;
     void DrawFrustum(float distance) const;
@@ -41,5 +44,14 @@ struct Camera {
     Matrix4 ViewMatrix() const;  // rigid inverse of the world matrix
     void UpdatePlanes();
 };
+
+// Every coordinate of the camera's position stays within this: far beyond any
+// land, and near enough that the view matrix's products stay finite.
+constexpr float kCameraReach = 1e30f;
+
+// The one guard of every camera change: a world matrix the view can be drawn
+// from (finite, its position within reach) and a projection of finite numbers.
+bool HoldsView(const Matrix4& world);
+bool HoldsProjection(const Matrix4& projection);
 
 extern Camera mainCamera;  // the one camera every subsystem uses

@@ -1,5 +1,6 @@
 #include "app/input.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -141,6 +142,10 @@ int ProcessActions() {
 }
 
 void SetMovementSpeed(float value, const char* unit) {
+    if (!std::isfinite(value)) {
+        Console::Print("ERROR: Movement speed needs a finite number!\n");
+        return;
+    }
     if (strcmp(unit, "kmh") == 0)
         value *= 0.277777f;
     else if (strcmp(unit, "mph") == 0)

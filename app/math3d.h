@@ -23,3 +23,10 @@ inline float Length(Vector3 a) { return std::sqrt(Dot(a, a)); }
 struct Matrix4 {
     float m[16];  // column-major: element (row r, column c) is m[c * 4 + r]
 };
+
+inline bool AllFinite(const float* values, int count) {
+    for (int i = 0; i < count; ++i)
+        if (!std::isfinite(values[i])) return false;
+    return true;
+}
+inline bool AllFinite(const Matrix4& a) { return AllFinite(a.m, 16); }

@@ -234,7 +234,7 @@ void ReleaseSubsystems() {
 void ShutDown() {
     Console::Print("Shutting down...\n");
     Font::Free();
-    alutExit();
+    SoundManager::CloseDevice();
     // Gives a full-screen desktop its video mode and the cursor back.
     Platform::Terminate();
 }

@@ -95,7 +95,10 @@ public:
     _CmdCamSetPosition() {
         Console::RegisterCommand(this, "camsetposition", {{"fX", PARAM_FLOAT}, {"fY", PARAM_FLOAT}, {"fZ", PARAM_FLOAT}});
     }
-    void Execute(Values v) override { mainCamera.SetPosition({ParamFloat(v[0]), ParamFloat(v[1]), ParamFloat(v[2])}); }
+    void Execute(Values v) override {
+        if (!mainCamera.SetPosition({ParamFloat(v[0]), ParamFloat(v[1]), ParamFloat(v[2])}))
+            Console::Print("ERROR: Camera position needs three finite numbers within 1e30 of the origin!\n");
+    }
 } cmdCamSetPosition;
 
 class _CmdCamSetViewDistance : public Console::Command {

@@ -1,5 +1,8 @@
 // Console commands that make, configure, list and switch particle systems;
 // the table operations print their own confirmations.
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <string>
 
 #include "console/console.h"
@@ -17,6 +20,19 @@ using Console::ParamFloat;
 using Values = const std::string*;
 
 uint32_t ParamUnsigned(const std::string& text) { return static_cast<uint32_t>(Console::ParamInt(text)); }
+
+// A count the console would have to clamp or wrap is refused rather than
+// used changed: 0 to the largest console integer.
+bool ParamCount(const std::string& text, uint32_t& count) {
+    errno = 0;
+    const long long value = std::strtoll(text.c_str(), nullptr, 10);
+    if (errno == ERANGE || value < 0 || value > INT_MAX) {
+        Console::PrintfLine(100, "ERROR: Particle count %s does not fit in 0 to %d\n", text.c_str(), INT_MAX);
+        return false;
+    }
+    count = static_cast<uint32_t>(value);
+    return true;
+}
 
 const Console::Param kSystem{"iSystem", PARAM_INT};
 
@@ -53,7 +69,9 @@ public:
                                   {"fB", PARAM_FLOAT}, {"fA", PARAM_FLOAT}});
     }
     void Execute(Values v) override {
-        InitParticleSystem(ParamUnsigned(v[0]), ParamUnsigned(v[1]), ParamFloat(v[2]), ParamFloat(v[3]), v[4].c_str(),
+        uint32_t count = 0;
+        if (!ParamCount(v[1], count)) return;
+        InitParticleSystem(ParamUnsigned(v[0]), count, ParamFloat(v[2]), ParamFloat(v[3]), v[4].c_str(),
                            ParamFloat(v[5]), ParamFloat(v[6]), ParamFloat(v[7]), ParamFloat(v[8]));
     }
 } cmdPartInitSystem;
@@ -85,7 +103,10 @@ public:
 class _CmdParticleCount : public Console::Command {
 public:
     _CmdParticleCount() { Console::RegisterCommand(this, "partsetamount", {kSystem, {"iCount", PARAM_INT}}); }
-    void Execute(Values v) override { SetParticleCount(ParamUnsigned(v[0]), ParamUnsigned(v[1])); }
+    void Execute(Values v) override {
+        uint32_t count = 0;
+        if (ParamCount(v[1], count)) SetParticleCount(ParamUnsigned(v[0]), count);
+    }
 } cmdPartSetAmount;
 
 class _CmdParticleColor : public Console::Command {

@@ -44,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         start = i + 1;
     }
     RunFrame();
+    Fuzz::CheckSoundState();
     Fuzz::ResetSession();
     return 0;
 }

@@ -21,6 +21,7 @@
 #include "particles/particles.h"
 #include "resources/material_manager.h"
 #include "terrain/terrain.h"
+#include "tests/support/sound_state.h"
 
 // Freed blocks wait in the sanitizer's quarantine; a small one keeps the
 // resident memory, which the budget counts, close to what the viewer holds.
@@ -113,6 +114,14 @@ void StartViewer() {
     TestObject::SetUp();
     RecordStartState();
     SetMemoryBudget(ResidentMemory() + kMemoryBudgetAboveStart);
+}
+
+void CheckSoundState() {
+    for (const std::string& fault : {CameraFault(mainCamera), ParticleFault()})
+        if (!fault.empty()) {
+            std::fprintf(stderr, "fuzz: %s\n", fault.c_str());
+            std::abort();
+        }
 }
 
 void ResetSession() {

@@ -23,6 +23,10 @@ void StartViewer();
 // a second.
 constexpr int64_t kMemoryBudgetAboveStart = int64_t(256) << 20;
 
+// Aborts, saying what is wrong, when the camera or a particle system is left
+// in a state the view cannot be drawn from or its settings are lost.
+void CheckSoundState();
+
 // Console, terrain, particle systems, camera, projection, fog, switches,
 // movement speed, key and mouse state and the texture cache as after
 // start-up.

@@ -16,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Fuzz::WriteInput("fuzz_script.csf", data, size);
     Console::RunScript("fuzz_script.csf");
     RunFrame();
+    Fuzz::CheckSoundState();
     Fuzz::ResetSession();
     return 0;
 }

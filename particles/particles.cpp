@@ -2,6 +2,9 @@
 // call, each confirmed by one console line.
 #include "particles/particles.h"
 
+#include <cmath>
+#include <initializer_list>
+
 #include "console/console.h"
 #include "resources/material_manager.h"
 #include "resources/shader_program.h"
@@ -44,6 +47,20 @@ void FreeSystem(uint32_t id) {
     table.slots[id] = nullptr;
 }
 
+// Infinite or undefined settings would live on in every particle spawned
+// from them: refused, and the system left as it was.
+ParticleSystem* FindSystemForValues(uint32_t id, std::initializer_list<float> values) {
+    ParticleSystem* system = FindSystem(id);
+    if (!system) return nullptr;
+    for (float v : values)
+        if (!std::isfinite(v)) {
+            Console::PrintfLine(kMessageSize, "ERROR: Particle System [%d] takes finite numbers only\n",
+                                static_cast<int>(id));
+            return nullptr;
+        }
+    return system;
+}
+
 GLuint LoadParticleTexture(const char* fileName) {
     return MaterialManager::LoadTexture(fileName, true, GL_CLAMP_TO_EDGE);
 }
@@ -83,14 +100,14 @@ void SetParticleCount(uint32_t id, uint32_t count) {
 }
 
 void SetParticleSize(uint32_t id, float size) {
-    ParticleSystem* system = FindSystem(id);
+    ParticleSystem* system = FindSystemForValues(id, {size});
     if (!system) return;
     system->size = size;
     Console::PrintfLine(kMessageSize, "Particle System [%d] set to size %f\n", static_cast<int>(id), size);
 }
 
 void SetParticleColor(uint32_t id, float r, float g, float b, float a) {
-    ParticleSystem* system = FindSystem(id);
+    ParticleSystem* system = FindSystemForValues(id, {r, g, b, a});
     if (!system) return;
     system->color[0] = r;
     system->color[1] = g;
@@ -108,7 +125,7 @@ void SetParticleTexture(uint32_t id, const char* fileName) {
 }
 
 void SetParticleLifetime(uint32_t id, float lifetime) {
-    ParticleSystem* system = FindSystem(id);
+    ParticleSystem* system = FindSystemForValues(id, {lifetime});
     if (!system) return;
     system->lifetime = lifetime;
     Console::PrintfLine(kMessageSize, "Particle System [%d] set to %f lifetime\n", static_cast<int>(id), lifetime);
@@ -116,7 +133,7 @@ void SetParticleLifetime(uint32_t id, float lifetime) {
 
 void InitParticleSystem(uint32_t id, uint32_t count, float lifetime, float size, const char* texture, float r,
                         float g, float b, float a) {
-    ParticleSystem* system = FindSystem(id);
+    ParticleSystem* system = FindSystemForValues(id, {lifetime, size, r, g, b, a});
     if (!system) return;
     // A count beyond memory is refused before the system is touched: its
     // particles and settings stay as they were.

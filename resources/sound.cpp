@@ -101,4 +101,9 @@ void ReleaseAll() {
     s.uncachedBuffers.clear();
 }
 
+void CloseDevice() {
+    alGetError();
+    alutExit();
+}
+
 }  // namespace SoundManager

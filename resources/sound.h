@@ -10,4 +10,7 @@ void PlayLooping(uint32_t source, uint32_t buffer);
 void SetSourcePosition(uint32_t source, Vector3 position, const Vector3* velocity);
 void UpdateListener(const Matrix4& cameraTransform);
 void ReleaseAll();
+// Closes the audio device and context alutInit opened, whatever OpenAL
+// error is pending (alutExit alone refuses to close under one).
+void CloseDevice();
 }  // namespace SoundManager

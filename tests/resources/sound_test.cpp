@@ -1,9 +1,11 @@
 #include "resources/sound.h"
 
 #include <AL/al.h>
+#include <AL/alc.h>
 #include <AL/alut.h>
 #include <gtest/gtest.h>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <thread>
 #include "tests/resources/test_files.h"
@@ -170,6 +172,22 @@ TEST_F(SoundTest, ReleaseAllDeletesEverySourceAndBufferOnce) {
     SoundManager::LoadSound(files.Path("a.wav").c_str(), reloaded);
     EXPECT_TRUE(alIsBuffer(reloaded));
     EXPECT_GT(BufferInteger(reloaded, AL_SIZE), 0);
+}
+
+// A listener given a value OpenAL rejects leaves an error pending, under
+// which alutExit closes nothing: the device must close all the same.
+TEST(SoundDevice, ClosesUnderAPendingError) {
+    setenv("ALSOFT_DRIVERS", "null", 0);
+    alutExit();  // the suite's own device, if it is open
+    ASSERT_TRUE(alutInit(nullptr, nullptr)) << alutGetErrorString(alutGetError());
+    const ALfloat notANumber[3] = {NAN, NAN, NAN};
+    alListenerfv(AL_POSITION, notANumber);
+    alListenerf(AL_GAIN, -1);  // rejected whatever the driver makes of NaN
+
+    SoundManager::CloseDevice();
+    EXPECT_EQ(alcGetCurrentContext(), nullptr);
+    EXPECT_TRUE(alutInit(nullptr, nullptr)) << "a second start finds nothing left open";
+    alutExit();
 }
 
 }  // namespace
