@@ -2,7 +2,7 @@
 
 #include <cassert>
 
-Bytes EncodeTga(const Image& image, int bitsPerPixel) {
+Bytes EncodeTga(const Image& image, int bitsPerPixel, TgaTop top) {
     assert(bitsPerPixel == 24 || bitsPerPixel == 32);
     Bytes out;
     out.reserve(18 + image.texels.size() * (bitsPerPixel / 8));
@@ -15,10 +15,11 @@ Bytes EncodeTga(const Image& image, int bitsPerPixel) {
     PutU16(out, static_cast<uint32_t>(image.width));
     PutU16(out, static_cast<uint32_t>(image.height));
     PutU8(out, static_cast<uint32_t>(bitsPerPixel));
-    // Alpha bit count; origin bit clear: the file holds the bottom row first,
-    // and the viewer's reader turns the rows back so that image row 0 lands
-    // at texture coordinate t = 0.
-    PutU8(out, bitsPerPixel == 32 ? 8 : 0);
+    // Alpha bit count and the origin bit (top-left when set). The viewer's
+    // reader turns the stored rows back so that image row 0 lands at texture
+    // coordinate t = 0.
+    const uint32_t topLeftOrigin = top == TgaTop::LastRow ? 0x20 : 0;
+    PutU8(out, (bitsPerPixel == 32 ? 8 : 0) | topLeftOrigin);
     for (int y = image.height - 1; y >= 0; --y)
         for (int x = 0; x < image.width; ++x) {
             const Rgba& t = image.At(x, y);

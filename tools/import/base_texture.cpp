@@ -1,10 +1,14 @@
 #include "tools/import/base_texture.h"
 
+#include <cpl_conv.h>
 #include <cpl_vsi.h>
 #include <gdal_utils.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "formats/scene.h"
@@ -51,6 +55,90 @@ void FlipRows(Grid& grid) {
         std::swap_ranges(&grid.At(0, y), &grid.At(0, y) + grid.width, &grid.At(0, grid.height - 1 - y));
 }
 
+struct Stop {
+    double elevation;
+    int r, g, b;
+};
+
+std::string RampText(const Stop* stops, size_t count) {
+    std::string ramp;
+    char line[96];
+    for (size_t i = 0; i < count; ++i) {
+        std::snprintf(line, sizeof line, "%.6f %d %d %d\n", stops[i].elevation, stops[i].r, stops[i].g, stops[i].b);
+        ramp += line;
+    }
+    return ramp;
+}
+
+// The texels whose nearest map sample lies outside the survey (NaN).
+std::vector<bool> OutsideTexels(const Grid& map, int side) {
+    const double step = static_cast<double>(map.width - 1) / side;
+    std::vector<bool> outside(static_cast<size_t>(side) * side);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const int column = static_cast<int>((x + 0.5) * step + 0.5), row = static_cast<int>((y + 0.5) * step + 0.5);
+            outside[static_cast<size_t>(y) * side + x] = std::isnan(map.At(column, row));
+        }
+    return outside;
+}
+
+void ReplaceNaN(Grid& map, float value) {
+    for (float& v : map.values)
+        if (std::isnan(v)) v = value;
+}
+
+// gdaldem's field separators, and the colour names it knows.
+constexpr const char* kSeparators = " ,\t:";
+constexpr const char* kColourNames[] = {"white", "black", "red",  "green",  "blue",  "yellow", "magenta", "cyan",
+                                        "aqua",  "grey",  "gray", "orange", "brown", "purple", "violet",  "indigo"};
+
+std::vector<std::string> Fields(const std::string& line) {
+    std::vector<std::string> fields;
+    size_t start = line.find_first_not_of(kSeparators);
+    while (start != std::string::npos) {
+        const size_t end = line.find_first_of(kSeparators, start);
+        fields.push_back(line.substr(start, end - start));
+        start = end == std::string::npos ? end : line.find_first_not_of(kSeparators, end);
+    }
+    return fields;
+}
+
+// A finite number followed by exactly the suffix.
+bool ReadNumber(const std::string& text, const char* suffix, double& value) {
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return end != text.c_str() && std::strcmp(end, suffix) == 0 && std::isfinite(value);
+}
+
+bool IsElevation(const std::string& text) {
+    double value = 0;
+    return EQUAL(text.c_str(), "nv") || ReadNumber(text, "", value) || ReadNumber(text, "%", value);
+}
+
+bool IsChannel(const std::string& text) {
+    double value = 0;
+    return ReadNumber(text, "", value) && value >= 0 && value <= 255;
+}
+
+bool IsColourName(const std::string& text) {
+    for (const char* name : kColourNames)
+        if (EQUAL(text.c_str(), name)) return true;
+    return false;
+}
+
+// A line gdaldem takes as one colour of its ramp.
+bool IsColourEntry(const std::string& line) {
+    const std::vector<std::string> f = Fields(line);
+    if (f.size() < 2 || !IsElevation(f[0])) return false;
+    if (f.size() == 2) return IsColourName(f[1]);
+    if (f.size() == 3) return false;
+    // Red, green, blue and, when given, alpha; gdaldem ignores what follows.
+    const size_t channels = f.size() >= 5 ? 4 : 3;
+    for (size_t i = 1; i <= channels; ++i)
+        if (!IsChannel(f[i])) return false;
+    return true;
+}
+
 uint8_t Shaded(uint8_t colour, uint8_t shade) {
     // A flat ground (shade about 180 of 255 under a light 45 degrees up)
     // keeps most of its colour; slopes facing the light brighten.
@@ -60,40 +148,68 @@ uint8_t Shaded(uint8_t colour, uint8_t shade) {
 
 }  // namespace
 
+ColourRule ColourRuleFor(const ImportOptions& options) {
+    if (options.rawSide > 0) return ColourRule::Relative;
+    GDALAllRegister();
+    GDALDatasetH dataset = GDALOpen(options.input.c_str(), GA_ReadOnly);
+    if (dataset == nullptr) return ColourRule::Relative;
+    double transform[6];
+    const bool placed = GDALGetGeoTransform(dataset, transform) == CE_None || GDALGetGCPCount(dataset) > 0;
+    GDALClose(dataset);
+    return placed ? ColourRule::TrueElevation : ColourRule::Relative;
+}
+
 int BaseTextureSide(int mapSize) { return std::min(mapSize, 4096); }
 
-std::string DefaultColourRamp(const VerticalScale& scale, double highest) {
+std::string HypsometricRamp() {
+    const Rgba& sea = kSeaColour;
+    const Stop stops[] = {
+        {-8000, 14, 34, 62},   {-1000, 24, 60, 96},   {-100, 40, 88, 118},   {0, sea.r, sea.g, sea.b},
+        {0.5, 196, 184, 138},  {5, 122, 156, 84},     {100, 96, 140, 66},    {400, 120, 146, 76},
+        {800, 150, 150, 92},   {1500, 150, 126, 90},  {2300, 130, 116, 104}, {3200, 156, 150, 146},
+        {3600, 228, 230, 236}, {4200, 246, 248, 252},
+    };
+    return RampText(stops, std::size(stops));
+}
+
+std::string RelativeRamp(const VerticalScale& scale, double highest) {
     const double water = scale.ElevationOf(kWaterLevel);
     const double land = std::max(highest - water, scale.metresUp);
-    struct Stop {
-        double elevation;
-        int r, g, b;
-    };
     const Stop stops[] = {
         {water - land, 92, 86, 68},           {water, 190, 174, 128},
         {water + 0.02 * land, 196, 182, 136}, {water + 0.06 * land, 104, 138, 62},
         {water + 0.35 * land, 76, 110, 48},   {water + 0.55 * land, 122, 112, 98},
         {water + 0.8 * land, 150, 144, 138},  {water + 0.92 * land, 242, 244, 248},
     };
-    std::string ramp;
-    char line[96];
-    for (const Stop& s : stops) {
-        std::snprintf(line, sizeof line, "%.6f %d %d %d\n", s.elevation, s.r, s.g, s.b);
-        ramp += line;
-    }
-    return ramp;
+    return RampText(stops, std::size(stops));
 }
 
-bool PaintBaseTexture(Grid& map, const VerticalScale& scale, const std::string& colorsFile, Image& image,
-                      std::string& error) {
-    VSIStatBufL stat;
-    if (!colorsFile.empty() && VSIStatL(colorsFile.c_str(), &stat) != 0)
-        return error = "the colour ramp " + colorsFile + " cannot be read", false;
+bool CheckColourFile(const std::string& path, std::string& error) {
+    VSILFILE* file = VSIFOpenL(path.c_str(), "rb");
+    if (file == nullptr) return error = "the colour ramp " + path + " cannot be read", false;
+    bool found = false;
+    while (!found) {
+        const char* line = CPLReadLineL(file);
+        if (line == nullptr) break;
+        found = IsColourEntry(line);
+    }
+    VSIFCloseL(file);
+    if (!found)
+        error = "the colour ramp " + path +
+                " holds no colour: it needs lines of an elevation (or nv, or a percentage) and red green blue"
+                " [alpha] from 0 to 255 or a colour name";
+    return found;
+}
+
+bool PaintBaseTexture(Grid& map, const VerticalScale& scale, ColourRule rule, const std::string& colorsFile,
+                      Image& image, std::string& error) {
     const int side = BaseTextureSide(map.width - 1);
+    const std::vector<bool> outside = OutsideTexels(map, side);
+    ReplaceNaN(map, static_cast<float>(scale.ElevationOf(kOutsideHeight)));
     Grid dem;
     if (!TextureElevations(map, side, dem))
         return error = "resampling the texture failed: " + GdalReason("unknown reason"), false;
-    float highest = *std::max_element(dem.values.begin(), dem.values.end());
+    const float highest = *std::max_element(dem.values.begin(), dem.values.end());
     FlipRows(dem);
     GridDataset view(dem);
     // North up, square texels of the map's ground size.
@@ -101,7 +217,7 @@ bool PaintBaseTexture(Grid& map, const VerticalScale& scale, const std::string& 
     double transform[6] = {0, texel, 0, 0, 0, -texel};
     GDALSetGeoTransform(view.Handle(), transform);
 
-    std::string ramp = DefaultColourRamp(scale, highest);
+    std::string ramp = rule == ColourRule::TrueElevation ? HypsometricRamp() : RelativeRamp(scale, highest);
     if (colorsFile.empty())
         VSIFCloseL(VSIFileFromMemBuffer(kRampFile, reinterpret_cast<GByte*>(ramp.data()), ramp.size(), FALSE));
     const std::string colours = colorsFile.empty() ? kRampFile : colorsFile;
@@ -115,12 +231,13 @@ bool PaintBaseTexture(Grid& map, const VerticalScale& scale, const std::string& 
     std::vector<uint8_t> colour, light;
     if (!ReadBands(relief.get(), 3, side, colour) || !ReadBands(shade.get(), 1, side, light))
         return error = "reading the texture back failed: " + GdalReason("unknown reason"), false;
+    const uint8_t sea[3] = {kSeaColour.r, kSeaColour.g, kSeaColour.b};
     image = Image(side, side);
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x) {
             const size_t i = static_cast<size_t>(side - 1 - y) * side + x;  // back to south first
-            image.At(x, y) = Rgba{Shaded(colour[3 * i], light[i]), Shaded(colour[3 * i + 1], light[i]),
-                                  Shaded(colour[3 * i + 2], light[i]), 255};
+            const uint8_t* c = outside[static_cast<size_t>(y) * side + x] ? sea : &colour[3 * i];
+            image.At(x, y) = Rgba{Shaded(c[0], light[i]), Shaded(c[1], light[i]), Shaded(c[2], light[i]), 255};
         }
     return true;
 }

@@ -8,16 +8,38 @@
 #include "tools/import/elevation_grid.h"
 #include "tools/import/vertical_scale.h"
 
+enum class ColourRule {
+    TrueElevation,  // metres: a hypsometric tint, one colour for one elevation on any land
+    Relative,       // heights of no known unit: the ramp spread over the land's own range
+};
+
+// TrueElevation for a raster with a place on Earth (a geotransform or ground
+// control points); Relative for the viewer's raw heights and bare images.
+ColourRule ColourRuleFor(const ImportOptions& options);
+
 // Side of the texture: the map size, at most 4096.
 int BaseTextureSide(int mapSize);
 
-// The built-in ramp in gdaldem's colour-relief format: lake bed under the
-// water plane, sand at the water's edge, lowland green, rock, snow, spread
-// over the land's own elevations (metres).
-std::string DefaultColourRamp(const VerticalScale& scale, double highest);
+// The built-in ramps in gdaldem's colour-relief format. The hypsometric
+// tint: sea, sand at the shore, lowland green, upland, rock, and snow only
+// above about 3500 m.
+std::string HypsometricRamp();
+// Lake bed under the water plane, sand at the water's edge, lowland green,
+// rock and snow, spread over the land's own heights.
+std::string RelativeRamp(const VerticalScale& scale, double highest);
 
-// map holds the (N + 1)² elevations in metres; colorsFile is a colour ramp
-// file in gdaldem's format, or empty for DefaultColourRamp. Alpha is 255
+// The colour of the sea at sea level, also given to the land outside the survey.
+constexpr Rgba kSeaColour{62, 116, 134, 255};
+
+// False with one line of reason when the file cannot be read or holds no
+// line gdaldem takes as a colour: an elevation, "nv" or a percentage, then
+// red green blue [alpha] from 0 to 255 or a colour name.
+bool CheckColourFile(const std::string& path, std::string& error);
+
+// map holds the (N + 1)² elevations in metres, NaN outside the survey; the
+// NaN samples are replaced, in place, by the elevation of kOutsideHeight and
+// their texels painted kSeaColour under the hillshade. colorsFile is a ramp
+// in gdaldem's format, or empty for the rule's built-in ramp. Alpha is 255
 // everywhere, so the viewer shows the texture at every height.
-bool PaintBaseTexture(Grid& map, const VerticalScale& scale, const std::string& colorsFile, Image& image,
-                      std::string& error);
+bool PaintBaseTexture(Grid& map, const VerticalScale& scale, ColourRule rule, const std::string& colorsFile,
+                      Image& image, std::string& error);

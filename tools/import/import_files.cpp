@@ -21,6 +21,14 @@ bool WriteWholeFile(const std::string& path, const Bytes& bytes) {
     return std::fclose(file) == 0 && written;
 }
 
+// The folder itself, or the first of its parents that exists.
+fs::path NearestExisting(const fs::path& folder) {
+    std::error_code failure;
+    fs::path path = fs::absolute(folder, failure);
+    while (!fs::exists(path, failure) && path.has_relative_path()) path = path.parent_path();
+    return path;
+}
+
 void RemoveAll(const std::vector<std::string>& paths) {
     std::error_code ignored;
     for (const std::string& path : paths) fs::remove(path, ignored);
@@ -30,8 +38,15 @@ void RemoveAll(const std::vector<std::string>& paths) {
 
 bool CheckOutputs(const std::string& folder, const std::vector<std::string>& names, bool force, std::string& error) {
     std::error_code failure;
-    if (!fs::is_directory(folder, failure) && !fs::create_directories(folder, failure))
-        return error = "cannot make the output folder " + folder + (failure ? ": " + failure.message() : ""), false;
+    if (!fs::exists(folder, failure)) {
+        const fs::path ancestor = NearestExisting(folder);
+        if (!fs::is_directory(ancestor, failure) || ::access(ancestor.c_str(), W_OK | X_OK) != 0)
+            return error = "cannot make the output folder " + folder + ": " + ancestor.string() +
+                           " is not a writable folder",
+                   false;
+        return true;
+    }
+    if (!fs::is_directory(folder, failure)) return error = "the output folder " + folder + " is not a folder", false;
     if (::access(folder.c_str(), W_OK | X_OK) != 0)
         return error = "the output folder " + folder + " is not writable", false;
     for (const std::string& name : names) {
@@ -43,6 +58,9 @@ bool CheckOutputs(const std::string& folder, const std::vector<std::string>& nam
 }
 
 bool WriteOutputs(const std::string& folder, const std::vector<OutputFile>& files, std::string& error) {
+    std::error_code failure;
+    if (!fs::is_directory(folder, failure) && !fs::create_directories(folder, failure))
+        return error = "cannot make the output folder " + folder + (failure ? ": " + failure.message() : ""), false;
     std::vector<std::string> temporaries;
     for (const OutputFile& file : files) {
         temporaries.push_back(TemporaryName(folder, file.name));

@@ -14,7 +14,8 @@ struct OutputFile {
     Bytes bytes;
 };
 
-// The output folder exists (or can be made) and takes new files, and no
+// The output folder exists and takes new files, or can be made (it is made
+// only by WriteOutputs, so a failed import leaves no folder behind), and no
 // output would replace an existing file unless force is set.
 bool CheckOutputs(const std::string& folder, const std::vector<std::string>& names, bool force, std::string& error);
 

@@ -2,11 +2,24 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 const char* const kImportUsage =
     "Usage: quadscape-import INPUT [--out DIR] [--force] [--size N | --max-size N] [--band B]\n"
-    "                        [--raw-side N] [--exaggeration F | --height-range LOW HIGH] [--colors FILE]\n";
+    "                        [--raw-side N] [--exaggeration F | --height-range LOW HIGH] [--colors FILE]\n"
+    "Turns an elevation raster (GeoTIFF, SRTM .hgt, ESRI ASCII grid, 16-bit PNG, or the viewer's raw\n"
+    "heightmap with --raw-side) into NAME.raw, NAME-base.tga and NAME.csf; \"script NAME\" shows it.\n"
+    "  --out DIR             write into DIR (made when the files are written; default: here)\n"
+    "  --force               replace files that exist\n"
+    "  --size N              map size, a power of two up to 16384 (default: from the raster)\n"
+    "  --max-size N          largest map size chosen from the raster (default 4096)\n"
+    "  --band B              the elevation band of a raster with several\n"
+    "  --raw-side N          INPUT is a raw heightmap of N x N samples; its heights are kept\n"
+    "  --exaggeration F      vertical scale against the ground (1: true proportions)\n"
+    "  --height-range L H    elevations L and H go to the lowest and the highest height\n"
+    "  --colors FILE         colour ramp in gdaldem colour-relief format, elevations in metres\n"
+    "  -h, --help            this text\n";
 
 namespace {
 
@@ -93,11 +106,15 @@ bool ParseOption(const std::string& option, ArgumentReader& args, ImportOptions&
 }  // namespace
 
 bool ParseImportArguments(int argc, const char* const* argv, ImportOptions& options, std::string& error) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return options.help = true;
     ArgumentReader args(argc, argv, error);
+    bool maxSizeGiven = false;
     while (args.More()) {
         const std::string argument = args.Take();
         if (argument.size() > 1 && argument[0] == '-') {
             if (!ParseOption(argument, args, options)) return false;
+            maxSizeGiven = maxSizeGiven || argument == "--max-size";
         } else if (options.input.empty()) {
             options.input = argument;
         } else {
@@ -105,7 +122,8 @@ bool ParseImportArguments(int argc, const char* const* argv, ImportOptions& opti
         }
     }
     if (options.input.empty()) return args.Fail("no input file given");
-    if (options.size > options.maxSize)
+    // A size asked for is its own maximum; only a maximum given with it can refuse it.
+    if (maxSizeGiven && options.size > options.maxSize)
         return args.Fail("--size " + std::to_string(options.size) + " is beyond --max-size " +
                          std::to_string(options.maxSize));
     if (options.heightRange && options.exaggeration > 0)

@@ -16,6 +16,7 @@ struct ImportOptions {
     double rangeLow = 0, rangeHigh = 0;
     std::string colorsFile;  // empty: the built-in colour ramp
     bool force = false;
+    bool help = false;  // --help or -h: print the usage, do nothing else
 };
 
 constexpr int kLargestMapSize = 16384;
@@ -23,7 +24,7 @@ constexpr int kLargestMapSize = 16384;
 extern const char* const kImportUsage;
 
 // Fills options from argv[1..]; false with the reason in error for anything
-// unknown, missing or out of range.
+// unknown, missing or out of range. With --help or -h anywhere only help is set.
 bool ParseImportArguments(int argc, const char* const* argv, ImportOptions& options, std::string& error);
 
 // NAME of the output files: the input's base name without its extension, in

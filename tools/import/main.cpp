@@ -3,6 +3,7 @@
 // texture and a script that shows it: "script NAME" in the viewer.
 #include <cstdio>
 
+#include "tools/import/base_texture.h"
 #include "tools/import/gdal_grid.h"
 #include "tools/import/importer.h"
 
@@ -23,8 +24,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!ParseImportArguments(argc, argv, options, error)) return Refuse(error);
+    if (options.help) {
+        std::fputs(kImportUsage, stdout);
+        return 0;
+    }
     QuietGdal();
     // Checked before the work, so a refusal costs nothing.
+    if (!options.colorsFile.empty() && !CheckColourFile(options.colorsFile, error)) return Refuse(error);
     if (!CheckOutputs(options.outDir, ImportFileNames(ImportName(options.input)), options.force, error))
         return Refuse(error);
     ImportResult result;
