@@ -124,7 +124,21 @@ TEST(JacksboroLand, ComesBackThroughThePrintedScaleFromBothFormats) {
     std::printf("misfit against bilinear lookup: %.2f m RMS, %.2f m at most\n", misfit.rms, misfit.largest);
 }
 
-TEST(JacksboroLand, HgtTileImportsWithItsGeographicScaleAndItsNoDataFilled) {
+// Samples under the water plane, and the lowest raw value above it.
+struct Shore {
+    long long under = 0;
+    uint16_t lowestLand = 65535;
+};
+
+Shore ShoreOf(const std::vector<uint16_t>& raw) {
+    Shore shore;
+    for (uint16_t v : raw)
+        if (v < kWaterLevel * kRawPerUnit) ++shore.under;
+        else shore.lowestLand = std::min(shore.lowestLand, v);
+    return shore;
+}
+
+TEST(JacksboroLand, HgtTileImportsWithItsGeographicScaleAndTheRestOfTheTileOutside) {
     const std::string tile = Land(ReadText(Land("hgt.name")).substr(0, 11));
     const Source source(tile);
     ASSERT_EQ(source.width, 1201);
@@ -133,7 +147,7 @@ TEST(JacksboroLand, HgtTileImportsWithItsGeographicScaleAndItsNoDataFilled) {
     Scratch out("hgt");
     const Imported m = ImportInto(out, tile, ImportName(tile), "--max-size 1024");
     ASSERT_EQ(m.run.status, 0) << m.run.err;
-    EXPECT_EQ(PrintedCount(m.run.out, "filled (\\d+) no-data samples"), noData);
+    EXPECT_EQ(PrintedCount(m.run.out, "filled (\\d+) no-data samples"), -1) << "no hole inside the land";
     // Whole seconds of a 1-degree tile centred at 36.5 degrees north.
     const double down = 6371008.8 * M_PI / 180 / 1200, across = down * std::cos(36.5 * M_PI / 180);
     double cellAcross = 0, cellDown = 0;
@@ -141,8 +155,17 @@ TEST(JacksboroLand, HgtTileImportsWithItsGeographicScaleAndItsNoDataFilled) {
     EXPECT_NEAR(cellAcross, across, 0.01);
     EXPECT_NEAR(cellDown, down, 0.01);
     EXPECT_EQ(m.printed.mapSize, 1024);
-    // No hole left as a pit: the lowest sample is the lowest land, at its height.
-    EXPECT_EQ(*std::min_element(m.raw.begin(), m.raw.end()), std::lround((kWaterLevel + 0.25) * kRawPerUnit));
+    // The tile fills the land's box on the map; beyond the land's share of
+    // it the map lies outside the survey (up to a sample's rounding along
+    // the land's edge).
+    const double side = m.printed.mapSize + 1, landShare = 1 - noData / (1201.0 * 1201.0);
+    const long long outside = PrintedCount(m.run.out, "(\\d+) samples around the land lie outside the survey");
+    EXPECT_NEAR(outside, side * side - landShare * m.printed.landWidth * m.printed.landHeight, 0.005 * side * side);
+    // An island: under the water exactly what is outside, the lowest land
+    // just above it.
+    const Shore shore = ShoreOf(m.raw);
+    EXPECT_EQ(shore.under, outside);
+    EXPECT_EQ(shore.lowestLand, std::lround((kWaterLevel + 0.25) * kRawPerUnit));
     EXPECT_EQ(m.run.out.find("clipped"), std::string::npos);
 }
 
@@ -151,20 +174,40 @@ TEST(JacksboroLand, HolesAreFilledCountedAndCloseToTheLand) {
     const Imported filled = ImportInto(holed, Land("holes.asc"), "holes");
     const Imported intact = ImportInto(whole, Land("jacksboro.asc"), "jacksboro");
     ASSERT_EQ(filled.run.status, 0) << filled.run.err;
-    EXPECT_EQ(PrintedCount(filled.run.out, "filled (\\d+) no-data samples"), std::stoll(ReadText(Land("holes.count"))));
     EXPECT_EQ(PrintedCount(intact.run.out, "filled (\\d+) no-data samples"), -1) << "nothing to fill";
+    // make_land.py's blocks (rows x columns): two inside the land, one in its
+    // north-east corner, joined to the edge and so outside the survey. On the
+    // map a block covers its own area, and at most the reach of cubic
+    // resampling (two source samples) more on every side.
+    const double rx = filled.printed.landWidth / 403.0, ry = filled.printed.landHeight / 344.0;
+    const auto least = [&](int rows, int columns) { return (columns * rx - 2) * (rows * ry - 2); };
+    const auto most = [&](int rows, int columns) { return (columns + 4) * rx * (rows + 4) * ry; };
+    const long long holes = PrintedCount(filled.run.out, "filled (\\d+) no-data samples");
+    EXPECT_GE(holes, least(12, 20) + least(25, 9));
+    EXPECT_LE(holes, most(12, 20) + most(25, 9));
+    const double side = filled.printed.mapSize + 1;
+    const double around = side * side - filled.printed.landWidth * filled.printed.landHeight;
+    const long long outside = PrintedCount(filled.run.out, "(\\d+) samples around the land lie outside the survey");
+    EXPECT_GE(outside, around + least(7, 23));
+    EXPECT_LE(outside, around + most(7, 23));
+    EXPECT_EQ(ShoreOf(filled.raw).under, outside);
+    EXPECT_EQ(ShoreOf(intact.raw).under, static_cast<long long>(around));
+
     double sum = 0, largest = 0;
+    long long land = 0;
     for (size_t i = 0; i < filled.raw.size(); ++i) {
+        if (filled.raw[i] < kWaterLevel * kRawPerUnit || intact.raw[i] < kWaterLevel * kRawPerUnit) continue;
         const double d = filled.printed.HeightToElevation(filled.raw[i] / kRawPerUnit) -
                          intact.printed.HeightToElevation(intact.raw[i] / kRawPerUnit);
         sum += d * d;
         largest = std::max(largest, std::abs(d));
+        ++land;
     }
-    // Measured: interpolated blocks of up to 25 x 9 cells miss ridges and
-    // valleys by up to 112 m, but they are a small part of the map (2.4 m
-    // RMS over all of it).
-    std::printf("filled map against the intact one: %.2f m RMS, %.2f m at most\n", std::sqrt(sum / filled.raw.size()), largest);
-    EXPECT_LT(std::sqrt(sum / filled.raw.size()), 5.0);
+    // Measured: the smooth surface over blocks of up to 25 x 9 cells misses
+    // ridges and valleys by up to a hundred metres or so, but they are a
+    // small part of the land.
+    std::printf("filled land against the intact one: %.2f m RMS, %.2f m at most\n", std::sqrt(sum / land), largest);
+    EXPECT_LT(std::sqrt(sum / land), 5.0);
     EXPECT_LT(largest, 200.0);
     EXPECT_GT(largest, 0.0) << "the holes did change the map";
 }
@@ -174,8 +217,9 @@ TEST(JacksboroLand, SixteenBitPngOfPowerOfTwoSideImports) {
     const Imported m = ImportInto(out, Land("land256.png"), "land256");
     ASSERT_EQ(m.run.status, 0) << m.run.err;
     EXPECT_NE(m.run.out.find("256 x 256 samples, cells 1 x 1 m\n"), std::string::npos) << m.run.out;
-    EXPECT_EQ(m.printed.mapSize, 256);
-    EXPECT_EQ(m.raw.size(), 257u * 257u);
+    // Cubic up-sampling to the least map size chosen for a small raster.
+    EXPECT_EQ(m.printed.mapSize, 512);
+    EXPECT_EQ(m.raw.size(), 513u * 513u);
     // 360 m of relief on 1 m cells is squeezed under the top.
     EXPECT_LT(m.printed.exaggeration, 1.0);
     EXPECT_LE(*std::max_element(m.raw.begin(), m.raw.end()), 65535);
@@ -214,10 +258,11 @@ TEST(ImportOutputs, AreTheMapItsTextureAndItsSceneAndTheLineToType) {
 TEST(ImportOutputs, ColoursComeFromAGivenRampFile) {
     Scratch out("colors");
     WriteText(out.Path("../red.ramp"), "0 200 0 0\n5000 200 0 0\n");
-    const Imported m = ImportInto(out, Land("jacksboro.tif"), "jacksboro", "--colors '" + out.Path("../red.ramp") + "'");
+    // Square land: no sea around it, every texel takes the ramp.
+    const Imported m = ImportInto(out, Land("land256.png"), "land256", "--colors '" + out.Path("../red.ramp") + "'");
     std::filesystem::remove(out.Path("../red.ramp"));
     ASSERT_EQ(m.run.status, 0) << m.run.err;
-    const std::string tga = ReadText(out.Path("jacksboro-base.tga"));
+    const std::string tga = ReadText(out.Path("land256-base.tga"));
     for (size_t i = 18; i < tga.size(); i += 4 * 97) {  // blue, green, red, alpha
         ASSERT_EQ(tga[i], 0);
         ASSERT_EQ(tga[i + 1], 0);
@@ -241,33 +286,26 @@ TEST(ImportOutputs, AreNeverReplacedWithoutForceNorDamagedByAFailure) {
     EXPECT_NE(ReadText(out.Path("land256.raw")), before);
 }
 
-// The viewer's own map, read back with --raw-side, is written out as it was:
-// the same heights, its lake bed under the water plane (4172 is the highest
-// raw value under it, 4173 the lowest above). Its rows mirror each other
-// north to south, so the order the reader takes them in is not tested here.
-TEST(ImportOfViewerRaw, WritesBackTheMapItRead) {
+TEST(ImportOfViewerRaw, KeepsTheHeightsAboveTheWaterPlaneAtTrueProportions) {
     Scratch out("raw");
-    constexpr int kSide = 513;
-    std::vector<uint16_t> samples;
+    const std::vector<uint16_t> samples = {0, 1, 512, 4000, 30000, 61000, 61363, 61400, 65535};
     std::string bytes;
-    for (int row = 0; row < kSide; ++row)
-        for (int column = 0; column < kSide; ++column) {
-            // Under the water on the west, dry land on the east.
-            const int slope = 4173 + (column - kSide / 2) * 200 + std::abs(row - kSide / 2);
-            samples.push_back(static_cast<uint16_t>(std::clamp(slope, 0, 65535)));
-            bytes += {static_cast<char>(samples.back() & 0xFF), static_cast<char>(samples.back() >> 8)};
-        }
-    for (uint16_t shore : {4172, 4173}) ASSERT_GT(std::count(samples.begin(), samples.end(), shore), 0);
+    for (uint16_t v : samples) bytes += {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
     WriteText(out.Path("../viewer.raw"), bytes);
-    const Imported m = ImportInto(out, out.Path("../viewer.raw"), "viewer", "--raw-side 513");
+    const Imported m = ImportInto(out, out.Path("../viewer.raw"), "viewer", "--raw-side 3 --exaggeration 1");
     std::filesystem::remove(out.Path("../viewer.raw"));
     ASSERT_EQ(m.run.status, 0) << m.run.err;
-    EXPECT_NE(m.run.out.find("(exaggeration 1)"), std::string::npos) << m.run.out;
-    EXPECT_NE(m.run.out.find("(the water plane, heights kept as read)"), std::string::npos) << m.run.out;
-    EXPECT_EQ(m.run.out.find("clipped"), std::string::npos) << m.run.out;
-    ASSERT_EQ(m.raw.size(), samples.size());
-    const auto [read, written] = std::mismatch(samples.begin(), samples.end(), m.raw.begin());
-    EXPECT_TRUE(read == samples.end()) << "sample " << read - samples.begin() << " was " << *read << ", written " << *written;
+    EXPECT_NE(m.run.out.find("1 unit = 1 m across, 1 m up (exaggeration 1)"), std::string::npos) << m.run.out;
+    EXPECT_NE(m.run.out.find("(sea level, on the water plane)"), std::string::npos);
+    EXPECT_NE(m.run.out.find("3 samples lay outside the heights 0 to 128 and were clipped"), std::string::npos);
+    ASSERT_EQ(m.raw.size(), 9u);
+    // Heights move up by the water level (4172.8 raw units): the north row
+    // (first in the file) becomes the map's last.
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column) {
+            const uint16_t in = samples[row * 3 + column];
+            EXPECT_EQ(m.raw[(2 - row) * 3 + column], std::min(in + 4173, 65535)) << in;
+        }
 }
 
 TEST(BadInput, GetsOneLineOnStandardErrorAndNothingWritten) {
@@ -292,7 +330,7 @@ TEST(BadInput, GetsOneLineOnStandardErrorAndNothingWritten) {
         {"'" + inputs.Path("colour.tif") + "'", "colour.tif has 3 bands (a colour or multi-band image): name the elevation band with --band"},
         {"'" + inputs.Path("colour.tif") + "' --band 4", "colour.tif has 3 band(s): there is no band 4"},
         {"'" + inputs.Path("short.raw") + "' --raw-side 3", "short.raw: holds 10 bytes, but a raw heightmap of side 3 holds 18"},
-        {tif + "--max-size 4096 --size 8192", "--size 8192 is beyond --max-size 4096"},
+        {tif + "--size 8192", "--size 8192 is beyond --max-size 4096"},
         {tif + "--max-size 32768", "--max-size takes a power of two from 2 to 16384"},
         {tif + "--frobnicate", "unknown option --frobnicate"},
         {tif + "--colors /nonexistent.ramp", "the colour ramp /nonexistent.ramp cannot be read"},

@@ -1,8 +1,11 @@
 // The importer's pieces on small hand-made grids: options, names, map size
-// and placement, resampling, hole filling and the scene.
+// and placement, resampling, hole filling, the vertical scale and the scene.
+#include <cpl_vsi.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <sstream>
 
@@ -11,6 +14,7 @@
 #include "tools/import/gdal_grid.h"
 #include "tools/import/map_grid.h"
 #include "tools/import/scene_script.h"
+#include "tools/import/vertical_scale.h"
 
 namespace {
 
@@ -41,7 +45,7 @@ TEST(ImportOptions, TakeEveryOptionAndRefuseWhatIsWrong) {
         {{}, "no input file given"},
         {{"a.tif", "--frobnicate"}, "unknown option --frobnicate"},
         {{"a.tif", "b.tif"}, "more than one input"},
-        {{"a.tif", "--max-size", "4096", "--size", "8192"}, "--size 8192 is beyond --max-size 4096"},
+        {{"a.tif", "--size", "8192"}, "--size 8192 is beyond --max-size 4096"},
         {{"a.tif", "--max-size", "32768"}, "--max-size takes a power of two from 2 to 16384"},
         {{"a.tif", "--size", "1000"}, "--size takes a power of two"},
         {{"a.tif", "--raw-side", "1"}, "--raw-side takes a whole number from 2"},
@@ -66,63 +70,86 @@ TEST(ImportName, IsTheBaseNameAsAScriptCanTypeIt) {
     for (const auto& [input, name] : names) EXPECT_EQ(ImportName(input), name) << input;
 }
 
-TEST(MapSize, IsThePowerOfTwoCoveringTheLongerSideInCellsUpToTheCap) {
+TEST(MapSize, IsThePowerOfTwoCoveringTheLongerSideInCellsFromTheLeastUpToTheCap) {
     struct Case {
-        int width, height, size, maxSize, expected;
+        int samplesAcross, size, maxSize, expected;
     };
     const Case cases[] = {
-        {1025, 1025, 0, 4096, 1024}, {1024, 1024, 0, 4096, 1024}, {1009, 600, 0, 4096, 1024}, {2017, 2017, 0, 4096, 2048},
-        {4097, 100, 0, 4096, 4096},  {8193, 8193, 0, 4096, 4096}, {8193, 8193, 0, 8192, 8192}, {2, 2, 0, 4096, 2},
-        {300, 3, 0, 4096, 512},      {300, 300, 64, 4096, 64},
+        {1025, 0, 4096, 1024}, {1024, 0, 4096, 1024}, {1009, 0, 4096, 1024}, {2017, 0, 4096, 2048},
+        {4097, 0, 4096, 4096}, {8193, 0, 4096, 4096}, {8193, 0, 8192, 8192}, {514, 0, 4096, 1024},
+        {513, 0, 4096, 512},   {300, 0, 4096, 512},   {2, 0, 4096, 512},     {300, 0, 128, 128},
+        {300, 64, 4096, 64},
     };
     for (const Case& c : cases) {
         ImportOptions options;
         options.size = c.size;
         options.maxSize = c.maxSize;
-        EXPECT_EQ(ChooseMapSize(options, Grid(c.width, c.height)), c.expected) << c.width << " x " << c.height;
+        EXPECT_EQ(ChooseMapSize(options, c.samplesAcross), c.expected) << c.samplesAcross;
     }
 }
 
-// A raster of 9 x 5 one-metre cells goes onto a 9 x 9 map: centred, its
-// edge rows repeated above and below, north (its first row) at the map's
-// last row.
-TEST(Placement, CentresANonSquareRasterAndExtendsItsEdges) {
+// An elevation raster in memory: the grid's rows, north first, with the
+// geotransform given or none.
+Elevation InMemory(const Grid& grid, const std::vector<double>& geoTransform = {}) {
+    GDALAllRegister();
+    GDALDatasetH dataset = GDALCreate(GDALGetDriverByName("MEM"), "", grid.width, grid.height, 1, GDT_Float32, nullptr);
+    EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(dataset, 1), GF_Write, 0, 0, grid.width, grid.height,
+                           const_cast<float*>(grid.values.data()), grid.width, grid.height, GDT_Float32, 0, 0),
+              CE_None);
+    if (!geoTransform.empty()) GDALSetGeoTransform(dataset, const_cast<double*>(geoTransform.data()));
     Elevation e;
-    e.grid = Grid(9, 5);
+    std::string error;
+    EXPECT_TRUE(DescribeElevation(OwnedDataset(dataset), ImportOptions{}, e, error)) << error;
+    return e;
+}
+
+// A raster of 9 x 5 one-metre cells goes onto a 9 x 9 map: centred, the
+// rows above and below it outside the survey, north (its first row) at the
+// map's last row.
+TEST(Placement, CentresANonSquareRasterWithTheRestOutside) {
+    Grid grid(9, 5);
     for (int y = 0; y < 5; ++y)
-        for (int x = 0; x < 9; ++x) e.grid.At(x, y) = static_cast<float>(10 * y + x);
+        for (int x = 0; x < 9; ++x) grid.At(x, y) = static_cast<float>(10 * y + x);
+    const Elevation e = InMemory(grid);
+    EXPECT_EQ(SamplesAcross(e), 9);
     const Placement p = PlaceOnMap(e, 8);
     EXPECT_EQ(p.width, 9);
     EXPECT_EQ(p.height, 5);
     EXPECT_EQ(p.offsetX, 0);
     EXPECT_EQ(p.offsetY, 2);
-    EXPECT_EQ(p.extended, 81 - 45);
     EXPECT_DOUBLE_EQ(p.metresAcross, 1.0);
     Grid map;
+    NoDataCounts counts;
     std::string error;
-    ASSERT_TRUE(ResampleOntoMap(e, p, map, error)) << error;
+    ASSERT_TRUE(ResampleOntoMap(e, p, map, counts, error)) << error;
+    EXPECT_EQ(counts.outside, 81 - 45);
+    EXPECT_EQ(counts.filled, 0);
     for (int x = 0; x < 9; ++x) {
         SCOPED_TRACE(x);
-        EXPECT_EQ(map.At(x, 8), x) << "north edge, extended";
+        EXPECT_TRUE(std::isnan(map.At(x, 8))) << "north edge, outside";
+        EXPECT_TRUE(std::isnan(map.At(x, 7)));
         EXPECT_EQ(map.At(x, 6), x) << "the raster's first row";
         EXPECT_EQ(map.At(x, 4), 20 + x);
         EXPECT_EQ(map.At(x, 2), 40 + x) << "the raster's last row";
-        EXPECT_EQ(map.At(x, 0), 40 + x) << "south edge, extended";
+        EXPECT_TRUE(std::isnan(map.At(x, 1)));
+        EXPECT_TRUE(std::isnan(map.At(x, 0))) << "south edge, outside";
     }
 }
 
 // Cells twice as long down as across: the raster is twice as tall on the
 // ground as it has rows, so it is resampled to square cells.
 TEST(Placement, KeepsTheGroundProportionsOfNonSquareCells) {
-    Elevation e;
-    e.grid = Grid(65, 17);
-    e.cellWidth = 10;
-    e.cellHeight = 20;
+    const Elevation e = InMemory(Grid(65, 17), {0, 10, 0, 340, 0, -20});
+    EXPECT_EQ(SamplesAcross(e), 65);
     const Placement p = PlaceOnMap(e, 64);
     EXPECT_EQ(p.width, 65);
     EXPECT_EQ(p.height, 34);
     EXPECT_DOUBLE_EQ(p.metresAcross, 10.0);
-    EXPECT_EQ(p.extended, 65 * 65 - 65 * 34);
+    Grid map;
+    NoDataCounts counts;
+    std::string error;
+    ASSERT_TRUE(ResampleOntoMap(e, p, map, counts, error)) << error;
+    EXPECT_EQ(counts.outside, 65 * 65 - 65 * 34);
 }
 
 TEST(Resampling, AveragesWhenShrinkingAndIsSmoothWhenGrowing) {
@@ -142,7 +169,7 @@ TEST(Resampling, AveragesWhenShrinkingAndIsSmoothWhenGrowing) {
     for (int i = 6; i < 26; ++i) EXPECT_NEAR(grown.At(i, 0), (i + 0.5) / 4 - 0.5, 1e-3) << i;
 }
 
-TEST(Holes, AreFilledFromTheirSurroundingsAndCounted) {
+TEST(NoData, HolesAreFilledAndWhatReachesTheEdgeStaysOutside) {
     const float hole = std::numeric_limits<float>::quiet_NaN();
     Grid slope(40, 30);
     for (int y = 0; y < 30; ++y)
@@ -150,32 +177,129 @@ TEST(Holes, AreFilledFromTheirSurroundingsAndCounted) {
     Grid holed = slope;
     for (int y = 10; y < 14; ++y)
         for (int x = 20; x < 25; ++x) holed.At(x, y) = hole;
-    EXPECT_EQ(FillHoles(holed), 20);
+    // A notch cut in from the north edge, one sample wide and five deep.
+    for (int y = 0; y < 5; ++y) holed.At(7, y) = hole;
+    const NoDataCounts counts = SettleNoData(holed);
+    EXPECT_EQ(counts.filled, 20);
+    EXPECT_EQ(counts.outside, 5);
     for (int y = 10; y < 14; ++y)
         for (int x = 20; x < 25; ++x) EXPECT_NEAR(holed.At(x, y), slope.At(x, y), 3.0) << x << ", " << y;
+    for (int y = 0; y < 5; ++y) EXPECT_TRUE(std::isnan(holed.At(7, y))) << y;
 
-    // A grid that is nearly all holes: a far corner still gets a value
-    // between the few known ones.
+    // Nearly all no-data, joined to the edge: the two known samples stand
+    // alone.
     Grid sparse(300, 200);
     for (float& v : sparse.values) v = hole;
     sparse.At(0, 0) = 10;
     sparse.At(1, 0) = 20;
-    EXPECT_EQ(FillHoles(sparse), 300 * 200 - 2);
-    for (float v : sparse.values) ASSERT_TRUE(v >= 10 && v <= 20) << v;
+    const NoDataCounts island = SettleNoData(sparse);
+    EXPECT_EQ(island.outside, 300 * 200 - 2);
+    EXPECT_EQ(island.filled, 0);
+    EXPECT_EQ(std::count_if(sparse.values.begin(), sparse.values.end(), [](float v) { return std::isnan(v); }),
+              300 * 200 - 2);
 
     Grid empty(3, 3);
     for (float& v : empty.values) v = hole;
-    EXPECT_EQ(FillHoles(empty), -1);
+    EXPECT_EQ(SettleNoData(empty).outside, 9);
+}
+
+// A void of 96% of the land inside a two-sample rim of a harmonic surface
+// (a plane plus x² - y²): the smooth fill is that surface itself, which
+// the five-point mean reproduces exactly, so a fill that stops short or
+// leaves terraces or seams shows as an error or a kink.
+TEST(NoData, AWideVoidFillsSmoothly) {
+    const int width = 257, height = 193;
+    const auto surface = [](int x, int y) { return 100 + 0.5 * x + 0.25 * y + 0.002 * (x * x - y * y); };
+    Grid land(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const bool rim = x < 2 || y < 2 || x >= width - 2 || y >= height - 2;
+            land.At(x, y) = rim ? static_cast<float>(surface(x, y)) : std::numeric_limits<float>::quiet_NaN();
+        }
+    const NoDataCounts counts = SettleNoData(land);
+    EXPECT_EQ(counts.filled, (width - 4) * (height - 4));
+    EXPECT_EQ(counts.outside, 0);
+    double error = 0, kink = 0;
+    for (int y = 1; y < height - 1; ++y)
+        for (int x = 1; x < width - 1; ++x) {
+            error = std::max(error, std::abs(land.At(x, y) - surface(x, y)));
+            const double across = land.At(x - 1, y) - 2 * land.At(x, y) + land.At(x + 1, y);
+            const double down = land.At(x, y - 1) - 2 * land.At(x, y) + land.At(x, y + 1);
+            kink = std::max({kink, std::abs(across - 0.004), std::abs(down + 0.004)});
+        }
+    std::printf("wide void: %.3f m from the surface at most, second differences off by %.4f m at most\n", error, kink);
+    EXPECT_LT(error, 0.1);
+    EXPECT_LT(kink, 0.02);
 }
 
 TEST(RawInput, ReadsTheViewersHeightsAndRefusesAWrongSize) {
-    const std::vector<uint8_t> bytes = {0, 0, 0, 2, 1, 0, 0xFF, 0xFF};
-    Grid grid;
+    const char* path = "/vsimem/import_pieces.raw";
+    std::vector<uint8_t> bytes = {0, 0, 0, 2, 1, 0, 0xFF, 0xFF};
+    VSIFCloseL(VSIFileFromMemBuffer(path, bytes.data(), bytes.size(), FALSE));
     std::string error;
-    ASSERT_TRUE(DecodeRawHeightmap(bytes, 2, grid, error)) << error;
-    EXPECT_EQ(grid.values, (std::vector<float>{0, 1, 1 / 512.0f, 65535 / 512.0f}));
-    EXPECT_FALSE(DecodeRawHeightmap(bytes, 3, grid, error));
+    const OwnedDataset raw = OpenRawHeightmap(path, 2, error);
+    ASSERT_TRUE(raw) << error;
+    GDALRasterBandH band = GDALGetRasterBand(raw.get(), 1);
+    std::vector<float> values(4);
+    ASSERT_EQ(GDALRasterIO(band, GF_Read, 0, 0, 2, 2, values.data(), 2, 2, GDT_Float32, 0, 0), CE_None);
+    for (float& v : values) v *= static_cast<float>(GDALGetRasterScale(band, nullptr));
+    EXPECT_EQ(values, (std::vector<float>{0, 1, 1 / 512.0f, 65535 / 512.0f}));
+    EXPECT_FALSE(OpenRawHeightmap(path, 3, error));
     EXPECT_EQ(error, "holds 8 bytes, but a raw heightmap of side 3 holds 18");
+    VSIUnlink(path);
+}
+
+// Sea at and below 0 m, land up to 400 m, on a grid of 50 m cells.
+TEST(VerticalScale, PutsSeaLevelOnTheWaterPlaneAndNoDryLandUnderIt) {
+    Grid map(4, 1);
+    map.values = {-30, 0, 0.01f, 400};
+    const VerticalScale s = ChooseVerticalScale(ImportOptions{}, 50, -30, 400);
+    EXPECT_TRUE(s.seaLevel);
+    EXPECT_DOUBLE_EQ(s.HeightOf(0), kWaterLevel);
+    EXPECT_NEAR((400 + 30) / s.metresUp, kLeastRelief, 1e-9) << "exaggerated to the least relief";
+    EXPECT_DOUBLE_EQ(s.exaggeration, 50 / s.metresUp);
+    std::vector<uint16_t> raw;
+    EXPECT_EQ(EncodeHeights(map, s, raw), 0);
+    EXPECT_LT(raw[0] / kRawPerUnit, kWaterLevel);
+    EXPECT_GT(raw[2] / kRawPerUnit, kWaterLevel) << "a centimetre of land stays dry";
+    EXPECT_NEAR(raw[3] / kRawPerUnit, kWaterLevel + 400 / s.metresUp, 1.0 / kRawPerUnit);
+}
+
+TEST(VerticalScale, SetsTheLowestLandJustAboveTheWaterAndSqueezesTallRelief) {
+    const VerticalScale land = ChooseVerticalScale(ImportOptions{}, 30, 200, 900);
+    EXPECT_FALSE(land.seaLevel);
+    EXPECT_DOUBLE_EQ(land.HeightOf(200), kWaterLevel + kLandAboveWater);
+    EXPECT_DOUBLE_EQ(land.exaggeration, kLeastRelief * 30 / 700) << "700 m on 30 m cells stands only 23 units";
+    EXPECT_DOUBLE_EQ(ChooseVerticalScale(ImportOptions{}, 10, 200, 900).exaggeration, 1.0) << "70 units: true proportions";
+
+    // 9000 m of relief on 1 m cells would stand 9000 units: squeezed to the top.
+    const VerticalScale tall = ChooseVerticalScale(ImportOptions{}, 1, 0.5, 9000.5);
+    EXPECT_NEAR(tall.HeightOf(9000.5), kTopHeight, 1e-9);
+    EXPECT_LT(tall.exaggeration, 1.0);
+
+    ImportOptions given;
+    given.exaggeration = 3;
+    EXPECT_DOUBLE_EQ(ChooseVerticalScale(given, 30, 200, 900).metresUp, 10.0);
+
+    ImportOptions range;
+    range.heightRange = true;
+    range.rangeLow = 100;
+    range.rangeHigh = 100 + kTopHeight * 4;
+    const VerticalScale r = ChooseVerticalScale(range, 30, 0, 5000);
+    EXPECT_DOUBLE_EQ(r.HeightOf(100), 0.0);
+    EXPECT_DOUBLE_EQ(r.HeightOf(range.rangeHigh), kTopHeight);
+    Grid map(3, 1);
+    map.values = {50, 300, 5000};
+    std::vector<uint16_t> raw;
+    EXPECT_EQ(EncodeHeights(map, r, raw), 2) << "below the bottom and above the top";
+    EXPECT_EQ(raw, (std::vector<uint16_t>{0, 25600, 65535}));
+
+    // Elevations resampled beyond the float range: no undefined conversion.
+    Grid overflowed(3, 1);
+    overflowed.values = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity()};
+    EXPECT_EQ(EncodeHeights(overflowed, r, raw), 3);
+    EXPECT_EQ(raw, (std::vector<uint16_t>{0, 65535, 0}));
 }
 
 TEST(SceneScript, LoadsTheMapAndPlacesTheCameraWithPositiveValues) {

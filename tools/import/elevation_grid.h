@@ -1,45 +1,40 @@
-// Elevation rasters read through GDAL into memory: the chosen band of any
-// raster GDAL opens, or the viewer's own headerless heightmap, with the
-// ground size of its cells and its holes filled.
+// Elevation rasters opened through GDAL, ready to be read at the map's
+// resolution: the chosen band of any raster GDAL opens, or the viewer's own
+// headerless heightmap, with where its samples lie on the ground.
 #pragma once
 
-#include <cstdint>
 #include <string>
-#include <vector>
 
+#include "tools/import/gdal_grid.h"
+#include "tools/import/grid.h"
 #include "tools/import/import_options.h"
 
-// A grid of floats, row by row, row 0 first.
-struct Grid {
-    int width = 0, height = 0;
-    std::vector<float> values;
-
-    Grid() = default;
-    Grid(int w, int h) : width(w), height(h), values(static_cast<size_t>(w) * h) {}
-    float& At(int x, int y) { return values[static_cast<size_t>(y) * width + x]; }
-    float At(int x, int y) const { return values[static_cast<size_t>(y) * width + x]; }
-};
-
 struct Elevation {
-    Grid grid;                // metres, every hole filled
-    double cellWidth = 1;     // ground size of one cell in metres, across (columns)
-    double cellHeight = 1;    // and down (rows)
-    bool geographic = false;  // the cells were given in degrees
-    int64_t holes = 0;        // no-data samples filled by interpolation
+    std::string input;  // as the user named it
+    OwnedDataset file;  // as GDAL opened it
+    OwnedDataset band;  // its elevation band alone, with a geotransform, over file
+    int width = 0, height = 0;
+    // Pixel corner (column, row) to the raster's own coordinates, x east and
+    // y north; a raster without one has one-metre cells, its first row north.
+    double geoTransform[6] = {0, 1, 0, 0, 0, -1};
+    double metresEast = 1, metresNorth = 1;  // ground metres of one unit of those coordinates
+    double cellWidth = 1, cellHeight = 1;    // ground size of one cell, along a row and down a column
+    bool geographic = false;                 // the coordinates are degrees
+    double scale = 1, offset = 0;            // metres = band value × scale + offset
 };
 
-// Reads options.input (and options.rawSide, options.band). False with one
-// line of reason in error: missing or unreadable file, not a raster, a colour
-// or multi-band image without --band, fewer than 2 × 2 samples, all no-data.
-bool ReadElevation(const ImportOptions& options, Elevation& elevation, std::string& error);
+// Opens options.input (with options.rawSide, options.band). False with one
+// line of reason in error: missing, no regular file (a pipe or a device),
+// not a raster, a colour or multi-band image without --band, fewer than
+// 2 × 2 samples, a geotransform without a usable cell size or that cannot
+// lie on Earth.
+bool OpenElevation(const ImportOptions& options, Elevation& elevation, std::string& error);
 
-// The viewer's headerless format: side² unsigned 16-bit little-endian
-// samples read as the viewer reads them (raw / 512, one unit per sample),
-// taken as metres on a one-metre grid.
-bool DecodeRawHeightmap(const std::vector<uint8_t>& bytes, int side, Grid& grid, std::string& error);
+// The same for a dataset already open (options.input names it in errors).
+bool DescribeElevation(OwnedDataset dataset, const ImportOptions& options, Elevation& elevation, std::string& error);
 
-// Fills every NaN of the grid from its surroundings and returns how many
-// there were; -1 when every sample is NaN. Holes within reach of valid
-// samples take GDAL's fill algorithm (inverse-distance interpolation); wider
-// holes are filled from a coarser copy of the grid, filled the same way.
-int64_t FillHoles(Grid& grid);
+// The viewer's headerless format as a raster: side² unsigned 16-bit
+// little-endian samples scaled as the viewer reads them (raw / 512, one unit
+// per sample), its first row south, read from the file as they are needed. Null with the reason
+// in error when the file's size does not fit the side.
+OwnedDataset OpenRawHeightmap(const std::string& path, int side, std::string& error);

@@ -1,10 +1,18 @@
 #include "tools/import/gdal_grid.h"
 
+#include <cpl_conv.h>
 #include <cpl_error.h>
 #include <cpl_string.h>
+#include <gdal_utils.h>
 
 #include <algorithm>
 #include <cstdio>
+
+namespace {
+
+constexpr GIntBig kGdalCacheBytes = GIntBig(64) << 20;
+
+}  // namespace
 
 GridDataset::GridDataset(Grid& grid) {
     GDALAllRegister();
@@ -42,6 +50,33 @@ bool ResampleWindow(Grid& source, const Window& window, Grid& out, GDALRIOResamp
                           GDT_Float32, 0, 0, &extra) == CE_None;
 }
 
+bool WarpOntoGrid(GDALDatasetH source, const double geoTransform[6], bool shrinking, Grid& out) {
+    GridDataset target(out);
+    if (target.Handle() == nullptr) return false;
+    double transform[6];
+    std::copy(geoTransform, geoTransform + 6, transform);
+    GDALSetGeoTransform(target.Handle(), transform);
+    GDALSetProjection(target.Handle(), GDALGetProjectionRef(source));
+    // An exact transform: both grids are affine in the same coordinates.
+    CPLStringList arguments;
+    arguments.AddString("-r");
+    arguments.AddString(shrinking ? "average" : "cubic");
+    arguments.AddString("-et");
+    arguments.AddString("0");
+    GDALRasterBandH band = GDALGetRasterBand(source, 1);
+    int hasNoData = 0;
+    GDALGetRasterNoDataValue(band, &hasNoData);
+    if (!hasNoData && GDALDataTypeIsFloating(GDALGetRasterDataType(band))) {
+        arguments.AddString("-srcnodata");
+        arguments.AddString("nan");
+    }
+    GDALWarpAppOptions* options = GDALWarpAppOptionsNew(arguments.List(), nullptr);
+    GDALDatasetH sources[] = {source};
+    const bool warped = GDALWarp(nullptr, target.Handle(), 1, sources, options, nullptr) != nullptr;
+    GDALWarpAppOptionsFree(options);
+    return warped;
+}
+
 std::string GdalReason(const char* fallback) {
     const char* message = CPLGetLastErrorMsg();
     return message != nullptr && message[0] != '\0' ? std::string(message) : std::string(fallback);
@@ -50,4 +85,8 @@ std::string GdalReason(const char* fallback) {
 void QuietGdal() {
     CPLSetErrorHandler(CPLQuietErrorHandler);
     GDALAllRegister();
+}
+
+void LimitGdalCache() {
+    if (CPLGetConfigOption("GDAL_CACHEMAX", nullptr) == nullptr) GDALSetCacheMax64(kGdalCacheBytes);
 }

@@ -1,5 +1,6 @@
 // The few GDAL services the importer needs, over its in-memory grids: a GDAL
-// view of a grid without a copy, resampling, and GDAL's last error as text.
+// view of a grid without a copy, resampling and warping onto a grid, and
+// GDAL's last error as text.
 #pragma once
 
 #include <gdal.h>
@@ -7,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "tools/import/elevation_grid.h"
+#include "tools/import/grid.h"
 
 // A GDAL in-memory dataset of one Float32 band that reads and writes the
 // grid's own floats; the grid must outlive it.
@@ -40,9 +41,22 @@ struct Window {
 // samples than the window covers, resampleUp when more or as many.
 bool ResampleWindow(Grid& source, const Window& window, Grid& out, GDALRIOResampleAlg resampleUp);
 
+// Resamples band 1 of source onto out, whose sample (x, y) covers the cell
+// from pixel (x, y) to (x + 1, y + 1) of geoTransform, in the source's own
+// coordinates: averaging when shrinking, cubic otherwise, from the coarsest
+// of the source's overviews that is still fine enough. Source samples that
+// are no-data (or NaN) are left out; out keeps its values where no source
+// sample reaches. The source is read a block at a time.
+bool WarpOntoGrid(GDALDatasetH source, const double geoTransform[6], bool shrinking, Grid& out);
+
 // GDAL's last error message, or fallback when GDAL gave none.
 std::string GdalReason(const char* fallback);
 
 // GDAL prints its errors itself unless told not to: the importer says
 // everything in its own one line.
 void QuietGdal();
+
+// GDAL keeps the blocks it read in a cache of 5% of the machine's memory by
+// default; the importer reads each block about once, so a small cache does
+// (unless GDAL_CACHEMAX says otherwise).
+void LimitGdalCache();

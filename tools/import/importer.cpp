@@ -1,5 +1,6 @@
 #include "tools/import/importer.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "tools/data/heightmap.h"
@@ -19,27 +20,28 @@ std::string Line(const char* format, Values... values) {
 }
 
 void ReportRaster(const ImportOptions& options, const Elevation& e, ImportResult& result) {
-    result.report.push_back(Line("%s: %d x %d samples, cells %.6g x %.6g m%s", options.input.c_str(), e.grid.width,
-                                 e.grid.height, e.cellWidth, e.cellHeight, e.geographic ? " (from degrees)" : ""));
-    if (e.holes > 0)
-        result.report.push_back(
-            Line("filled %lld no-data samples from their surroundings", static_cast<long long>(e.holes)));
+    result.report.push_back(Line("%s: %d x %d samples, cells %.6g x %.6g m%s", options.input.c_str(), e.width,
+                                 e.height, e.cellWidth, e.cellHeight, e.geographic ? " (from degrees)" : ""));
 }
 
-void ReportPlacement(const Placement& p, ImportResult& result) {
+void ReportPlacement(const Placement& p, const NoDataCounts& noData, ImportResult& result) {
     const int side = p.mapSize + 1;
     result.report.push_back(
         Line("map size %d: the land is %d x %d of its %d x %d samples", p.mapSize, p.width, p.height, side, side));
-    if (p.extended > 0)
-        result.report.push_back(Line("filled %lld samples around it by extending its edges (%.1f%% of the map)",
-                                     static_cast<long long>(p.extended), 100.0 * p.extended / (double(side) * side)));
+    if (noData.filled > 0)
+        result.report.push_back(
+            Line("filled %lld no-data samples from their surroundings", static_cast<long long>(noData.filled)));
+    if (noData.outside > 0)
+        result.report.push_back(Line("%lld samples around the land lie outside the survey, under the water (%.1f%% of "
+                                     "the map)",
+                                     static_cast<long long>(noData.outside),
+                                     100.0 * noData.outside / (double(side) * side)));
 }
 
 void ReportScale(const VerticalScale& s, int64_t clipped, ImportResult& result) {
     result.report.push_back(
         Line("1 unit = %.6g m across, %.6g m up (exaggeration %.6g)", s.metresAcross, s.metresUp, s.exaggeration));
     const char* base = s.explicitRange ? "the bottom of the given range"
-                       : s.rawHeights  ? "the water plane, heights kept as read"
                        : s.seaLevel    ? "sea level, on the water plane"
                                        : "the lowest land, just above the water plane";
     result.report.push_back(Line("height %.6g = elevation %.6g m (%s)", s.baseHeight, s.baseElevation, base));
@@ -57,27 +59,28 @@ std::vector<std::string> ImportFileNames(const std::string& name) {
 bool BuildImport(const ImportOptions& options, ImportResult& result, std::string& error) {
     result.name = ImportName(options.input);
     Elevation elevation;
-    if (!ReadElevation(options, elevation, error)) return false;
+    if (!OpenElevation(options, elevation, error)) return false;
     ReportRaster(options, elevation, result);
 
-    const Placement placement = PlaceOnMap(elevation, ChooseMapSize(options, elevation.grid));
+    const Placement placement = PlaceOnMap(elevation, ChooseMapSize(options, SamplesAcross(elevation)));
     Grid metres;
-    if (!ResampleOntoMap(elevation, placement, metres, error)) return false;
-    ReportPlacement(placement, result);
+    NoDataCounts noData;
+    if (!ResampleOntoMap(elevation, placement, metres, noData, error)) return false;
+    ReportPlacement(placement, noData, result);
 
-    const VerticalScale scale =
-        ChooseVerticalScale(options, placement.metresAcross, placement.mapSize, FiniteRange(metres));
+    const auto [lowest, highest] = std::minmax_element(metres.values.begin(), metres.values.end());
+    const VerticalScale scale = ChooseVerticalScale(options, placement.metresAcross, *lowest, *highest);
     Heightmap map;
     map.mapSize = placement.mapSize;
     const int64_t clipped = EncodeHeights(metres, scale, map.raw);
     ReportScale(scale, clipped, result);
 
     Image texture;
-    if (!PaintBaseTexture(metres, scale, ColourRuleFor(options), options.colorsFile, texture, error)) return false;
+    if (!PaintBaseTexture(metres, scale, options.colorsFile, texture, error)) return false;
     const std::vector<std::string> names = ImportFileNames(result.name);
     const std::string script = SceneScript(MakeSceneSetup(result.name, map));
     result.files = {{names[0], EncodeRawHeightmap(map)},
-                    {names[1], EncodeTga(texture, 32, TgaTop::LastRow)},
+                    {names[1], EncodeTga(texture, 32)},
                     {names[2], Bytes(script.begin(), script.end())}};
     return true;
 }

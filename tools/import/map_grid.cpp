@@ -2,20 +2,55 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
-#include "tools/import/gdal_grid.h"
+namespace {
 
-int ChooseMapSize(const ImportOptions& options, const Grid& raster) {
+// The raster's footprint's box in its own coordinates.
+struct Box {
+    double west = HUGE_VAL, east = -HUGE_VAL, south = HUGE_VAL, north = -HUGE_VAL;
+};
+
+Box GroundBox(const Elevation& e) {
+    const double* gt = e.geoTransform;
+    Box box;
+    for (double column : {0, e.width})
+        for (double row : {0, e.height}) {
+            const double x = gt[0] + gt[1] * column + gt[2] * row, y = gt[3] + gt[4] * column + gt[5] * row;
+            box.west = std::min(box.west, x), box.east = std::max(box.east, x);
+            box.south = std::min(box.south, y), box.north = std::max(box.north, y);
+        }
+    return box;
+}
+
+double GroundWidth(const Elevation& e, const Box& box) { return (box.east - box.west) * e.metresEast; }
+double GroundHeight(const Elevation& e, const Box& box) { return (box.north - box.south) * e.metresNorth; }
+
+void ToMetres(const Elevation& e, Grid& map) {
+    for (float& v : map.values) {
+        const double metres = v * e.scale + e.offset;
+        v = std::isfinite(metres) ? static_cast<float>(metres) : std::numeric_limits<float>::quiet_NaN();
+    }
+}
+
+}  // namespace
+
+int64_t SamplesAcross(const Elevation& elevation) {
+    const Box box = GroundBox(elevation);
+    const double longer = std::max(GroundWidth(elevation, box), GroundHeight(elevation, box));
+    return std::llround(longer / std::min(elevation.cellWidth, elevation.cellHeight));
+}
+
+int ChooseMapSize(const ImportOptions& options, int64_t samplesAcross) {
     if (options.size > 0) return options.size;
-    const int cells = std::max(raster.width, raster.height) - 1;
-    int size = 2;
-    while (size < cells && size < options.maxSize) size *= 2;
-    return std::min(size, options.maxSize);
+    int size = std::min(kLeastMapSize, options.maxSize);
+    while (size < samplesAcross - 1 && size < options.maxSize) size *= 2;
+    return size;
 }
 
 Placement PlaceOnMap(const Elevation& elevation, int mapSize) {
-    const double groundWidth = elevation.grid.width * elevation.cellWidth;
-    const double groundHeight = elevation.grid.height * elevation.cellHeight;
+    const Box box = GroundBox(elevation);
+    const double groundWidth = GroundWidth(elevation, box), groundHeight = GroundHeight(elevation, box);
     const double longer = std::max(groundWidth, groundHeight);
     const int side = mapSize + 1;
     Placement p;
@@ -24,31 +59,28 @@ Placement PlaceOnMap(const Elevation& elevation, int mapSize) {
     p.height = std::clamp(static_cast<int>(std::lround(side * groundHeight / longer)), 2, side);
     p.offsetX = (side - p.width) / 2;
     p.offsetY = (side - p.height) / 2;
-    p.extended = static_cast<int64_t>(side) * side - static_cast<int64_t>(p.width) * p.height;
     p.metresAcross = longer / side;
+    // The box fills the land's samples exactly, so the two sides' cells
+    // differ from square by the rounding of width and height.
+    const double across = (box.east - box.west) / p.width, down = (box.north - box.south) / p.height;
+    const double mapNorth = box.north + p.offsetY * down;
+    const double transform[6] = {box.west - p.offsetX * across, across, 0, mapNorth - side * down, 0, down};
+    std::copy(transform, transform + 6, p.geoTransform);
+    const double* gt = elevation.geoTransform;
+    p.shrinking = across * down > std::abs(gt[1] * gt[5] - gt[2] * gt[4]);
     return p;
 }
 
-bool ResampleOntoMap(Elevation& elevation, const Placement& p, Grid& map, std::string& error) {
-    Grid& source = elevation.grid;
-    Grid placed;
-    if (p.width == source.width && p.height == source.height) {
-        placed = std::move(source);
-    } else {
-        placed = Grid(p.width, p.height);
-        const Window whole{0, 0, static_cast<double>(source.width), static_cast<double>(source.height)};
-        if (!ResampleWindow(source, whole, placed, GRIORA_Cubic))
-            return error = "resampling failed: " + GdalReason("unknown reason"), false;
-        source = Grid();
-    }
+bool ResampleOntoMap(const Elevation& elevation, const Placement& p, Grid& map, NoDataCounts& counts,
+                     std::string& error) {
     const int side = p.mapSize + 1;
     map = Grid(side, side);
-    for (int y = 0; y < side; ++y) {
-        const int row = std::clamp(y - p.offsetY, 0, p.height - 1);
-        // The raster's first row is north; the viewer's world is x east,
-        // y up, z north (it looks along +z), so north is the map's last row.
-        float* mapRow = &map.At(0, side - 1 - y);
-        for (int x = 0; x < side; ++x) mapRow[x] = placed.At(std::clamp(x - p.offsetX, 0, p.width - 1), row);
-    }
+    std::fill(map.values.begin(), map.values.end(), std::numeric_limits<float>::quiet_NaN());
+    if (!WarpOntoGrid(elevation.band.get(), p.geoTransform, p.shrinking, map))
+        return error = "resampling failed: " + GdalReason("unknown reason"), false;
+    ToMetres(elevation, map);
+    counts = SettleNoData(map);
+    if (counts.outside == static_cast<int64_t>(map.values.size()))
+        return error = elevation.input + " holds no elevation: every sample is no-data", false;
     return true;
 }

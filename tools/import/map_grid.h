@@ -1,29 +1,45 @@
 // Putting an elevation raster onto the viewer's square map of (N + 1)²
-// samples with square cells: resampled to keep its ground proportions,
-// centred, and the border beyond a non-square raster filled by extending
-// its edge samples.
+// samples with square cells: the ground box around the raster, north up
+// whatever the raster's own layout, centred on the map and read at the
+// map's resolution. Map samples outside the survey stay NaN; holes in it
+// are filled.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "tools/import/elevation_grid.h"
+#include "tools/import/no_data.h"
 
-// N: --size, or the smallest power of two at least the raster's longer side
-// in cells (samples - 1), so a 2^n + 1 raster keeps every sample; capped by
-// --max-size.
-int ChooseMapSize(const ImportOptions& options, const Grid& raster);
+// The least map size chosen for a small raster: 512 cells is the smallest
+// of the viewer's own maps that takes more than a few seconds to cross at
+// its default flying speed (150 km/h, about 42 units a second).
+constexpr int kLeastMapSize = 512;
+
+// Samples along the longer side of the raster's ground box, at the finer of
+// its two cell sizes.
+int64_t SamplesAcross(const Elevation& elevation);
+
+// N: --size, or the smallest power of two at least the samples across less
+// one (so a 2^n + 1 raster keeps every sample) and at least kLeastMapSize;
+// capped by --max-size.
+int ChooseMapSize(const ImportOptions& options, int64_t samplesAcross);
 
 struct Placement {
     int mapSize = 0;
-    int width = 0, height = 0;     // the raster's samples on the map
-    int offsetX = 0, offsetY = 0;  // where its first sample lies
-    int64_t extended = 0;          // map samples filled from the edges
+    int width = 0, height = 0;     // the ground box on the map, in samples
+    int offsetX = 0, offsetY = 0;  // its first sample, counted from the west and from the north
     double metresAcross = 0;       // ground distance between map samples
+    // Map pixel (column, row counted from the south) to the raster's own
+    // coordinates.
+    double geoTransform[6] = {};
+    bool shrinking = false;  // the map's cells are larger than the raster's
 };
 
 Placement PlaceOnMap(const Elevation& elevation, int mapSize);
 
 // The map's (N + 1)² elevations in metres, row 0 the southern edge (the
-// viewer's z grows northward).
-bool ResampleOntoMap(Elevation& elevation, const Placement& placement, Grid& map, std::string& error);
+// viewer's z grows northward): NaN outside the survey, finite everywhere
+// else. False when nothing is left but no-data.
+bool ResampleOntoMap(const Elevation& elevation, const Placement& placement, Grid& map, NoDataCounts& counts,
+                     std::string& error);
