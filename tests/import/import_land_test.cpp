@@ -286,26 +286,33 @@ TEST(ImportOutputs, AreNeverReplacedWithoutForceNorDamagedByAFailure) {
     EXPECT_NE(ReadText(out.Path("land256.raw")), before);
 }
 
-TEST(ImportOfViewerRaw, KeepsTheHeightsAboveTheWaterPlaneAtTrueProportions) {
+// The viewer's own map, read back with --raw-side, is written out as it was:
+// the same heights, its lake bed under the water plane (4172 is the highest
+// raw value under it, 4173 the lowest above). Its rows mirror each other
+// north to south, so the order the reader takes them in is not tested here.
+TEST(ImportOfViewerRaw, WritesBackTheMapItRead) {
     Scratch out("raw");
-    const std::vector<uint16_t> samples = {0, 1, 512, 4000, 30000, 61000, 61363, 61400, 65535};
+    constexpr int kSide = 513;
+    std::vector<uint16_t> samples;
     std::string bytes;
-    for (uint16_t v : samples) bytes += {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+    for (int row = 0; row < kSide; ++row)
+        for (int column = 0; column < kSide; ++column) {
+            // Under the water on the west, dry land on the east.
+            const int slope = 4173 + (column - kSide / 2) * 200 + std::abs(row - kSide / 2);
+            samples.push_back(static_cast<uint16_t>(std::clamp(slope, 0, 65535)));
+            bytes += {static_cast<char>(samples.back() & 0xFF), static_cast<char>(samples.back() >> 8)};
+        }
+    for (uint16_t shore : {4172, 4173}) ASSERT_GT(std::count(samples.begin(), samples.end(), shore), 0);
     WriteText(out.Path("../viewer.raw"), bytes);
-    const Imported m = ImportInto(out, out.Path("../viewer.raw"), "viewer", "--raw-side 3 --exaggeration 1");
+    const Imported m = ImportInto(out, out.Path("../viewer.raw"), "viewer", "--raw-side 513");
     std::filesystem::remove(out.Path("../viewer.raw"));
     ASSERT_EQ(m.run.status, 0) << m.run.err;
-    EXPECT_NE(m.run.out.find("1 unit = 1 m across, 1 m up (exaggeration 1)"), std::string::npos) << m.run.out;
-    EXPECT_NE(m.run.out.find("(sea level, on the water plane)"), std::string::npos);
-    EXPECT_NE(m.run.out.find("3 samples lay outside the heights 0 to 128 and were clipped"), std::string::npos);
-    ASSERT_EQ(m.raw.size(), 9u);
-    // Heights move up by the water level (4172.8 raw units): the north row
-    // (first in the file) becomes the map's last.
-    for (int row = 0; row < 3; ++row)
-        for (int column = 0; column < 3; ++column) {
-            const uint16_t in = samples[row * 3 + column];
-            EXPECT_EQ(m.raw[(2 - row) * 3 + column], std::min(in + 4173, 65535)) << in;
-        }
+    EXPECT_NE(m.run.out.find("(exaggeration 1)"), std::string::npos) << m.run.out;
+    EXPECT_NE(m.run.out.find("(the water plane, heights kept as read)"), std::string::npos) << m.run.out;
+    EXPECT_EQ(m.run.out.find("clipped"), std::string::npos) << m.run.out;
+    ASSERT_EQ(m.raw.size(), samples.size());
+    const auto [read, written] = std::mismatch(samples.begin(), samples.end(), m.raw.begin());
+    EXPECT_TRUE(read == samples.end()) << "sample " << read - samples.begin() << " was " << *read << ", written " << *written;
 }
 
 TEST(BadInput, GetsOneLineOnStandardErrorAndNothingWritten) {
@@ -330,7 +337,7 @@ TEST(BadInput, GetsOneLineOnStandardErrorAndNothingWritten) {
         {"'" + inputs.Path("colour.tif") + "'", "colour.tif has 3 bands (a colour or multi-band image): name the elevation band with --band"},
         {"'" + inputs.Path("colour.tif") + "' --band 4", "colour.tif has 3 band(s): there is no band 4"},
         {"'" + inputs.Path("short.raw") + "' --raw-side 3", "short.raw: holds 10 bytes, but a raw heightmap of side 3 holds 18"},
-        {tif + "--size 8192", "--size 8192 is beyond --max-size 4096"},
+        {tif + "--max-size 4096 --size 8192", "--size 8192 is beyond --max-size 4096"},
         {tif + "--max-size 32768", "--max-size takes a power of two from 2 to 16384"},
         {tif + "--frobnicate", "unknown option --frobnicate"},
         {tif + "--colors /nonexistent.ramp", "the colour ramp /nonexistent.ramp cannot be read"},

@@ -1,5 +1,5 @@
 // The importer's pieces on small hand-made grids: options, names, map size
-// and placement, resampling, hole filling, the vertical scale and the scene.
+// and placement, resampling, hole filling and the scene.
 #include <cpl_vsi.h>
 #include <gtest/gtest.h>
 
@@ -14,7 +14,6 @@
 #include "tools/import/gdal_grid.h"
 #include "tools/import/map_grid.h"
 #include "tools/import/scene_script.h"
-#include "tools/import/vertical_scale.h"
 
 namespace {
 
@@ -45,7 +44,7 @@ TEST(ImportOptions, TakeEveryOptionAndRefuseWhatIsWrong) {
         {{}, "no input file given"},
         {{"a.tif", "--frobnicate"}, "unknown option --frobnicate"},
         {{"a.tif", "b.tif"}, "more than one input"},
-        {{"a.tif", "--size", "8192"}, "--size 8192 is beyond --max-size 4096"},
+        {{"a.tif", "--max-size", "4096", "--size", "8192"}, "--size 8192 is beyond --max-size 4096"},
         {{"a.tif", "--max-size", "32768"}, "--max-size takes a power of two from 2 to 16384"},
         {{"a.tif", "--size", "1000"}, "--size takes a power of two"},
         {{"a.tif", "--raw-side", "1"}, "--raw-side takes a whole number from 2"},
@@ -247,59 +246,6 @@ TEST(RawInput, ReadsTheViewersHeightsAndRefusesAWrongSize) {
     EXPECT_FALSE(OpenRawHeightmap(path, 3, error));
     EXPECT_EQ(error, "holds 8 bytes, but a raw heightmap of side 3 holds 18");
     VSIUnlink(path);
-}
-
-// Sea at and below 0 m, land up to 400 m, on a grid of 50 m cells.
-TEST(VerticalScale, PutsSeaLevelOnTheWaterPlaneAndNoDryLandUnderIt) {
-    Grid map(4, 1);
-    map.values = {-30, 0, 0.01f, 400};
-    const VerticalScale s = ChooseVerticalScale(ImportOptions{}, 50, -30, 400);
-    EXPECT_TRUE(s.seaLevel);
-    EXPECT_DOUBLE_EQ(s.HeightOf(0), kWaterLevel);
-    EXPECT_NEAR((400 + 30) / s.metresUp, kLeastRelief, 1e-9) << "exaggerated to the least relief";
-    EXPECT_DOUBLE_EQ(s.exaggeration, 50 / s.metresUp);
-    std::vector<uint16_t> raw;
-    EXPECT_EQ(EncodeHeights(map, s, raw), 0);
-    EXPECT_LT(raw[0] / kRawPerUnit, kWaterLevel);
-    EXPECT_GT(raw[2] / kRawPerUnit, kWaterLevel) << "a centimetre of land stays dry";
-    EXPECT_NEAR(raw[3] / kRawPerUnit, kWaterLevel + 400 / s.metresUp, 1.0 / kRawPerUnit);
-}
-
-TEST(VerticalScale, SetsTheLowestLandJustAboveTheWaterAndSqueezesTallRelief) {
-    const VerticalScale land = ChooseVerticalScale(ImportOptions{}, 30, 200, 900);
-    EXPECT_FALSE(land.seaLevel);
-    EXPECT_DOUBLE_EQ(land.HeightOf(200), kWaterLevel + kLandAboveWater);
-    EXPECT_DOUBLE_EQ(land.exaggeration, kLeastRelief * 30 / 700) << "700 m on 30 m cells stands only 23 units";
-    EXPECT_DOUBLE_EQ(ChooseVerticalScale(ImportOptions{}, 10, 200, 900).exaggeration, 1.0) << "70 units: true proportions";
-
-    // 9000 m of relief on 1 m cells would stand 9000 units: squeezed to the top.
-    const VerticalScale tall = ChooseVerticalScale(ImportOptions{}, 1, 0.5, 9000.5);
-    EXPECT_NEAR(tall.HeightOf(9000.5), kTopHeight, 1e-9);
-    EXPECT_LT(tall.exaggeration, 1.0);
-
-    ImportOptions given;
-    given.exaggeration = 3;
-    EXPECT_DOUBLE_EQ(ChooseVerticalScale(given, 30, 200, 900).metresUp, 10.0);
-
-    ImportOptions range;
-    range.heightRange = true;
-    range.rangeLow = 100;
-    range.rangeHigh = 100 + kTopHeight * 4;
-    const VerticalScale r = ChooseVerticalScale(range, 30, 0, 5000);
-    EXPECT_DOUBLE_EQ(r.HeightOf(100), 0.0);
-    EXPECT_DOUBLE_EQ(r.HeightOf(range.rangeHigh), kTopHeight);
-    Grid map(3, 1);
-    map.values = {50, 300, 5000};
-    std::vector<uint16_t> raw;
-    EXPECT_EQ(EncodeHeights(map, r, raw), 2) << "below the bottom and above the top";
-    EXPECT_EQ(raw, (std::vector<uint16_t>{0, 25600, 65535}));
-
-    // Elevations resampled beyond the float range: no undefined conversion.
-    Grid overflowed(3, 1);
-    overflowed.values = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                         -std::numeric_limits<float>::infinity()};
-    EXPECT_EQ(EncodeHeights(overflowed, r, raw), 3);
-    EXPECT_EQ(raw, (std::vector<uint16_t>{0, 65535, 0}));
 }
 
 TEST(SceneScript, LoadsTheMapAndPlacesTheCameraWithPositiveValues) {

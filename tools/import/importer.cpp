@@ -1,6 +1,5 @@
 #include "tools/import/importer.h"
 
-#include <algorithm>
 #include <cstdio>
 
 #include "tools/data/heightmap.h"
@@ -42,6 +41,7 @@ void ReportScale(const VerticalScale& s, int64_t clipped, ImportResult& result) 
     result.report.push_back(
         Line("1 unit = %.6g m across, %.6g m up (exaggeration %.6g)", s.metresAcross, s.metresUp, s.exaggeration));
     const char* base = s.explicitRange ? "the bottom of the given range"
+                       : s.rawHeights  ? "the water plane, heights kept as read"
                        : s.seaLevel    ? "sea level, on the water plane"
                                        : "the lowest land, just above the water plane";
     result.report.push_back(Line("height %.6g = elevation %.6g m (%s)", s.baseHeight, s.baseElevation, base));
@@ -68,19 +68,19 @@ bool BuildImport(const ImportOptions& options, ImportResult& result, std::string
     if (!ResampleOntoMap(elevation, placement, metres, noData, error)) return false;
     ReportPlacement(placement, noData, result);
 
-    const auto [lowest, highest] = std::minmax_element(metres.values.begin(), metres.values.end());
-    const VerticalScale scale = ChooseVerticalScale(options, placement.metresAcross, *lowest, *highest);
+    const VerticalScale scale =
+        ChooseVerticalScale(options, placement.metresAcross, placement.mapSize, FiniteRange(metres));
     Heightmap map;
     map.mapSize = placement.mapSize;
     const int64_t clipped = EncodeHeights(metres, scale, map.raw);
     ReportScale(scale, clipped, result);
 
     Image texture;
-    if (!PaintBaseTexture(metres, scale, options.colorsFile, texture, error)) return false;
+    if (!PaintBaseTexture(metres, scale, ColourRuleFor(options), options.colorsFile, texture, error)) return false;
     const std::vector<std::string> names = ImportFileNames(result.name);
     const std::string script = SceneScript(MakeSceneSetup(result.name, map));
     result.files = {{names[0], EncodeRawHeightmap(map)},
-                    {names[1], EncodeTga(texture, 32)},
+                    {names[1], EncodeTga(texture, 32, TgaTop::LastRow)},
                     {names[2], Bytes(script.begin(), script.end())}};
     return true;
 }
