@@ -1,6 +1,6 @@
 #include "app/app_state.h"
 
-#include "app/timer.h"
+#include "base/timer.h"
 
 namespace {
 Timer StartedTimer() {

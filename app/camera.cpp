@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "console/console.h"
+#include "base/log.h"
 #include "resources/material_manager.h"
 
 using MaterialManager::Capability;

@@ -2,7 +2,7 @@
 // projection looking along +Z, and the four side planes used for culling.
 #pragma once
 #include <cstdint>
-#include "app/math3d.h"
+#include "base/math3d.h"
 
 enum { FrustumOutside = 0, FrustumInside = 1, FrustumIntersect = -1 };
 

@@ -1,8 +1,8 @@
 #include "app/config.h"
 
-#include "console/console.h"
+#include "base/log.h"
 #include "formats/config_syntax.h"
-#include "resources/read_file.h"
+#include "base/read_file.h"
 
 std::vector<ActionBinding> ActionMap;
 

@@ -5,7 +5,7 @@
 #include "app/app_state.h"
 #include "app/camera.h"
 #include "app/profiler.h"
-#include "app/timer.h"
+#include "base/timer.h"
 #include "console/console.h"
 #include "console/font.h"
 #include "resources/material_manager.h"

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-#include "app/timer.h"
+#include "base/timer.h"
 
 extern bool profilerEnabled;
 

@@ -15,7 +15,7 @@
 #include "app/profiler.h"
 #include "app/progress_screen.h"
 #include "app/test_object.h"
-#include "app/timer.h"
+#include "base/timer.h"
 #include "console/console.h"
 #include "console/font.h"
 #include "formats/data_files.h"

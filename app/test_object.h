@@ -2,7 +2,7 @@
 // positional sound riding on a probe that bounces off a plane.
 #pragma once
 #include <cstdint>
-#include "app/math3d.h"
+#include "base/math3d.h"
 #include "formats/sprite_atlas.h"
 
 struct Sprite {

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/font.h"
 
 namespace Console {
 
@@ -16,73 +15,6 @@ namespace Console {
 State& GetState() {
     static State& state = *new State;
     return state;
-}
-
-// The log mirror is decided once: scripts and end-to-end tests set the
-// variable before the program starts.
-static bool EchoLogEnabled() {
-    static const bool enabled = [] {
-        const char* value = std::getenv("QUADSCAPE_ECHO_LOG");
-        return value != nullptr && std::strcmp(value, "1") == 0;
-    }();
-    return enabled;
-}
-
-static void NewLine(State& s) {
-    s.lineColorCode[s.currentLine] = Font::LastColorCode(s.log[s.currentLine]) + 1;  // npos + 1 is 0
-    s.currentLine = (s.currentLine + 1) % kLogLines;
-    s.log[s.currentLine].clear();
-    s.lineColorCode[s.currentLine] = 0;
-}
-
-void Print(const char* text) {
-    if (text == nullptr) return;
-    State& s = GetState();
-    for (const char* c = text; *c != '\0'; ++c) {
-        if (*c == '\n')
-            NewLine(s);
-        else
-            s.log[s.currentLine].push_back(*c);
-    }
-    if (EchoLogEnabled()) std::fwrite(text, 1, std::strlen(text), stderr);
-}
-
-// The largest message buffer of any caller; only uncut texts longer than it
-// are formatted on the heap.
-static constexpr size_t kStackText = 300;
-
-static void PrintFormatted(size_t bufferSize, bool keepNewline, const char* format, va_list args) {
-    assert(bufferSize > 1);
-    va_list again;
-    va_copy(again, args);
-    char stackText[kStackText];
-    const int length = std::vsnprintf(stackText, std::min(bufferSize, kStackText), format, args);
-    if (length < 0) stackText[0] = '\0';  // a format the C library refuses prints nothing
-    const size_t kept = std::min(bufferSize, static_cast<size_t>(std::max(length, 0)) + 1);
-    std::string heapText;
-    char* text = stackText;
-    if (kept > kStackText) {
-        heapText.resize(kept - 1);
-        std::vsnprintf(heapText.data(), kept, format, again);
-        text = heapText.data();
-    }
-    va_end(again);
-    if (keepNewline && kept < static_cast<size_t>(length) + 1) text[kept - 2] = '\n';
-    Print(text);
-}
-
-void Printf(size_t bufferSize, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    PrintFormatted(bufferSize, false, format, args);
-    va_end(args);
-}
-
-void PrintfLine(size_t bufferSize, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    PrintFormatted(bufferSize, true, format, args);
-    va_end(args);
 }
 
 void AddCommand(Command* command) {

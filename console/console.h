@@ -1,4 +1,4 @@
-// The console: the log ring every subsystem prints into, the registry of
+// The console: the log ring every subsystem prints into (base/log.h), the registry of
 // self-registering commands with its name tree, the key-by-key input line,
 // scripts, and the panel drawn over the picture.
 //
@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "base/log.h"
+
 namespace Console {
 
 enum ParamType { PARAM_INT = 0, PARAM_FLOAT = 1, PARAM_BOOL = 2, PARAM_STRING = 3 };
@@ -22,7 +24,6 @@ struct Param {
 };
 
 constexpr int kParamSlots = 10;
-constexpr int kLogLines = 200;
 constexpr int kVisibleLines = 45;
 constexpr int kMaxScriptDepth = 16;  // scripts running scripts, self-runs included
 constexpr long kMaxScriptBytes = 1 << 20;  // a script is stopped after this many bytes
@@ -44,12 +45,6 @@ struct Node {
 };
 
 struct State {
-    std::string log[kLogLines];
-    // 1 + where the last colour code of a complete log line begins, 0 when
-    // it has none: the colour the line passes on to the rows below it, even
-    // when the code lies beyond the visible part.
-    size_t lineColorCode[kLogLines] = {};
-    uint32_t currentLine = 0;
     uint32_t scrollOffset = 0;
     std::vector<Command*> commandList;
     Node nameTree;
@@ -65,16 +60,7 @@ struct State {
 
 State& GetState();  // the one console, built on first use
 
-// Core
-void Print(const char* text);
-// Formats a message into a buffer of bufferSize bytes and prints it: a longer
-// text is cut to bufferSize - 1 characters, as the message's own buffer cuts
-// it. kUncut prints the whole text.
-void Printf(size_t bufferSize, const char* format, ...) __attribute__((format(printf, 2, 3)));
-// Printf whose cut text keeps its final newline, so the next message still
-// starts a log line of its own.
-void PrintfLine(size_t bufferSize, const char* format, ...) __attribute__((format(printf, 2, 3)));
-constexpr size_t kUncut = SIZE_MAX;
+// Core (printing lives in base/log.h)
 void AddCommand(Command* command);
 void Execute();
 void NextParameter();

@@ -50,12 +50,12 @@ constexpr float kVisibleRight = 100;
 // Only the visible start of each line is drawn, whatever its length; a
 // colour code further on still colours the rows below, as it would if the
 // whole line were drawn.
-void DrawLog(const State& s) {
-    int first = int(s.currentLine) - int(s.scrollOffset) - kVisibleLines;
+void DrawLog(const Log& s, uint32_t scrollOffset) {
+    int first = int(s.currentLine) - int(scrollOffset) - kVisibleLines;
     if (first < 0) first += kLogLines;
     for (int row = 0; row < kVisibleLines; ++row) {
         const int index = (first + row) % kLogLines;
-        const std::string& line = s.log[index];
+        const std::string& line = s.lines[index];
         const bool cut = Font::DrawTextClipped(line, kTextX, kFirstRowY + kTextSize * row, kTextSize, kVisibleRight);
         if (cut && s.lineColorCode[index] != 0)
             Font::ApplyColorCode(std::string_view(line).substr(s.lineColorCode[index], 6));
@@ -92,7 +92,7 @@ void Init() {
 void Draw() {
     const State& s = GetState();
     DrawBackground(s.backgroundTexture);
-    DrawLog(s);
+    DrawLog(GetLog(), s.scrollOffset);
     static std::string inputLine;  // keeps its capacity from frame to frame
     BuildInputLine(s, inputLine);
     // Nothing drawn after the input line takes its colour: its hints may be

@@ -15,7 +15,7 @@
 #include "console/console.h"
 #include "formats/glf.h"
 #include "resources/material_manager.h"
-#include "resources/read_file.h"
+#include "base/read_file.h"
 
 namespace Font {
 
@@ -221,13 +221,6 @@ bool DrawTextClipped(std::string_view text, float x, float y, float size, float 
 
 void ApplyColorCode(std::string_view digits) {
     glColor3ub(HexByte(digits.data()), HexByte(digits.data() + 2), HexByte(digits.data() + 4));
-}
-
-size_t LastColorCode(std::string_view text) {
-    size_t last = std::string_view::npos;
-    for (size_t i = text.find('^'); i != std::string_view::npos && text.size() - i - 1 >= 6; i = text.find('^', i + 7))
-        last = i;
-    return last;
 }
 
 }  // namespace Font

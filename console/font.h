@@ -19,7 +19,4 @@ void DrawText(std::string_view text, float x, float y, float size, bool rightAli
 bool DrawTextClipped(std::string_view text, float x, float y, float size, float right);
 // Sets the OpenGL colour named by the six digits of a colour code.
 void ApplyColorCode(std::string_view digits);
-// Where the last colour code DrawText would apply in the text begins (its
-// "^"), or npos: the colour the text leaves behind.
-size_t LastColorCode(std::string_view text);
 }  // namespace Font

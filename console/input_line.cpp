@@ -5,7 +5,7 @@
 
 #include "console/console.h"
 #include "formats/key_codes.h"
-#include "resources/read_file.h"
+#include "base/read_file.h"
 
 namespace Console {
 

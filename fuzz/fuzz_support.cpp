@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "app/available_memory.h"
+#include "base/available_memory.h"
 #include "app/camera.h"
 #include "app/input.h"
 #include "app/overlay.h"
@@ -58,9 +58,10 @@ void RecordStartState() {
     start.movementSpeed = movementSpeed;
     glGetFloatv(GL_FOG_DENSITY, &start.fogDensity);
     for (const auto& [name, texture] : MaterialManager::GetState().textures) start.textures.insert(name);
-    start.log.assign(console.log, console.log + Console::kLogLines);
-    start.lineColorCode.assign(console.lineColorCode, console.lineColorCode + Console::kLogLines);
-    start.currentLine = console.currentLine;
+    const Console::Log& log = Console::GetLog();
+    start.log.assign(log.lines, log.lines + Console::kLogLines);
+    start.lineColorCode.assign(log.lineColorCode, log.lineColorCode + Console::kLogLines);
+    start.currentLine = log.currentLine;
 }
 
 // Textures loaded after start-up (terrain and particle textures under any
@@ -89,9 +90,10 @@ void ResetConsole() {
     Console::State& console = Console::GetState();
     Console::ClearLine();
     console.scrollOffset = 0;
-    std::copy(start.log.begin(), start.log.end(), console.log);
-    std::copy(start.lineColorCode.begin(), start.lineColorCode.end(), console.lineColorCode);
-    console.currentLine = start.currentLine;
+    Console::Log& log = Console::GetLog();
+    std::copy(start.log.begin(), start.log.end(), log.lines);
+    std::copy(start.lineColorCode.begin(), start.lineColorCode.end(), log.lineColorCode);
+    log.currentLine = start.currentLine;
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
-#include "app/available_memory.h"
-#include "console/console.h"
+#include "base/available_memory.h"
+#include "base/log.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "console/console.h"
+#include "base/log.h"
 #include "resources/material_manager.h"
 #include "resources/shader_program.h"
 

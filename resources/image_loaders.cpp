@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
-#include "console/console.h"
+#include "base/log.h"
 #include "formats/cube_map.h"
 #include "resources/material_manager.h"
 

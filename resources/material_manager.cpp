@@ -2,7 +2,7 @@
 
 #include <cstdio>
 #include <string>
-#include "console/console.h"
+#include "base/log.h"
 #include "resources/file_names.h"
 #include "resources/image_loaders.h"
 #include "resources/shader_program.h"

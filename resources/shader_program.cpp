@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <map>
 #include <string>
-#include "console/console.h"
-#include "resources/read_file.h"
+#include "base/log.h"
+#include "base/read_file.h"
 
 namespace ShaderProgram {
 

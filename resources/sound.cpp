@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 #include <vector>
-#include "console/console.h"
+#include "base/log.h"
 #include "resources/file_names.h"
 
 // alutLoadWAVFile is deprecated in favour of alutCreateBufferFromFile, but it

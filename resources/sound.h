@@ -1,7 +1,7 @@
 // Positional looping sounds over OpenAL; the listener follows the camera.
 #pragma once
 #include <cstdint>
-#include "app/math3d.h"
+#include "base/math3d.h"
 
 namespace SoundManager {
 uint32_t CreateSource();

@@ -3,7 +3,7 @@
 
 #include <chrono>
 #include <thread>
-#include "console/console.h"
+#include "base/log.h"
 
 namespace BuildProgress {
 namespace {

@@ -1,7 +1,7 @@
 #include "terrain/heightmap.h"
 
 #include <cstring>
-#include "resources/read_file.h"
+#include "base/read_file.h"
 #include "terrain/build_progress.h"
 
 namespace {

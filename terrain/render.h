@@ -7,7 +7,7 @@
 // attribute 0 the patch-local grid position (shared buffer), attribute 1 the
 // height (the patch's chunk); local parameter 0 is the patch origin.
 #pragma once
-#include "app/math3d.h"
+#include "base/math3d.h"
 
 class Terrain;
 

@@ -10,10 +10,10 @@
 #include <cstring>
 #include <new>
 #include <utility>
-#include "app/available_memory.h"
+#include "base/available_memory.h"
 #include "app/config.h"
-#include "app/timer.h"
-#include "console/console.h"
+#include "base/timer.h"
+#include "base/log.h"
 #include "formats/data_files.h"
 #include "formats/heightmap_raw.h"
 #include "resources/material_manager.h"

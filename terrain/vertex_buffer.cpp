@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <new>
 #include "app/config.h"
-#include "console/console.h"
+#include "base/log.h"
 
 VertexBuffer* boundBuffers[2] = {nullptr, nullptr};
 

@@ -3,7 +3,7 @@
 // detail, and the level settings the choice reads.
 #include <cmath>
 #include <cstdio>
-#include "console/console.h"
+#include "base/log.h"
 #include "terrain/terrain.h"
 
 namespace {

@@ -66,10 +66,10 @@ double WallMs() {
 
 // The latest "Total Memory used" of the console log, in kb.
 double ReportedKilobytes() {
-    const Console::State& s = Console::GetState();
+    const Console::Log& s = Console::GetLog();
     static const char kTotal[] = "  Total Memory used: ";
     for (int back = 0; back < Console::kLogLines; ++back) {
-        const std::string& line = s.log[(s.currentLine + Console::kLogLines - back) % Console::kLogLines];
+        const std::string& line = s.lines[(s.currentLine + Console::kLogLines - back) % Console::kLogLines];
         if (line.rfind(kTotal, 0) == 0) return std::atof(line.c_str() + sizeof kTotal - 1);
     }
     return 0;

@@ -17,28 +17,28 @@ TEST_F(LogRing, TextWithoutNewlineIsContinuedByTheNextPrint) {
     Print("enabled\n");
     Print("tab\tand ^ff0000colour kept\n");
     EXPECT_EQ(ConsoleLog(), "Fps enabled\ntab\tand ^ff0000colour kept\n");
-    EXPECT_EQ(S().currentLine, 2u);
+    EXPECT_EQ(Console::GetLog().currentLine, 2u);
 }
 
 TEST_F(LogRing, TwoHundredNewlinesWrapToLineZeroAndEmptyIt) {
     Print("first line ever\n");
     Print("second\n");
     for (int i = 2; i < Console::kLogLines; ++i) Print("\n");
-    EXPECT_EQ(S().currentLine, 0u);
-    EXPECT_EQ(S().log[0], "");         // the oldest line is gone
-    EXPECT_EQ(S().log[1], "second");   // the next oldest is still there
+    EXPECT_EQ(Console::GetLog().currentLine, 0u);
+    EXPECT_EQ(Console::GetLog().lines[0], "");         // the oldest line is gone
+    EXPECT_EQ(Console::GetLog().lines[1], "second");   // the next oldest is still there
     Print("wrapped");
-    EXPECT_EQ(S().log[0], "wrapped");
+    EXPECT_EQ(Console::GetLog().lines[0], "wrapped");
     Print("\n");
-    EXPECT_EQ(S().currentLine, 1u);
-    EXPECT_EQ(S().log[1], "");
+    EXPECT_EQ(Console::GetLog().currentLine, 1u);
+    EXPECT_EQ(Console::GetLog().lines[1], "");
 }
 
 TEST_F(LogRing, EmptyAndNullTextsChangeNothing) {
     Print("");
     Print(nullptr);
     EXPECT_EQ(ConsoleLog(), "");
-    EXPECT_EQ(S().currentLine, 0u);
+    EXPECT_EQ(Console::GetLog().currentLine, 0u);
 }
 
 class Formatter : public ConsoleTest {};

@@ -1,6 +1,6 @@
 #include <cmath>
 #include <cstdlib>
-#include "app/available_memory.h"
+#include "base/available_memory.h"
 #include "tests/particles/particle_fixture.h"
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -3,16 +3,16 @@
 #include "console/console.h"
 
 void ResetConsoleLog() {
-    Console::State& s = Console::GetState();
-    for (std::string& line : s.log) line.clear();
+    Console::Log& s = Console::GetLog();
+    for (std::string& line : s.lines) line.clear();
     for (size_t& code : s.lineColorCode) code = 0;
     s.currentLine = 0;
-    s.scrollOffset = 0;
+    Console::GetState().scrollOffset = 0;
 }
 
 std::string ConsoleLog() {
-    const Console::State& s = Console::GetState();
+    const Console::Log& s = Console::GetLog();
     std::string text;
-    for (uint32_t i = 0; i < s.currentLine; ++i) text += s.log[i] + "\n";
-    return text + s.log[s.currentLine];
+    for (uint32_t i = 0; i < s.currentLine; ++i) text += s.lines[i] + "\n";
+    return text + s.lines[s.currentLine];
 }

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
-#include "app/available_memory.h"
+#include "base/available_memory.h"
 #include "terrain/map_memory.h"
 #include "tests/terrain/terrain_fixture.h"
 

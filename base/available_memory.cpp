@@ -1,6 +1,6 @@
 // What the process may still get under the system's, its own and its
 // group's limits.
-#include "app/available_memory.h"
+#include "base/available_memory.h"
 
 #include <sys/resource.h>
 #include <algorithm>

@@ -1,6 +1,6 @@
 // What the process may still get: the readers of the proc and cgroup files,
 // and the limits and budget that bound it.
-#include "app/available_memory.h"
+#include "base/available_memory.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
