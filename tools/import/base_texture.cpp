@@ -131,12 +131,9 @@ bool IsColourEntry(const std::string& line) {
     const std::vector<std::string> f = Fields(line);
     if (f.size() < 2 || !IsElevation(f[0])) return false;
     if (f.size() == 2) return IsColourName(f[1]);
-    if (f.size() == 3) return false;
-    // Red, green, blue and, when given, alpha; gdaldem ignores what follows.
-    const size_t channels = f.size() >= 5 ? 4 : 3;
-    for (size_t i = 1; i <= channels; ++i)
-        if (!IsChannel(f[i])) return false;
-    return true;
+    // Red, green and blue; the texture is opaque, so an alpha and what
+    // follows it do not matter.
+    return f.size() >= 4 && IsChannel(f[1]) && IsChannel(f[2]) && IsChannel(f[3]);
 }
 
 uint8_t Shaded(uint8_t colour, uint8_t shade) {
