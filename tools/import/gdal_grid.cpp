@@ -50,7 +50,7 @@ bool ResampleWindow(Grid& source, const Window& window, Grid& out, GDALRIOResamp
                           GDT_Float32, 0, 0, &extra) == CE_None;
 }
 
-bool WarpOntoGrid(GDALDatasetH source, const double geoTransform[6], bool shrinking, Grid& out) {
+bool WarpOntoGrid(GDALDatasetH source, const double geoTransform[6], bool averaging, Grid& out) {
     GridDataset target(out);
     if (target.Handle() == nullptr) return false;
     double transform[6];
@@ -60,7 +60,7 @@ bool WarpOntoGrid(GDALDatasetH source, const double geoTransform[6], bool shrink
     // An exact transform: both grids are affine in the same coordinates.
     CPLStringList arguments;
     arguments.AddString("-r");
-    arguments.AddString(shrinking ? "average" : "cubic");
+    arguments.AddString(averaging ? "average" : "cubic");
     arguments.AddString("-et");
     arguments.AddString("0");
     GDALRasterBandH band = GDALGetRasterBand(source, 1);

@@ -43,11 +43,12 @@ bool ResampleWindow(Grid& source, const Window& window, Grid& out, GDALRIOResamp
 
 // Resamples band 1 of source onto out, whose sample (x, y) covers the cell
 // from pixel (x, y) to (x + 1, y + 1) of geoTransform, in the source's own
-// coordinates: averaging when shrinking, cubic otherwise, from the coarsest
-// of the source's overviews that is still fine enough. Source samples that
-// are no-data (or NaN) are left out; out keeps its values where no source
-// sample reaches. The source is read a block at a time.
-bool WarpOntoGrid(GDALDatasetH source, const double geoTransform[6], bool shrinking, Grid& out);
+// coordinates: averaging or cubic (its kernel widened when out is coarser),
+// from the coarsest of the source's overviews that is still fine enough.
+// Source samples that are no-data (or NaN) are left out; out keeps its
+// values where no source sample reaches. The source is read a block at a
+// time.
+bool WarpOntoGrid(GDALDatasetH source, const double geoTransform[6], bool averaging, Grid& out);
 
 // GDAL's last error message, or fallback when GDAL gave none.
 std::string GdalReason(const char* fallback);

@@ -67,7 +67,7 @@ Placement PlaceOnMap(const Elevation& elevation, int mapSize) {
     const double transform[6] = {box.west - p.offsetX * across, across, 0, mapNorth - side * down, 0, down};
     std::copy(transform, transform + 6, p.geoTransform);
     const double* gt = elevation.geoTransform;
-    p.shrinking = across * down > std::abs(gt[1] * gt[5] - gt[2] * gt[4]);
+    p.averaging = across * down > 4 * std::abs(gt[1] * gt[5] - gt[2] * gt[4]);
     return p;
 }
 
@@ -76,7 +76,7 @@ bool ResampleOntoMap(const Elevation& elevation, const Placement& p, Grid& map, 
     const int side = p.mapSize + 1;
     map = Grid(side, side);
     std::fill(map.values.begin(), map.values.end(), std::numeric_limits<float>::quiet_NaN());
-    if (!WarpOntoGrid(elevation.band.get(), p.geoTransform, p.shrinking, map))
+    if (!WarpOntoGrid(elevation.band.get(), p.geoTransform, p.averaging, map))
         return error = "resampling failed: " + GdalReason("unknown reason"), false;
     ToMetres(elevation, map);
     counts = SettleNoData(map);

@@ -33,7 +33,9 @@ struct Placement {
     // Map pixel (column, row counted from the south) to the raster's own
     // coordinates.
     double geoTransform[6] = {};
-    bool shrinking = false;  // the map's cells are larger than the raster's
+    // The map's cells are more than twice the raster's each way: averaging,
+    // where a cubic kernel widened to match would be slow; cubic otherwise.
+    bool averaging = false;
 };
 
 Placement PlaceOnMap(const Elevation& elevation, int mapSize);
