@@ -196,4 +196,143 @@ TEST(RasterLayout, EveryLayoutOfTheSameGroundGivesTheSameMapAndTexture) {
     }
 }
 
+// An Int16 model stored in decimetres (scale 0.1), one in half-metres above
+// -20 m (scale 0.5, offset -20) and one in metres: all come out in metres,
+// on a 513 x 513 raster that maps sample for sample onto a 512 map.
+TEST(BandScale, ElevationsComeOutInMetres) {
+    struct Case {
+        const char* name;
+        double scale, offset;
+    };
+    const Case cases[] = {{"decimetres", 0.1, 0}, {"half-metres", 0.5, -20}, {"metres", 1, 0}};
+    const auto metres = [](int column, int row) { return 100 + 0.5 * column + 0.25 * (512 - row); };
+    Scratch scratch("scaled");
+    GDALAllRegister();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = scratch.Path(std::string(c.name) + ".tif");
+        GDALDatasetH dataset = GDALCreate(GDALGetDriverByName("GTiff"), input.c_str(), 513, 513, 1, GDT_Int16, nullptr);
+        ASSERT_NE(dataset, nullptr);
+        GDALRasterBandH band = GDALGetRasterBand(dataset, 1);
+        std::vector<int16_t> stored(513 * 513);
+        for (int row = 0; row < 513; ++row)
+            for (int column = 0; column < 513; ++column)
+                stored[row * 513 + column] = static_cast<int16_t>(std::lround((metres(column, row) - c.offset) / c.scale));
+        EXPECT_EQ(GDALRasterIO(band, GF_Write, 0, 0, 513, 513, stored.data(), 513, 513, GDT_Int16, 0, 0), CE_None);
+        GDALSetRasterScale(band, c.scale);
+        GDALSetRasterOffset(band, c.offset);
+        GDALClose(dataset);
+        Scratch out(c.name);
+        const Outcome run = Import("'" + input + "' --size 512 --out '" + out.Path() + "'", out);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const Printed printed = ParseReport(run.out);
+        const std::vector<uint16_t> raw = ReadRaw(out.Path(std::string(c.name) + ".raw"));
+        ASSERT_EQ(raw.size(), 513u * 513u);
+        // Storage rounds to half a unit of the scale, the map to a raw unit.
+        const double tolerance = c.scale / 2 + printed.up / kRawPerUnit + 1e-3;
+        double largest = 0;
+        for (int row = 0; row < 513; ++row)
+            for (int column = 0; column < 513; ++column) {
+                const double back = printed.HeightToElevation(raw[(512 - row) * 513 + column] / kRawPerUnit);
+                largest = std::max(largest, std::abs(back - metres(column, row)));
+            }
+        EXPECT_LT(largest, tolerance);
+    }
+}
+
+// Degrees that cannot lie on Earth are refused with one line and nothing
+// written; the whole globe, in either range of longitudes, is taken.
+TEST(GeographicRaster, MustLieOnEarth) {
+    struct Case {
+        const char* name;
+        std::vector<double> geoTransform;  // 100 x 100 samples
+        bool taken;
+    };
+    const Case cases[] = {
+        {"past-the-pole", {0, 0.1, 0, 95, 0, -0.1}, false},
+        {"round-the-world-and-more", {-200, 4, 0, 10, 0, -0.1}, false},
+        {"beyond-360-east", {300, 0.8, 0, 10, 0, -0.1}, false},
+        {"globe", {-180, 3.6, 0, 90, 0, -1.8}, true},
+        {"globe-east-of-greenwich", {0, 3.6, 0, 90, 0, -1.8}, true},
+    };
+    Scratch scratch("earth");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = scratch.Path(std::string(c.name) + ".tif");
+        WriteRaster(
+            input, 100, 100, c.geoTransform, true, [](double x, double y, double& e, double& n) { e = x, n = y; },
+            [](double east, double north) { return 200 + east + north; });
+        Scratch out(c.name);
+        const Outcome run = Import("'" + input + "' --out '" + out.Path() + "'", out);
+        if (c.taken) {
+            EXPECT_EQ(run.status, 0) << run.err;
+            continue;
+        }
+        EXPECT_NE(run.status, 0);
+        EXPECT_EQ(run.err.rfind("quadscape-import: " + input + " has a geotransform that cannot lie on Earth: ", 0), 0u)
+            << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(out.Entries(), 0u);
+    }
+}
+
+// A pipe or a device would never end (or never start): refused at once,
+// whether read as a raster or as the viewer's raw map. The run is bounded
+// so that a regression fails instead of hanging the suite.
+TEST(InputFile, PipesAndDevicesAreRefused) {
+    Scratch scratch("pipes");
+    const std::string fifo = scratch.Path("land.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string cases[] = {"'" + fifo + "'", "/dev/zero", "'" + fifo + "' --raw-side 3", "/dev/zero --raw-side 513"};
+    for (const std::string& arguments : cases) {
+        SCOPED_TRACE(arguments);
+        Scratch out("pipe_out");
+        int status = -1;
+        const std::string errFile = out.Path() + ".err";
+        tools_test::RunCommand("timeout 60 " + std::string(QS_IMPORTER) + " " + arguments + " --out '" + out.Path() +
+                                   "' 2>'" + errFile + "'",
+                               &status);
+        const std::string err = ReadText(errFile);
+        fs::remove(errFile);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1) << "124 is the time limit";
+        EXPECT_NE(err.find("is no regular file"), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(out.Entries(), 0u);
+    }
+}
+
+// A raster of 40000 x 40000 samples (1.6 billion, 3.2 GB as stored, 6.4 GB
+// as floats) whose full resolution is all no-data and whose one overview,
+// 625 x 625, holds a ramp from 100 m in the west to 500 m in the east: a
+// 512 map is made from the overview alone, and follows the ramp.
+TEST(InputFile, AHugeRasterIsReadThroughItsOverview) {
+    Scratch scratch("huge");
+    const std::string small = scratch.Path("overview.tif");
+    WriteRaster(
+        small, 625, 625, {0, 64, 0, 40000, 0, -64}, false, [](double x, double y, double& e, double& n) { e = x, n = y; },
+        [](double east, double) { return 100 + east / 100; });
+    WriteText(scratch.Path("huge.vrt"),
+              "<VRTDataset rasterXSize=\"40000\" rasterYSize=\"40000\">"
+              "<GeoTransform>0, 1, 0, 40000, 0, -1</GeoTransform>"
+              "<VRTRasterBand dataType=\"Int16\" band=\"1\"><NoDataValue>-32768</NoDataValue>"
+              "<Overview><SourceFilename relativeToVRT=\"1\">overview.tif</SourceFilename><SourceBand>1</SourceBand>"
+              "</Overview></VRTRasterBand></VRTDataset>");
+    Scratch out("huge_out");
+    const Outcome run = Import("'" + scratch.Path("huge.vrt") + "' --size 512 --out '" + out.Path() + "'", out);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("huge.vrt: 40000 x 40000 samples"), std::string::npos) << run.out;
+    const Printed printed = ParseReport(run.out);
+    const std::vector<uint16_t> raw = ReadRaw(out.Path("huge.raw"));
+    ASSERT_EQ(raw.size(), 513u * 513u);
+    double largest = 0;
+    for (int row = 0; row < 513; ++row)
+        for (int column = 2; column < 511; ++column) {
+            const double east = (column + 0.5) * 40000 / 513;
+            const double back = printed.HeightToElevation(raw[row * 513 + column] / kRawPerUnit);
+            largest = std::max(largest, std::abs(back - (100 + east / 100)));
+        }
+    EXPECT_LT(largest, 0.5) << "cubic resampling keeps a ramp";
+}
+
 }  // namespace
