@@ -206,10 +206,7 @@ namespace {
 
 void DrawPanel() {
     SetColor(0, 0.3f, 0, 0.75f);
-    // The graph switches texturing off and on again directly; recording it as
-    // on first keeps the render-state cache in step with that end state.
-    MaterialManager::EnableTexture2D();
-    glDisable(GL_TEXTURE_2D);
+    MaterialManager::DisableTexture2D();
     glBegin(GL_QUADS);
     glVertex2f(0, 0);
     glVertex2f(0, 1);
@@ -269,7 +266,7 @@ void DrawSection(ProfilerSection* section, float x, float y, float scale) {
     DrawPanel();
     DrawGrid();
     DrawHistory(*section);
-    glEnable(GL_TEXTURE_2D);
+    MaterialManager::EnableTexture2D();
     glPopMatrix();
     DrawLabels(*section);
     glPopMatrix();

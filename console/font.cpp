@@ -220,7 +220,9 @@ bool DrawTextClipped(std::string_view text, float x, float y, float size, float 
 }
 
 void ApplyColorCode(std::string_view digits) {
-    glColor3ub(HexByte(digits.data()), HexByte(digits.data() + 2), HexByte(digits.data() + 4));
+    // As glColor3ub converts: byte / 255, alpha 1.
+    SetColor(HexByte(digits.data()) / 255.0f, HexByte(digits.data() + 2) / 255.0f, HexByte(digits.data() + 4) / 255.0f,
+             1);
 }
 
 }  // namespace Font

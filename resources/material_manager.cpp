@@ -178,20 +178,43 @@ void DisableBlend() { SetCapability(GetState().blendEnabled, false, GL_BLEND); }
 void EnableFragmentProgram() { SetCapability(GetState().fragmentProgramEnabled, true, GL_FRAGMENT_PROGRAM_ARB); }
 void DisableFragmentProgram() { SetCapability(GetState().fragmentProgramEnabled, false, GL_FRAGMENT_PROGRAM_ARB); }
 
-GLenum CapabilityEnum(Capability capability) {
-    // In the order of Capability.
-    static const GLenum kEnums[kCapabilityCount] = {GL_DEPTH_TEST, GL_CULL_FACE, GL_TEXTURE_CUBE_MAP,
-                                                    GL_VERTEX_PROGRAM_ARB, GL_ALPHA_TEST, GL_POINT_SPRITE_ARB,
-                                                    GL_POLYGON_OFFSET_FILL};
-    return kEnums[static_cast<int>(capability)];
-}
-
 void Enable(Capability capability) {
-    SetCapability(GetState().capabilityEnabled[static_cast<int>(capability)], true, CapabilityEnum(capability));
+    const int i = static_cast<int>(capability);
+    SetCapability(GetState().capabilityEnabled[i], true, kCapabilities[i].glName);
 }
 
 void Disable(Capability capability) {
-    SetCapability(GetState().capabilityEnabled[static_cast<int>(capability)], false, CapabilityEnum(capability));
+    const int i = static_cast<int>(capability);
+    SetCapability(GetState().capabilityEnabled[i], false, kCapabilities[i].glName);
+}
+
+void SetDepthFunction(GLenum function) {
+    State& s = GetState();
+    if (s.depthFunction == function) return;
+    s.depthFunction = function;
+    glDepthFunc(function);
+}
+
+void SetDepthRange(float nearValue, float farValue) {
+    State& s = GetState();
+    if (s.depthNear == nearValue && s.depthFar == farValue) return;
+    s.depthNear = nearValue;
+    s.depthFar = farValue;
+    glDepthRange(nearValue, farValue);
+}
+
+void SetDepthWrites(bool enabled) {
+    State& s = GetState();
+    if (s.depthWrites == enabled) return;
+    s.depthWrites = enabled;
+    glDepthMask(enabled ? GL_TRUE : GL_FALSE);
+}
+
+void SetPolygonMode(GLenum mode) {
+    State& s = GetState();
+    if (s.polygonMode == mode) return;
+    s.polygonMode = mode;
+    glPolygonMode(GL_FRONT_AND_BACK, mode);
 }
 
 void SetBlendFunc(GLenum source, GLenum destination) {

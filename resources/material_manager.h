@@ -12,8 +12,32 @@ namespace MaterialManager {
 // The other switches the passes turn on and off around their drawing. Each
 // is recorded as off at first, as a new OpenGL context starts.
 enum class Capability { DepthTest, CullFace, CubeMap, VertexProgram, AlphaTest, PointSprite, PolygonOffsetFill };
-constexpr int kCapabilityCount = 7;
-GLenum CapabilityEnum(Capability capability);
+
+// Each switch with its OpenGL name, its name in messages, and whether the
+// frame's baseline between passes has it on (depth-tested, back-face-culled
+// 3D drawing; everything else off). In the order of Capability.
+struct CapabilitySpec {
+    Capability capability;
+    GLenum glName;
+    const char* name;
+    bool inBaseline;
+};
+inline constexpr CapabilitySpec kCapabilities[] = {
+    {Capability::DepthTest, GL_DEPTH_TEST, "depth test", true},
+    {Capability::CullFace, GL_CULL_FACE, "face culling", true},
+    {Capability::CubeMap, GL_TEXTURE_CUBE_MAP, "cube map", false},
+    {Capability::VertexProgram, GL_VERTEX_PROGRAM_ARB, "vertex program", false},
+    {Capability::AlphaTest, GL_ALPHA_TEST, "alpha test", false},
+    {Capability::PointSprite, GL_POINT_SPRITE_ARB, "point sprites", false},
+    {Capability::PolygonOffsetFill, GL_POLYGON_OFFSET_FILL, "polygon offset", false},
+};
+constexpr int kCapabilityCount = sizeof kCapabilities / sizeof kCapabilities[0];
+constexpr bool CapabilitiesInOrder() {
+    for (int i = 0; i < kCapabilityCount; ++i)
+        if (static_cast<int>(kCapabilities[i].capability) != i) return false;
+    return true;
+}
+static_assert(CapabilitiesInOrder(), "kCapabilities lists every switch in the order of Capability");
 
 struct State {
     std::map<std::string, GLuint> textures;  // file name -> texture
@@ -28,6 +52,11 @@ struct State {
     GLuint boundFragmentProgram = 0;
     float color[4] = {1, 0, 0, 0};
     bool capabilityEnabled[kCapabilityCount] = {};
+    // The depth and polygon states as a new OpenGL context starts.
+    GLenum depthFunction = GL_LESS;
+    float depthNear = 0, depthFar = 1;
+    bool depthWrites = true;
+    GLenum polygonMode = GL_FILL;
 };
 State& GetState();
 
@@ -47,6 +76,10 @@ void DisableFragmentProgram();
 void BindFragmentProgram(GLuint program);
 void Enable(Capability capability);
 void Disable(Capability capability);
+void SetDepthFunction(GLenum function);
+void SetDepthRange(float nearValue, float farValue);
+void SetDepthWrites(bool enabled);
+void SetPolygonMode(GLenum mode);  // front and back faces alike
 
 }  // namespace MaterialManager
 

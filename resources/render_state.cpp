@@ -9,36 +9,26 @@ namespace RenderState {
 
 namespace {
 
-using MaterialManager::Capability;
-
-struct Switch {
-    Capability capability;
-    bool enabled;
-};
-
-// Depth-tested, back-face-culled 3D drawing; everything else off.
-constexpr Switch kBaseline[] = {
-    {Capability::DepthTest, true},
-    {Capability::CullFace, true},
-    {Capability::CubeMap, false},
-    {Capability::VertexProgram, false},
-    {Capability::AlphaTest, false},
-    {Capability::PointSprite, false},
-    {Capability::PolygonOffsetFill, false},
-};
-static_assert(sizeof kBaseline / sizeof kBaseline[0] == MaterialManager::kCapabilityCount,
-              "the baseline names every capability of the cache");
-
 bool IntegerIs(GLenum name, GLint expected) {
     GLint value = 0;
     glGetIntegerv(name, &value);
     return value == expected;
 }
 
-bool PolygonsFilled() {
-    GLint modes[2] = {0, 0};  // front and back
+// The polygon mode of front and back faces is the recorded one, and filled.
+bool PolygonsFilled(GLenum recorded) {
+    GLint modes[2] = {0, 0};
     glGetIntegerv(GL_POLYGON_MODE, modes);
-    return modes[0] == GL_FILL && modes[1] == GL_FILL;
+    return recorded == GL_FILL && modes[0] == GL_FILL && modes[1] == GL_FILL;
+}
+
+// Depth compared with GL_LESS over the whole depth range, as the cache
+// records it.
+bool DepthTestAsBaseline(const MaterialManager::State& s) {
+    GLfloat range[2] = {-1, -1};
+    glGetFloatv(GL_DEPTH_RANGE, range);
+    return s.depthFunction == GL_LESS && IntegerIs(GL_DEPTH_FUNC, GL_LESS) && s.depthNear == 0 && s.depthFar == 1 &&
+           range[0] == 0 && range[1] == 1;
 }
 
 bool AttributeArrayEnabled(GLuint index) {
@@ -61,14 +51,10 @@ void ExpectSwitch(GLenum capability, bool recorded, const bool* wanted, const ch
 }
 
 void ExpectCachedSwitches(std::string& mismatches) {
-    static const char* const kNames[MaterialManager::kCapabilityCount] = {
-        "depth test", "face culling", "cube map", "vertex program", "alpha test", "point sprites", "polygon offset"};
     const MaterialManager::State& s = MaterialManager::GetState();
-    for (const Switch& entry : kBaseline) {
-        const int i = static_cast<int>(entry.capability);
-        ExpectSwitch(MaterialManager::CapabilityEnum(entry.capability), s.capabilityEnabled[i], &entry.enabled,
-                     kNames[i], mismatches);
-    }
+    for (const MaterialManager::CapabilitySpec& spec : MaterialManager::kCapabilities)
+        ExpectSwitch(spec.glName, s.capabilityEnabled[static_cast<int>(spec.capability)], &spec.inBaseline, spec.name,
+                     mismatches);
     const bool off = false;
     ExpectSwitch(GL_BLEND, s.blendEnabled, &off, "blending", mismatches);
     ExpectSwitch(GL_FRAGMENT_PROGRAM_ARB, s.fragmentProgramEnabled, &off, "fragment program", mismatches);
@@ -78,11 +64,11 @@ void ExpectCachedSwitches(std::string& mismatches) {
 }  // namespace
 
 void SetBaseline() {
-    for (const Switch& entry : kBaseline) {
-        if (entry.enabled)
-            MaterialManager::Enable(entry.capability);
+    for (const MaterialManager::CapabilitySpec& spec : MaterialManager::kCapabilities) {
+        if (spec.inBaseline)
+            MaterialManager::Enable(spec.capability);
         else
-            MaterialManager::Disable(entry.capability);
+            MaterialManager::Disable(spec.capability);
     }
 }
 
@@ -91,14 +77,16 @@ std::string BaselineMismatches() {
     ExpectCachedSwitches(mismatches);
     Expect(IntegerIs(GL_MATRIX_MODE, GL_MODELVIEW), "model-view matrix mode", mismatches);
     Expect(IntegerIs(GL_ACTIVE_TEXTURE, GL_TEXTURE0), "texture unit 0 active", mismatches);
-    Expect(IntegerIs(GL_DEPTH_WRITEMASK, GL_TRUE), "depth writes", mismatches);
-    Expect(PolygonsFilled(), "filled polygons", mismatches);
+    const MaterialManager::State& s = MaterialManager::GetState();
+    Expect(s.depthWrites && IntegerIs(GL_DEPTH_WRITEMASK, GL_TRUE), "depth writes", mismatches);
+    Expect(DepthTestAsBaseline(s), "depth function and range", mismatches);
+    Expect(PolygonsFilled(s.polygonMode), "filled polygons", mismatches);
     Expect(!AttributeArrayEnabled(0) && !AttributeArrayEnabled(1), "attribute arrays off", mismatches);
     return mismatches;
 }
 
 void CheckBaseline(const char* pass) {
-#ifndef NDEBUG
+#if !defined(NDEBUG) || defined(QS_RENDER_CHECKS)
     const std::string mismatches = BaselineMismatches();
     if (mismatches.empty()) return;
     std::fprintf(stderr, "%s left the render state changed: %s\n", pass, mismatches.c_str());

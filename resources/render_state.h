@@ -17,8 +17,8 @@ void SetBaseline();
 // differs from OpenGL, as a list of names; empty when all agree.
 std::string BaselineMismatches();
 
-// Debug builds stop the program after a pass that did not hand the baseline
-// back, naming the pass and the states; other builds do nothing.
+// Debug and sanitizer builds stop the program after a pass that did not hand
+// the baseline back, naming the pass and the states; other builds do nothing.
 void CheckBaseline(const char* pass);
 
 }  // namespace RenderState

@@ -99,7 +99,7 @@ void SetUpWireframe(bool asLines, PatchPass& pass) {
     if (asLines) {
         pass.mode = GL_LINES;
     } else {
-        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+        MaterialManager::SetPolygonMode(GL_LINE);
         MaterialManager::Disable(Capability::CullFace);
     }
     MaterialManager::DisableTexture2D();
@@ -237,7 +237,7 @@ int Terrain::Render() {
     n += DrawVisiblePatches(*this, asLines);
     glPopMatrix();
     if (!asLines) {
-        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        MaterialManager::SetPolygonMode(GL_FILL);
         MaterialManager::Enable(Capability::CullFace);
     }
 

@@ -13,9 +13,9 @@ void DrawSky(const Terrain& terrain) {
     // Every sky fragment lies at the far end of the depth range, where the
     // cleared depth is: it passes only where no land was drawn, and leaves
     // the depth buffer as the land left it.
-    glDepthRange(1, 1);
-    glDepthFunc(GL_LEQUAL);
-    glDepthMask(GL_FALSE);
+    MaterialManager::SetDepthRange(1, 1);
+    MaterialManager::SetDepthFunction(GL_LEQUAL);
+    MaterialManager::SetDepthWrites(false);
     glBindTexture(GL_TEXTURE_CUBE_MAP_ARB, terrain.skyCubeMap);
     // The sky is the background: whatever colour the overlay left current
     // must not tint it.
@@ -47,9 +47,9 @@ void DrawSky(const Terrain& terrain) {
     glVertex3f(x, y, d);
     glEnd();
 
-    glDepthMask(GL_TRUE);
-    glDepthFunc(GL_LESS);
-    glDepthRange(0, 1);
+    MaterialManager::SetDepthWrites(true);
+    MaterialManager::SetDepthFunction(GL_LESS);
+    MaterialManager::SetDepthRange(0, 1);
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();

@@ -83,6 +83,10 @@ void GLAPIENTRY glDisable(GLenum cap) { FORWARD(glDisable, cap); }
 void GLAPIENTRY glBindTexture(GLenum target, GLuint texture) { FORWARD(glBindTexture, target, texture); }
 void GLAPIENTRY glBlendFunc(GLenum source, GLenum destination) { FORWARD(glBlendFunc, source, destination); }
 void GLAPIENTRY glColor4fv(const GLfloat* color) { FORWARD(glColor4fv, color); }
+void GLAPIENTRY glDepthFunc(GLenum function) { FORWARD(glDepthFunc, function); }
+void GLAPIENTRY glDepthRange(GLclampd nearValue, GLclampd farValue) { FORWARD(glDepthRange, nearValue, farValue); }
+void GLAPIENTRY glDepthMask(GLboolean enabled) { FORWARD(glDepthMask, enabled); }
+void GLAPIENTRY glPolygonMode(GLenum face, GLenum mode) { FORWARD(glPolygonMode, face, mode); }
 void GLAPIENTRY glGenTextures(GLsizei count, GLuint* textures) { FORWARD(glGenTextures, count, textures); }
 void GLAPIENTRY glDeleteTextures(GLsizei count, const GLuint* textures) {
     FORWARD(glDeleteTextures, count, textures);

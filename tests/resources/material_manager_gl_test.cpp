@@ -1,4 +1,5 @@
 #include "resources/material_manager.h"
+#include "resources/render_state.h"
 
 #include <cmath>
 #include <limits>
@@ -129,6 +130,46 @@ TEST_F(MaterialManagerTest, CapabilitiesSwitchTheirOwnStateOnlyWhenTheRecordDiff
         EXPECT_EQ(GlCalls("glDisable"), 1);
         EXPECT_FALSE(glIsEnabled(name));
     }
+}
+
+// Depth and polygon states: a call only for a new value, and the baseline
+// check names a state changed through the cache or behind its back.
+TEST_F(MaterialManagerTest, DepthAndPolygonStatesCallOpenGlOnlyForANewValue) {
+    struct Case {
+        const char* function;
+        void (*change)();
+        void (*restore)();
+        const char* mismatch;
+    };
+    const Case cases[] = {
+        {"glDepthFunc", [] { MaterialManager::SetDepthFunction(GL_LEQUAL); },
+         [] { MaterialManager::SetDepthFunction(GL_LESS); }, "depth function and range"},
+        {"glDepthRange", [] { MaterialManager::SetDepthRange(1, 1); }, [] { MaterialManager::SetDepthRange(0, 1); },
+         "depth function and range"},
+        {"glDepthMask", [] { MaterialManager::SetDepthWrites(false); }, [] { MaterialManager::SetDepthWrites(true); },
+         "depth writes"},
+        {"glPolygonMode", [] { MaterialManager::SetPolygonMode(GL_LINE); },
+         [] { MaterialManager::SetPolygonMode(GL_FILL); }, "filled polygons"},
+    };
+    ResetRenderStateCache();
+    RenderState::SetBaseline();
+    ASSERT_EQ(RenderState::BaselineMismatches(), "");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.function);
+        ResetGlSpy();
+        c.restore();  // already so: no call
+        EXPECT_EQ(GlCalls(c.function), 0);
+        c.change();
+        c.change();
+        EXPECT_EQ(GlCalls(c.function), 1);
+        EXPECT_NE(RenderState::BaselineMismatches().find(c.mismatch), std::string::npos);
+        c.restore();
+        EXPECT_EQ(GlCalls(c.function), 2);
+        EXPECT_EQ(RenderState::BaselineMismatches(), "");
+    }
+    glDepthFunc(GL_GREATER);  // behind the cache's back
+    EXPECT_NE(RenderState::BaselineMismatches().find("depth function and range"), std::string::npos);
+    glDepthFunc(GL_LESS);
 }
 
 TEST_F(MaterialManagerTest, BlendFuncIsSetOnlyWhenEitherFactorChanges) {

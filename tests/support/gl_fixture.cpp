@@ -49,10 +49,16 @@ void ResetRenderStateCache() {
     glDisable(GL_BLEND);
     // The other switches off, as a new context has them and the cache first
     // records them.
-    for (int i = 0; i < MaterialManager::kCapabilityCount; ++i) {
-        glDisable(MaterialManager::CapabilityEnum(MaterialManager::Capability(i)));
-        MaterialManager::GetState().capabilityEnabled[i] = false;
+    MaterialManager::State& s = MaterialManager::GetState();
+    for (const MaterialManager::CapabilitySpec& spec : MaterialManager::kCapabilities) {
+        glDisable(spec.glName);
+        s.capabilityEnabled[static_cast<int>(spec.capability)] = false;
     }
+    glDepthFunc(s.depthFunction = GL_LESS);
+    glDepthRange(s.depthNear = 0, s.depthFar = 1);
+    s.depthWrites = true;
+    glDepthMask(GL_TRUE);
+    glPolygonMode(GL_FRONT_AND_BACK, s.polygonMode = GL_FILL);
 }
 
 void ExpectAlphaBlending() {
