@@ -249,6 +249,7 @@ TEST_F(MaterialManagerTest, SetColorCallsOpenGlOnlyForANewColour) {
     SetColor(1, 1, 1, 1);
     EXPECT_EQ(GlCalls("glColor4fv"), 0);
     EXPECT_EQ(CurrentColor(), (std::vector<float>{0, 0, 0, 0}));
+    glColor4f(1, 1, 1, 1);  // back in step with the cache for the tests after this one
 }
 
 TEST_F(MaterialManagerTest, BindingTheBoundTextureAgainIssuesNoCall) {
