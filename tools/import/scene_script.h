@@ -1,7 +1,7 @@
 // NAME.csf: the console script that shows the imported land: it loads the
-// map, sets its base map and a fog for its size, and places the camera above
-// the land looking across it. Scripts cannot type a minus sign, so the pose
-// is written with positive values only.
+// map, sets its base map and a fog for its size, and places the camera where
+// it sees across most of the land, facing the land's centre. Scripts cannot
+// type a minus sign, so the pose is written with positive values only.
 #pragma once
 
 #include <string>
@@ -10,7 +10,7 @@
 
 struct CameraPose {
     double x = 0, y = 0, z = 0;  // centred world coordinates
-    double yaw = 0;              // degrees about the camera's up axis
+    double yaw = 0;              // degrees about the camera's up axis, from +z toward +x
     double pitch = 0;            // degrees about its side axis, downward
 };
 
@@ -22,12 +22,25 @@ struct SceneSetup {
     CameraPose camera;
 };
 
+// The view the viewer opens with: 45 degrees of field of view from bottom
+// to top in a 4:3 window (the shipped config.cfg's 1024 x 768).
+constexpr double kStartFieldOfView = 45;
+constexpr double kStartAspect = 4.0 / 3.0;
+
 // 16 up to a 1024 map, 32 up to 4096, 64 beyond (never above the map size).
 int PatchSizeFor(int mapSize);
 // Haze that takes half the colour at the far side of the map.
 double FogDensityFor(int mapSize);
-// In the map's corner of positive x and z, above the highest ground around
-// it, looking toward the centre.
+
+// The share of the land (the samples above the water plane, or every sample
+// when none is) that lies in the start view from the pose and is not hidden
+// by the ground in front of it, estimated on at most 48 x 48 of them.
+double VisibleLandShare(const Heightmap& map, const CameraPose& pose);
+
+// The camera stands on the map's north or east edge or its corner between
+// them (the part of the map a script can reach), above the highest land,
+// facing the land's centre: of those places and a few heights, the lowest
+// that sees nearly as much land as the best one.
 CameraPose ChooseCameraPose(const Heightmap& map);
 
 SceneSetup MakeSceneSetup(const std::string& name, const Heightmap& map);
