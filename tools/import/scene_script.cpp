@@ -16,8 +16,8 @@ constexpr double kFarDistance = 5000;
 constexpr double kHalfFog = 0.0693147;
 constexpr double kDegrees = 180 / 3.14159265358979323846;
 constexpr int kLandSamplesPerSide = 48;
-// A camera that sees this share of what the best place sees will do, and
-// the lowest such shows the relief best.
+// A camera that sees this share of what the best pose sees will do, and the
+// nearest such shows the land largest and its relief best.
 constexpr double kEnoughOfTheBest = 0.8;
 
 struct Point {

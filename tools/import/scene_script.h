@@ -37,10 +37,11 @@ double FogDensityFor(int mapSize);
 // by the ground in front of it, estimated on at most 48 x 48 of them.
 double VisibleLandShare(const Heightmap& map, const CameraPose& pose);
 
-// The camera stands on the map's north or east edge or its corner between
-// them (the part of the map a script can reach), above the highest land,
-// facing the land's centre: of those places and a few heights, the lowest
-// that sees nearly as much land as the best one.
+// The camera stands on the north or east side of the map or of the land, or
+// on the corner between them (the part of the map a script can reach), a
+// sixteenth to a quarter of the map's size above the highest land, facing the
+// land's centre: of those poses, the nearest to the land's centre that sees
+// at least 80 % as much land as the best one.
 CameraPose ChooseCameraPose(const Heightmap& map);
 
 SceneSetup MakeSceneSetup(const std::string& name, const Heightmap& map);
