@@ -58,6 +58,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "9!: \"UnalignedVBO\" has no value at the end of the file",
                     "0: no key for Quit: only closing the window quits",
                     "0: no key for Console: the console, open at start, cannot be closed"}},
+        // The viewer takes 1024 for ScreenX and "x" as the next setting;
+        // "ScreenY" becomes x's value, 768 a setting, and so on: named once.
+        BrokenFile{"ValueRunsIntoTheNextSetting",
+                   "[VIDEO]\nScreenX 1024x\nScreenY 768\nFullscreen 0\n[TERRAIN]\nUseVBO 1\n" + kKeys,
+                   {"2!: the value \"1024x\" of ScreenX: the viewer takes 1024, then reads \"x\" as a setting "
+                    "with the value \"ScreenY\"; from there names are read as values and nothing is set until "
+                    "[TERRAIN] on line 5"}},
+        BrokenFile{"ValueRunsIntoTheRestOfTheFile", kKeys + "[VIDEO]\nColorBits 32bits\nDepthBits 24\n",
+                   {"5!: the value \"32bits\" of ColorBits: the viewer takes 32, then reads \"bits\" as a setting "
+                    "with the value \"DepthBits\"; from there names are read as values and nothing is set to the "
+                    "end of the file"}},
         BrokenFile{"DuplicateSettingAndBindings",
                    "[VIDEO]\nScreenX 800\nScreenX 640\n" + kKeys + "Pause KEY_P\nPause KEY_P\nCamMoveLeft KEY_P\n",
                    {"3: ScreenX is set again (first on line 2); the last value counts",

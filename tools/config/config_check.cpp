@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -87,12 +88,24 @@ bool RefuseBinary(std::string_view text, ProblemList& problems) {
     return false;
 }
 
+// A number that runs into the next token: the viewer takes the number and
+// reads the rest of the token as the next setting's name. When that name
+// finds no number after it, the token it swallows was meant as a name, and
+// from there every name is read as a value until a section header puts the
+// reading back in step.
+struct GluedValue {
+    ConfigEvent value;       // the setting whose number was glued
+    ConfigEvent rest;        // the rest of its token, read as a setting
+    bool outOfStep = false;  // rest took a name for its value
+};
+
 // Walks the file's events; skipped text is reported once per run.
 class TextChecker {
 public:
     TextChecker(CheckResult& result, ProblemList& problems) : result_(result), problems_(problems) {}
 
     void Take(const ConfigEvent& e) {
+        if (glued_ && FollowGlued(e)) return;
         const std::string name = QuoteToken(e.name);
         switch (e.kind) {
             case ConfigEvent::Section: skipping_ = false; break;
@@ -111,8 +124,52 @@ public:
         }
     }
 
+    // What the file's end leaves said.
+    void Finish() {
+        if (!glued_) return;
+        if (glued_->outOfStep)
+            ReportOutOfStep("to the end of the file");
+        else
+            WarnGlued();
+    }
+
 private:
     void Block(const ConfigEvent& e, std::string message) { problems_.Add(e.line, true, std::move(message)); }
+
+    // True when the event belongs to the glued value's story and is told there.
+    bool FollowGlued(const ConfigEvent& e) {
+        if (!glued_->outOfStep) {
+            if (e.kind != ConfigEvent::NotNumber) {
+                WarnGlued();
+                return false;
+            }
+            glued_->rest = e;
+            glued_->outOfStep = true;
+            return true;
+        }
+        if (e.kind == ConfigEvent::NotNumber || e.kind == ConfigEvent::OutOfRange || e.kind == ConfigEvent::NoValue)
+            return true;
+        ReportOutOfStep(e.kind == ConfigEvent::Section ? "until " + e.name + " on line " + std::to_string(e.line)
+                                                       : "until line " + std::to_string(e.line));
+        return false;
+    }
+
+    void WarnGlued() {
+        const ConfigEvent& v = glued_->value;
+        problems_.Add(v.line, false,
+                      "the value " + v.text + " of " + v.name + " runs into the next token without white space");
+        glued_.reset();
+    }
+
+    void ReportOutOfStep(const std::string& until) {
+        const ConfigEvent& v = glued_->value;
+        const ConfigEvent& rest = glued_->rest;
+        problems_.Add(v.line, true,
+                      "the value " + QuoteToken(v.text + rest.name) + " of " + v.name + ": the viewer takes " + v.text +
+                          ", then reads " + QuoteToken(rest.name) + " as a setting with the value " +
+                          QuoteToken(rest.text) + "; from there names are read as values and nothing is set " + until);
+        glued_.reset();
+    }
 
     void Skipped(const ConfigEvent& e, const std::string& name) {
         if (!e.name.empty() && e.name[0] == '[') {
@@ -125,6 +182,7 @@ private:
     }
 
     void Value(const ConfigEvent& e, const std::string& name) {
+        if (e.glued) glued_ = GluedValue{e, {}, false};
         const SettingSpec* spec = FindSetting(e.name);
         if (!spec) {
             Block(e, "unknown setting " + name + SettingHint(e.name));
@@ -137,10 +195,6 @@ private:
                               "; the last value counts");
             entry->second = SettingValue{e.value, e.line};
         }
-        if (e.glued)
-            problems_.Add(
-                e.line, false,
-                "the value " + e.text + " of " + spec->name + " runs into the next token without white space");
     }
 
     void Bind(const ConfigEvent& e, const std::string& name) {
@@ -154,6 +208,7 @@ private:
     CheckResult& result_;
     ProblemList& problems_;
     bool skipping_ = false;
+    std::optional<GluedValue> glued_;
 };
 
 void CheckSettings(const ConfigModel& model, std::vector<Problem>& out) {
@@ -258,6 +313,7 @@ CheckResult CheckConfigText(std::string_view text) {
     ConfigParser parser(text);
     ConfigEvent event;
     while (parser.Next(event)) checker.Take(event);
+    checker.Finish();
     for (Problem& problem : CheckModel(result.model))
         problems.Add(problem.line, problem.blocksWrite, std::move(problem.message));
     // Whole-file problems last, the others by line.
