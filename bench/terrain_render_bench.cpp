@@ -18,6 +18,7 @@
 #include "resources/material_manager.h"
 #include "resources/render_state.h"
 #include "terrain/terrain.h"
+#include "formats/data_files.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ Terrain* TerrainOf(int mapSize, int patchSize, int kind) {
     if (terrain) return terrain.get();
     terrain = std::make_unique<Terrain>();
     if (kind == kDataKitLand) {
-        const std::string file = "terrain" + std::to_string(mapSize) + ".raw";
+        const std::string file = HeightmapFileName(mapSize);
         terrain->LoadHeightmap(file.c_str(), mapSize, patchSize);
         return terrain->HasMap() ? terrain.get() : nullptr;
     }

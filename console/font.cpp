@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -23,36 +22,16 @@ bool fontLoaded = false;
 
 namespace {
 
-struct Glyph {
-    float dx, dy;
-    float tx1, ty1;
-    float tx2, ty2;
-};
-
 struct FontState {
     GLuint texture = 0;
     int32_t width = 0, height = 0;
     int32_t firstChar = 0, lastChar = 0;
-    std::vector<Glyph> glyphs;
+    std::vector<GlfGlyph> glyphs;
 };
 
 FontState font;
 
 constexpr int32_t kMaxTextureSide = 16384;
-
-int32_t ReadInt32(const unsigned char* p) {
-    const uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-    int32_t result;
-    std::memcpy(&result, &v, sizeof result);
-    return result;
-}
-
-float ReadFloat(const unsigned char* p) {
-    const int32_t bits = ReadInt32(p);
-    float result;
-    std::memcpy(&result, &bits, sizeof result);
-    return result;
-}
 
 int MaxTextureSide() {
     GLint side = 0;
@@ -64,11 +43,12 @@ int MaxTextureSide() {
 // cannot be a font or holds fewer bytes than its header promises.
 bool ParseFont(const std::string& bytes, FontState& out, const char** reason) {
     if (bytes.size() < kGlfHeaderSize) return *reason = "shorter than its header", false;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    out.width = ReadInt32(p + 4);
-    out.height = ReadInt32(p + 8);
-    out.firstChar = ReadInt32(p + 12);
-    out.lastChar = ReadInt32(p + 16);
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(bytes.data());
+    const GlfHeader header = DecodeGlfHeader(p);
+    out.width = header.width;
+    out.height = header.height;
+    out.firstChar = header.firstChar;
+    out.lastChar = header.lastChar;
     const int maxSide = MaxTextureSide();
     if (out.width < 1 || out.height < 1 || out.width > maxSide || out.height > maxSide)
         return *reason = "texture size out of range", false;
@@ -81,9 +61,7 @@ bool ParseFont(const std::string& bytes, FontState& out, const char** reason) {
         return *reason = "shorter than its header says", false;
     out.glyphs.resize(glyphCount);
     for (size_t i = 0; i < glyphCount; ++i) {
-        const unsigned char* g = p + kGlfHeaderSize + i * kGlfGlyphSize;
-        out.glyphs[i] = {ReadFloat(g), ReadFloat(g + 4), ReadFloat(g + 8),
-                         ReadFloat(g + 12), ReadFloat(g + 16), ReadFloat(g + 20)};
+        out.glyphs[i] = DecodeGlfGlyph(p + kGlfHeaderSize + i * kGlfGlyphSize);
     }
     // Every width is scaled by the first glyph's height.
     const float firstHeight = out.glyphs[0].dy;
@@ -109,7 +87,7 @@ GLuint UploadTexels(const unsigned char* texels, int width, int height) {
     return texture;
 }
 
-const Glyph* GlyphOf(unsigned char c) {
+const GlfGlyph* GlyphOf(unsigned char c) {
     if (c < font.firstChar || c > font.lastChar) return nullptr;  // not in the font: skipped
     return &font.glyphs[c - font.firstChar];
 }
@@ -121,11 +99,11 @@ GLubyte HexByte(const char* two) { return static_cast<GLubyte>(HexDigit(two[0]) 
 float TextWidth(std::string_view text, float scale) {
     float width = 0;
     for (char c : text)
-        if (const Glyph* g = GlyphOf(static_cast<unsigned char>(c))) width += g->dx * scale;
+        if (const GlfGlyph* g = GlyphOf(static_cast<unsigned char>(c))) width += g->dx * scale;
     return width;
 }
 
-void GlyphQuad(const Glyph& g, float x, float y, float w, float size) {
+void GlyphQuad(const GlfGlyph& g, float x, float y, float w, float size) {
     glTexCoord2f(g.tx1, g.ty1);
     glVertex3f(x, y, 0);
     glTexCoord2f(g.tx1, g.ty2);
@@ -197,7 +175,7 @@ bool DrawGlyphs(std::string_view text, float x, float y, float size, float right
             if (text.size() - i - 1 < 6) break;  // an unfinished colour code ends the text
             ApplyColorCode(text.substr(i + 1, 6));
             i += 6;
-        } else if (const Glyph* g = GlyphOf(static_cast<unsigned char>(c))) {
+        } else if (const GlfGlyph* g = GlyphOf(static_cast<unsigned char>(c))) {
             const float w = g->dx * scale;
             GlyphQuad(*g, x, y, w, size);
             x += w;

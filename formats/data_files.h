@@ -1,6 +1,7 @@
 // The generated files the viewer reads by name from its working directory,
 // all written by the data kit.
 #pragma once
+#include <string>
 
 constexpr const char* kConsoleFontFile = "verdana.glf";
 constexpr const char* kSmallFontFile = "verdanasmall.glf";
@@ -13,3 +14,8 @@ constexpr const char* kDetailMapFile = "detail.tga";
 constexpr const char* kSphereFile = "sphere.dds";
 constexpr const char* kSkyFile = "sky.dds";
 constexpr const char* kWaterNormalFile = "normal.dds";
+constexpr const char* kSparkFile = "spark.tga";
+constexpr const char* kParticleProgramFile = "Particle.vsh";
+
+// The data kit's heightmaps of the same land at several sizes.
+inline std::string HeightmapFileName(int mapSize) { return "terrain" + std::to_string(mapSize) + ".raw"; }

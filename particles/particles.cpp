@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "base/log.h"
+#include "formats/data_files.h"
 #include "resources/material_manager.h"
 #include "resources/shader_program.h"
 
@@ -78,7 +79,7 @@ int CreateParticleSystem() {
                             kParticleSlots - 1);
         return 0;
     }
-    particleVertexProgram = ShaderProgram::Load("Particle.vsh");
+    particleVertexProgram = ShaderProgram::Load(kParticleProgramFile);
     uint32_t id = table.nextId++;
     table.slots[id] = new ParticleSystem();
     Console::PrintfLine(kMessageSize, "Particle System [%d] created\n", static_cast<int>(id));

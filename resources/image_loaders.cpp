@@ -8,6 +8,8 @@
 #include <new>
 #include "base/log.h"
 #include "formats/cube_map.h"
+#include "formats/dds.h"
+#include "formats/tga.h"
 #include "resources/material_manager.h"
 
 using MaterialManager::Capability;
@@ -30,10 +32,6 @@ uint64_t RemainingBytes(FILE* file) {
     const long end = std::ftell(file);
     std::fseek(file, position, SEEK_SET);
     return end > position ? static_cast<uint64_t>(end - position) : 0;
-}
-
-uint32_t ReadLittleEndian32(const unsigned char* bytes) {
-    return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
 }
 
 // ---- TGA -----------------------------------------------------------------
@@ -72,11 +70,11 @@ void BuildMipmapsPacked(GLenum internalFormat, GLsizei width, GLsizei height, GL
 
 // ---- DDS -----------------------------------------------------------------
 
-constexpr size_t kDdsHeaderBytes = 128;
 // Larger than any texture OpenGL accepts; keeps every size sum far from overflow.
 constexpr uint32_t kDdsMaxDimension = 65536;
 
-struct DdsHeader {
+// What the reader takes from a DDS header.
+struct DdsImage {
     uint32_t height, width, linearSize, levels, fourCC;
     bool cubeMap;
 };
@@ -86,10 +84,6 @@ struct DdsFormat {
     GLenum internalFormat;  // 0: uncompressed BGRA
     uint32_t blockBytes;    // 0: uncompressed
 };
-
-constexpr uint32_t FourCC(const char (&code)[5]) {
-    return code[0] | code[1] << 8 | code[2] << 16 | static_cast<uint32_t>(code[3]) << 24;
-}
 
 DdsFormat FormatOf(uint32_t fourCC) {
     switch (fourCC) {
@@ -101,15 +95,12 @@ DdsFormat FormatOf(uint32_t fourCC) {
     }
 }
 
-bool ReadDdsHeader(FILE* file, DdsHeader& header) {
-    unsigned char block[kDdsHeaderBytes];
+bool ReadDdsHeader(FILE* file, DdsImage& image) {
+    uint8_t block[kDdsHeaderBytes];
     if (std::fread(block, 1, sizeof block, file) != sizeof block) return false;
-    header.height = ReadLittleEndian32(block + 12);
-    header.width = ReadLittleEndian32(block + 16);
-    header.linearSize = ReadLittleEndian32(block + 20);
-    header.levels = std::max<uint32_t>(ReadLittleEndian32(block + 28), 1);
-    header.fourCC = ReadLittleEndian32(block + 84);
-    header.cubeMap = ReadLittleEndian32(block + 112) != 0;
+    const DdsHeader header = DecodeDdsHeader(block);
+    image = {header.height, header.width, header.linearSize, std::max<uint32_t>(header.levels, 1), header.fourCC,
+             header.caps2 != 0};
     return true;
 }
 
@@ -122,7 +113,7 @@ uint32_t HalfLevel(uint32_t size) { return size > 1 ? size / 2 : 1; }
 
 // Levels past the 1x1 one add nothing to a texture; a header that claims
 // more is cut to the full chain.
-uint32_t UsableLevels(const DdsHeader& header) {
+uint32_t UsableLevels(const DdsImage& header) {
     uint32_t chain = 1;
     for (uint32_t size = std::max(header.width, header.height); size > 1; size /= 2) ++chain;
     return std::min(header.levels, chain);
@@ -140,7 +131,7 @@ uint64_t ChainBytes(const DdsFormat& format, uint32_t width, uint32_t height, ui
 
 // Bytes the uploads take: one level for a plain uncompressed image (its
 // chain is built from level 0), the stored chain otherwise, once per face.
-uint64_t ImageBytes(const DdsHeader& header, const DdsFormat& format) {
+uint64_t ImageBytes(const DdsImage& header, const DdsFormat& format) {
     if (header.cubeMap) return 6 * ChainBytes(format, header.width, header.height, UsableLevels(header));
     if (format.blockBytes == 0) return LevelBytes(format, header.width, header.height);
     return ChainBytes(format, header.width, header.height, UsableLevels(header));
@@ -148,7 +139,7 @@ uint64_t ImageBytes(const DdsHeader& header, const DdsFormat& format) {
 
 // The header's own estimate of the data that follows it: level 0's size,
 // doubled for a chain, six times for a cube map.
-uint64_t EstimatedBytes(const DdsHeader& header) {
+uint64_t EstimatedBytes(const DdsImage& header) {
     uint64_t size = header.linearSize;
     if (header.levels > 1) size *= 2;
     if (header.cubeMap) size *= 6;
@@ -193,7 +184,7 @@ void BindCubeMap(GLuint texture) {
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
-void UploadCubeMap(GLuint texture, const DdsHeader& header, const DdsFormat& format, const unsigned char* data) {
+void UploadCubeMap(GLuint texture, const DdsImage& header, const DdsFormat& format, const unsigned char* data) {
     BindCubeMap(texture);
     // Each face is stored whole, its levels included, before the next one.
     const uint32_t levels = UsableLevels(header);
@@ -202,7 +193,7 @@ void UploadCubeMap(GLuint texture, const DdsHeader& header, const DdsFormat& for
     MaterialManager::Disable(Capability::CubeMap);
 }
 
-void UploadTexture2D(GLuint texture, const DdsHeader& header, const DdsFormat& format, const unsigned char* data) {
+void UploadTexture2D(GLuint texture, const DdsImage& header, const DdsFormat& format, const unsigned char* data) {
     MaterialManager::BindTexture(texture, 0);
     if (format.blockBytes == 0)
         BuildMipmapsPacked(4, header.width, header.height, GL_BGRA, data);
@@ -228,12 +219,12 @@ GLuint EmptyTexture(bool cubeMap) {
 }  // namespace
 
 GLuint LoadTGA(FILE* file) {
-    unsigned char ignored[12], header[6];
-    if (std::fread(ignored, 1, sizeof ignored, file) != sizeof ignored) return 0;
-    if (std::fread(header, 1, sizeof header, file) != sizeof header) return 0;
-    const unsigned width = header[0] | header[1] << 8;
-    const unsigned height = header[2] | header[3] << 8;
-    const unsigned depth = header[4];
+    // The reader does not consult the image type or the origin bit: rows are
+    // taken bottom-up, as the viewer's own files store them.
+    uint8_t block[kTgaHeaderBytes];
+    if (std::fread(block, 1, sizeof block, file) != sizeof block) return 0;
+    const TgaHeader header = DecodeTgaHeader(block);
+    const unsigned width = header.width, height = header.height, depth = header.bitsPerPixel;
     if (width == 0 || height == 0) return 0;
     const GLenum format = TgaFormat(depth);
     if (format == 0) {
@@ -256,7 +247,7 @@ GLuint LoadTGA(FILE* file) {
 }
 
 GLuint LoadDDS(FILE* file) {
-    DdsHeader header;
+    DdsImage header;
     if (!ReadDdsHeader(file, header)) {
         Console::Print("ERROR: DDS header is incomplete\n");
         return 0;

@@ -19,6 +19,7 @@
 #include "console/console.h"
 #include "resources/shader_program.h"
 #include "terrain/terrain.h"
+#include "formats/data_files.h"
 
 namespace {
 
@@ -166,7 +167,7 @@ bool ResolveMap(const std::string& text, MapSpec& map) {
     }
     map.mapSize = std::atoi(text.c_str());
     if (map.mapSize < 2) return false;
-    map.name = "terrain" + std::to_string(map.mapSize) + ".raw";
+    map.name = HeightmapFileName(map.mapSize);
     map.source = std::string(QS_RUN_DIR) + "/" + map.name;
     if (FileExists(map.source)) return true;
     mkdir(QS_BENCH_MAPS_DIR, 0755);
@@ -218,7 +219,7 @@ bool LoadMap(const MapSpec& map, int patchSize, MapResult& result) {
     }
     NameVertexProgram(currentTerrain->terrainVertexProgram, "terrain");
     NameVertexProgram(currentTerrain->waterVertexProgram, "water");
-    NameVertexProgram(ShaderProgram::Load("Particle.vsh"), "particles");
+    NameVertexProgram(ShaderProgram::Load(kParticleProgramFile), "particles");
     SetTerrainProgram(currentTerrain->terrainVertexProgram);
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);

@@ -15,10 +15,8 @@
 
 #include "app/overlay.h"
 #include "console/font.h"
+#include "formats/glf.h"
 
-struct GlfGlyph {
-    float dx, dy, tx1, ty1, tx2, ty2;
-};
 
 inline void AppendInt32(std::string& out, int32_t v) {
     const uint32_t u = static_cast<uint32_t>(v);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/config_file.h"
+
 struct Edit {
     enum Kind { Set, Bind, Unbind } kind;
     std::string name;   // setting or action
@@ -14,7 +16,7 @@ struct Edit {
 struct Options {
     bool show = false, check = false, defaults = false, force = false, help = false;
     std::vector<Edit> edits;  // in the order given
-    std::string path = "config.cfg";
+    std::string path = kConfigFile;
 };
 
 // Reads the arguments after the program name; "" or why they are wrong.

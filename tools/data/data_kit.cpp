@@ -42,7 +42,7 @@ Heightmap AddHeightmaps(std::vector<DataFile>& files) {
         if (size < 2048) map = HalveHeightmap(map);
         Heightmap carved = map;
         CarveDemoBasin(carved);
-        files.push_back({"terrain" + std::to_string(size) + ".raw", EncodeRawHeightmap(carved)});
+        files.push_back({HeightmapFileName(size), EncodeRawHeightmap(carved)});
         if (size == 1024) baseMapSource = carved;
     }
     return baseMapSource;
@@ -60,7 +60,7 @@ void AddImages(const Heightmap& baseMapSource, std::vector<DataFile>& files) {
     // Uncompressed: DXT would band the gentle ripples; the reader builds the
     // mipmaps of uncompressed files itself.
     files.push_back({kWaterNormalFile, EncodeDds({PaintWaterNormalMap(256)}, DdsFormat::Bgra)});
-    files.push_back({"spark.tga", EncodeTga(PaintSpark(64), 32)});
+    files.push_back({kSparkFile, EncodeTga(PaintSpark(64), 32)});
 }
 
 }  // namespace

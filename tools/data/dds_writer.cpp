@@ -5,18 +5,9 @@
 
 #include <stb/stb_dxt.h>
 
+#include "formats/dds.h"
+
 namespace {
-
-constexpr uint32_t kFlagsCaps = 0x1, kFlagsHeight = 0x2, kFlagsWidth = 0x4, kFlagsPixelFormat = 0x1000;
-constexpr uint32_t kFlagsMipMapCount = 0x20000, kFlagsLinearSize = 0x80000;
-constexpr uint32_t kPixelFourCc = 0x4, kPixelRgb = 0x40, kPixelAlpha = 0x1;
-constexpr uint32_t kCapsComplex = 0x8, kCapsTexture = 0x1000, kCapsMipMap = 0x400000;
-constexpr uint32_t kCaps2CubeMapAllFaces = 0x200 | 0xFC00;
-
-uint32_t FourCc(const char* code) {
-    return static_cast<uint32_t>(code[0]) | static_cast<uint32_t>(code[1]) << 8 | static_cast<uint32_t>(code[2]) << 16 |
-           static_cast<uint32_t>(code[3]) << 24;
-}
 
 struct HeaderFields {
     int width, height, levels;
@@ -25,39 +16,30 @@ struct HeaderFields {
 };
 
 void PutHeader(Bytes& out, const HeaderFields& h) {
-    bool mipmapped = h.levels > 1;
-    PutText(out, "DDS ");
-    PutU32(out, 124);
-    PutU32(out, kFlagsCaps | kFlagsHeight | kFlagsWidth | kFlagsPixelFormat | kFlagsLinearSize |
-                    (mipmapped ? kFlagsMipMapCount : 0));
-    PutU32(out, static_cast<uint32_t>(h.height));
-    PutU32(out, static_cast<uint32_t>(h.width));
+    const bool mipmapped = h.levels > 1;
+    DdsHeader header;
+    header.flags = kDdsFlagsCaps | kDdsFlagsHeight | kDdsFlagsWidth | kDdsFlagsPixelFormat | kDdsFlagsLinearSize |
+                   (mipmapped ? kDdsFlagsMipMapCount : 0);
+    header.height = static_cast<uint32_t>(h.height);
+    header.width = static_cast<uint32_t>(h.width);
     // The reader takes this field as the byte size of level 0, also for
     // uncompressed files, where other writers store the row pitch.
-    PutU32(out, static_cast<uint32_t>(DdsLevelSize(h.width, h.height, h.format)));
-    PutU32(out, 0);  // depth
-    PutU32(out, static_cast<uint32_t>(h.levels));
-    for (int i = 0; i < 11; ++i) PutU32(out, 0);
-    // Pixel format.
-    PutU32(out, 32);
+    header.linearSize = static_cast<uint32_t>(DdsLevelSize(h.width, h.height, h.format));
+    header.levels = static_cast<uint32_t>(h.levels);
     if (h.format == DdsFormat::Bgra) {
-        PutU32(out, kPixelRgb | kPixelAlpha);
-        PutU32(out, 0);
-        PutU32(out, 32);
-        PutU32(out, 0x00ff0000);
-        PutU32(out, 0x0000ff00);
-        PutU32(out, 0x000000ff);
-        PutU32(out, 0xff000000);
+        header.pixelFlags = kDdsPixelRgb | kDdsPixelAlpha;
+        header.rgbBits = 32;
+        const uint32_t masks[4] = {0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000};
+        for (int i = 0; i < 4; ++i) header.masks[i] = masks[i];
     } else {
-        PutU32(out, kPixelFourCc);
-        PutU32(out, FourCc(h.format == DdsFormat::Dxt1 ? "DXT1" : "DXT5"));
-        for (int i = 0; i < 5; ++i) PutU32(out, 0);
+        header.pixelFlags = kDdsPixelFourCC;
+        header.fourCC = h.format == DdsFormat::Dxt1 ? FourCC("DXT1") : FourCC("DXT5");
     }
-    PutU32(out, kCapsTexture | (mipmapped || h.cubeMap ? kCapsComplex : 0) | (mipmapped ? kCapsMipMap : 0));
-    PutU32(out, h.cubeMap ? kCaps2CubeMapAllFaces : 0);
-    PutU32(out, 0);
-    PutU32(out, 0);
-    PutU32(out, 0);
+    header.caps = kDdsCapsTexture | (mipmapped || h.cubeMap ? kDdsCapsComplex : 0) | (mipmapped ? kDdsCapsMipMap : 0);
+    header.caps2 = h.cubeMap ? kDdsCaps2CubeMapAllFaces : 0;
+    uint8_t block[kDdsHeaderBytes];
+    EncodeDdsHeader(header, block);
+    out.insert(out.end(), block, block + kDdsHeaderBytes);
 }
 
 // stb_dxt may emit equal end points; a DXT1 block with c0 <= c1 is in the

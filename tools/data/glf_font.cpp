@@ -112,21 +112,10 @@ bool RasteriseGlfFont(const std::string& fontPath, int pixelSize, GlfFont& font)
 }
 
 Bytes EncodeGlf(const GlfFont& font) {
-    Bytes out;
-    PutI32(out, 0);  // texture name slot, filled in by whoever loads the file
-    PutI32(out, font.width);
-    PutI32(out, font.height);
-    PutI32(out, font.firstChar);
-    PutI32(out, font.lastChar);
-    PutI32(out, 0);  // reserved
-    for (const GlfGlyph& g : font.glyphs) {
-        PutF32(out, g.dx);
-        PutF32(out, g.dy);
-        PutF32(out, g.tx1);
-        PutF32(out, g.ty1);
-        PutF32(out, g.tx2);
-        PutF32(out, g.ty2);
-    }
+    Bytes out(kGlfHeaderSize + font.glyphs.size() * kGlfGlyphSize);
+    EncodeGlfHeader({font.width, font.height, font.firstChar, font.lastChar}, out.data());
+    for (size_t i = 0; i < font.glyphs.size(); ++i)
+        EncodeGlfGlyph(font.glyphs[i], out.data() + kGlfHeaderSize + i * kGlfGlyphSize);
     out.insert(out.end(), font.texels.begin(), font.texels.end());
     return out;
 }

@@ -10,11 +10,6 @@
 #include "formats/glf.h"
 #include "tools/data/byte_buffer.h"
 
-struct GlfGlyph {
-    float dx, dy;    // cell size in units of the sheet width, so dx / dy is the cell's aspect
-    float tx1, ty1;  // top-left corner in the sheet
-    float tx2, ty2;  // bottom-right corner
-};
 
 struct GlfFont {
     int width = 0, height = 0;  // sheet size in texels, powers of two
