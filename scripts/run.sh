@@ -4,7 +4,8 @@
 # after a few seconds and quits the viewer the way a user would (Escape).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-QS_BUILD_TARGETS="quadscape quadscape_run_data" "$root/scripts/setup.sh" Release "$root/build"
+# The viewer with its run folder, and the tools a user runs beside it.
+QS_BUILD_TARGETS="quadscape quadscape_run_data quadscape-import quadscape-config" "$root/scripts/setup.sh" Release "$root/build"
 cd "$root/build/run"
 
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
