@@ -6,15 +6,19 @@
 
 #include <cstdio>
 
-bool ReadWholeFile(const char* path, std::string& text) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) return false;
+bool ReadRest(std::FILE* file, std::string& text) {
     char chunk[65536];
     size_t got;
     while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
-    const bool failed = std::ferror(file) != 0;
+    return std::ferror(file) == 0;
+}
+
+bool ReadWholeFile(const char* path, std::string& text) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) return false;
+    const bool read = ReadRest(file, text);
     std::fclose(file);
-    return !failed;
+    return read;
 }
 
 std::FILE* OpenRegularFile(const char* path, const char* mode, bool& notRegular, long long& size) {

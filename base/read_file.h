@@ -8,6 +8,9 @@
 // the file cannot be opened or a read fails.
 bool ReadWholeFile(const char* path, std::string& text);
 
+// Appends what is left of an open file to text; false when a read fails.
+bool ReadRest(std::FILE* file, std::string& text);
+
 // Opens a file for reading only when it is a regular file: a folder reads
 // nothing, and a pipe or a device (/dev/zero) may never end. Opening does
 // not wait on them. Null when the file cannot be opened or is no regular

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -12,13 +11,6 @@ namespace {
 
 std::string TemporaryName(const std::string& folder, const std::string& name) {
     return (fs::path(folder) / ("." + name + ".part-" + std::to_string(::getpid()))).string();
-}
-
-bool WriteWholeFile(const std::string& path, const Bytes& bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
 }
 
 // The folder itself, or the first of its parents that exists.
@@ -64,7 +56,9 @@ bool WriteOutputs(const std::string& folder, const std::vector<OutputFile>& file
     std::vector<std::string> temporaries;
     for (const OutputFile& file : files) {
         temporaries.push_back(TemporaryName(folder, file.name));
-        if (!WriteWholeFile(temporaries.back(), file.bytes)) {
+        int ignored = 0;
+        const std::string_view bytes(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size());
+        if (WriteFileAtomically(temporaries.back(), bytes, ignored) != WriteStep::Done) {
             RemoveAll(temporaries);
             return error = "writing " + (fs::path(folder) / file.name).string() + " failed", false;
         }
