@@ -55,7 +55,9 @@ TEST(ClippedLand, StandsAsAnIslandWithoutStripes) {
         for (int column = 0; column < side; ++column) {
             const bool edge = row == 0 || column == 0 || row == side - 1 || column == side - 1;
             const bool beside = column < westOfLand || column >= westOfLand + printed.landWidth;
-            if (edge || beside) ASSERT_TRUE(UnderWater(raw[row * side + column])) << column << ", " << row;
+            if (edge || beside) {
+                ASSERT_TRUE(UnderWater(raw[row * side + column])) << column << ", " << row;
+            }
         }
 }
 

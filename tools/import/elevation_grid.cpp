@@ -144,22 +144,22 @@ OwnedDataset OpenRawHeightmap(const std::string& path, int side, std::string& er
     VSIStatBufL stat;
     const unsigned long long size = VSIStatL(path.c_str(), &stat) == 0 ? stat.st_size : 0;
     if (size != expected)
-        return error = "holds " + std::to_string(size) + " bytes, but a raw heightmap of side " +
-                       std::to_string(side) + " holds " + std::to_string(expected),
+        return error = "holds " + std::to_string(size) + " bytes, but a raw heightmap of side " + std::to_string(side) +
+                       " holds " + std::to_string(expected),
                nullptr;
     char* escaped = CPLEscapeString(path.c_str(), -1, CPLES_XML);
     const std::string file = escaped;
     CPLFree(escaped);
     char scale[32];
     std::snprintf(scale, sizeof scale, "%.17g", 1.0 / kRawPerUnit);
-    const std::string sideText = std::to_string(side);
-    const std::string description =
-        "<VRTDataset rasterXSize=\"" + sideText + "\" rasterYSize=\"" + sideText +
-        "\"><GeoTransform>0, 1, 0, 0, 0, 1</GeoTransform>"
-        "<VRTRasterBand dataType=\"UInt16\" band=\"1\" subClass=\"VRTRawRasterBand\">"
-        "<SourceFilename relativeToVRT=\"0\">" + file + "</SourceFilename><ImageOffset>0</ImageOffset>"
-        "<PixelOffset>2</PixelOffset><LineOffset>" + std::to_string(2 * side) +
-        "</LineOffset><ByteOrder>LSB</ByteOrder><Scale>" + scale + "</Scale></VRTRasterBand></VRTDataset>";
+    const std::string samples = std::to_string(side);
+    // The viewer's first row is the southern edge.
+    std::string description = "<VRTDataset rasterXSize=\"" + samples + "\" rasterYSize=\"" + samples + "\">";
+    description += "<GeoTransform>0, 1, 0, 0, 0, 1</GeoTransform>";
+    description += "<VRTRasterBand dataType=\"UInt16\" band=\"1\" subClass=\"VRTRawRasterBand\">";
+    description += "<SourceFilename relativeToVRT=\"0\">" + file + "</SourceFilename><ImageOffset>0</ImageOffset>";
+    description += "<PixelOffset>2</PixelOffset><LineOffset>" + std::to_string(2 * side) + "</LineOffset>";
+    description += "<ByteOrder>LSB</ByteOrder><Scale>" + std::string(scale) + "</Scale></VRTRasterBand></VRTDataset>";
     OwnedDataset raster(GDALOpen(description.c_str(), GA_ReadOnly));
     if (!raster) error = "cannot be read (" + GdalReason("unknown reason") + ")";
     return raster;

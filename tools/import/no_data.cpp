@@ -150,8 +150,9 @@ void Smooth(Layer& layer, int sweeps) {
         ForEachHole(layer, [&](int x, int y) {
             int count = 0;
             const double sum = FivePointSum(layer, x, y, count);
+            const float rhs = Rhs(layer, static_cast<size_t>(y) * layer.grid.width + x);
             float& v = layer.grid.At(x, y);
-            if (count > 0) v = static_cast<float>(v + (sum - Rhs(layer, static_cast<size_t>(y) * layer.grid.width + x)) / count);
+            if (count > 0) v = static_cast<float>(v + (sum - rhs) / count);
         });
 }
 
