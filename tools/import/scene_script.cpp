@@ -15,7 +15,7 @@ constexpr double kFarDistance = 5000;
 // Where the fog program takes half the colour: density × 10 (d / far)² = ln 2.
 constexpr double kHalfFog = 0.0693147;
 constexpr double kDegrees = 180 / 3.14159265358979323846;
-constexpr int kLandSamplesPerSide = 48;
+constexpr int kLandSamplesPerSide = 32;
 // A camera that sees this share of what the best pose sees will do, and the
 // nearest such shows the land largest and its relief best.
 constexpr double kEnoughOfTheBest = 0.8;
@@ -81,7 +81,7 @@ bool InView(const CameraPose& pose, const Point& p) {
 // The ground rises above the sight line somewhere between the eye and p.
 bool Hidden(const Heightmap& map, const CameraPose& eye, const Point& p) {
     const double across = std::hypot(p.x - eye.x, p.z - eye.z);
-    const double step = std::max(1.0, map.mapSize / 256.0);
+    const double step = std::max(1.0, map.mapSize / 128.0);
     // The last step is p's own ground, which a sight line grazing a slope
     // would otherwise meet.
     for (double travelled = step; travelled < across - step; travelled += step) {

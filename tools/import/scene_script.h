@@ -34,7 +34,7 @@ double FogDensityFor(int mapSize);
 
 // The share of the land (the samples above the water plane, or every sample
 // when none is) that lies in the start view from the pose and is not hidden
-// by the ground in front of it, estimated on at most 48 x 48 of them.
+// by the ground in front of it, estimated on about 32 x 32 of them.
 double VisibleLandShare(const Heightmap& map, const CameraPose& pose);
 
 // The camera stands on the north or east side of the map or of the land, or
