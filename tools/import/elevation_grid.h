@@ -35,6 +35,6 @@ bool DescribeElevation(OwnedDataset dataset, const ImportOptions& options, Eleva
 
 // The viewer's headerless format as a raster: side² unsigned 16-bit
 // little-endian samples scaled as the viewer reads them (raw / 512, one unit
-// per sample), its first row south, read from the file as they are needed. Null with the reason
-// in error when the file's size does not fit the side.
+// per sample), its first row south, read from the file as they are needed.
+// Null with the reason in error when the file's size does not fit the side.
 OwnedDataset OpenRawHeightmap(const std::string& path, int side, std::string& error);

@@ -6,7 +6,7 @@
 
 namespace {
 
-// The raster's footprint's box in its own coordinates.
+// The box around the raster's footprint, in its own coordinates.
 struct Box {
     double west = HUGE_VAL, east = -HUGE_VAL, south = HUGE_VAL, north = -HUGE_VAL;
 };
