@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/temp_dir.h"
 #include "tools/config/shipped_config.h"
 
 namespace {
@@ -23,12 +24,9 @@ std::string ReadFile(const fs::path& path) {
 class ConfigCommandLine : public testing::Test {
 protected:
     void SetUp() override {
-        std::string folder = (fs::temp_directory_path() / "quadscape-config-XXXXXX").string();
-        ASSERT_NE(mkdtemp(folder.data()), nullptr);
-        folder_ = folder;
-        path_ = (folder_ / "config.cfg").string();
+        ASSERT_FALSE(folder_.Path().empty());
+        path_ = folder_.Path("config.cfg");
     }
-    void TearDown() override { fs::remove_all(folder_); }
 
     // Runs the arguments (the file added last); keeps the exit code, out and err.
     int Run(std::vector<std::string> args) {
@@ -50,9 +48,9 @@ protected:
         return code;
     }
     void Write(const std::string& text) { std::ofstream(path_, std::ios::binary) << text; }
-    size_t FilesInFolder() const { return size_t(std::distance(fs::directory_iterator(folder_), {})); }
+    size_t FilesInFolder() const { return size_t(std::distance(fs::directory_iterator(folder_.Path()), {})); }
 
-    fs::path folder_;
+    TempDir folder_{"config"};
     std::string path_, out_, err_;
 };
 

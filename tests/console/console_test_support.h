@@ -13,6 +13,7 @@
 #include "console/console.h"
 #include "formats/key_codes.h"
 #include "tests/support/console_capture.h"
+#include "tests/support/temp_dir.h"
 
 // Types text key by key; a newline is the Enter key.
 inline void Type(std::string_view keys) {
@@ -37,15 +38,8 @@ private:
 // Makes a fresh directory the working directory for the life of the object.
 class ScratchDir {
 public:
-    ScratchDir() : previous_(std::filesystem::current_path()) {
-        char pattern[] = "/tmp/quadscape-console-XXXXXX";
-        dir_ = mkdtemp(pattern);
-        std::filesystem::current_path(dir_);
-    }
-    ~ScratchDir() {
-        std::filesystem::current_path(previous_);
-        std::filesystem::remove_all(dir_);
-    }
+    ScratchDir() : previous_(std::filesystem::current_path()) { std::filesystem::current_path(dir_.Path()); }
+    ~ScratchDir() { std::filesystem::current_path(previous_); }
     static void Write(const std::string& name, std::string_view bytes) {
         std::FILE* f = std::fopen(name.c_str(), "wb");
         std::fwrite(bytes.data(), 1, bytes.size(), f);
@@ -54,5 +48,5 @@ public:
 
 private:
     std::filesystem::path previous_;
-    std::filesystem::path dir_;
+    TempDir dir_{"console"};
 };

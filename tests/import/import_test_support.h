@@ -22,13 +22,9 @@ namespace import_test {
 namespace fs = std::filesystem;
 
 // A fresh folder, removed with the object.
-class Scratch : public tools_test::TempDir {
+class Scratch : public TempDir {
 public:
-    explicit Scratch(const std::string& name) : TempDir("import_" + name) {}
-    std::string Path(const std::string& name = "") const {
-        const fs::path folder = fs::path(File("-")).parent_path();
-        return name.empty() ? folder.string() : (folder / name).string();
-    }
+    explicit Scratch(const std::string& name) : TempDir("import-" + name) {}
     size_t Entries() const { return std::distance(fs::directory_iterator(Path()), fs::directory_iterator()); }
 };
 

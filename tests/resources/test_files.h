@@ -9,38 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 using Bytes = std::vector<unsigned char>;
-
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quadscape-resources-XXXXXX").string();
-        path_ = mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~TempDir() {
-        if (!path_.empty()) std::filesystem::remove_all(path_);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    // Full path of a file in the folder (a unique name for the whole run).
-    std::string Path(const std::string& name) const { return path_ + "/" + name; }
-
-    std::string Write(const std::string& name, const Bytes& bytes) const {
-        const std::string path = Path(name);
-        FILE* file = std::fopen(path.c_str(), "wb");
-        if (!file) return path;
-        if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), file);
-        std::fclose(file);
-        return path;
-    }
-    std::string Write(const std::string& name, const std::string& text) const {
-        return Write(name, Bytes(text.begin(), text.end()));
-    }
-
-private:
-    std::string path_;
-};
 
 // Distinct, position-dependent bytes, so that a shifted or swapped block shows.
 inline Bytes Pattern(size_t size, unsigned seed) {

@@ -158,7 +158,7 @@ TEST(DdsWriter, CubeMapStoresFacesInTheReadersOrder)
 
 TEST(ImageWriters, ImageMagickReadsWhatTheyWrite)
 {
-    tools_test::TempDir dir("writers");
+    TempDir dir("writers");
     Image image = Gradient(64, 32);
     struct Case {
         const char* name;
@@ -172,12 +172,12 @@ TEST(ImageWriters, ImageMagickReadsWhatTheyWrite)
         {"e.dds", EncodeDds({image}, DdsFormat::Bgra), "64x32 DDS"},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(WriteFileBytes(dir.File(c.name), c.bytes));
-        EXPECT_EQ(tools_test::IdentifyImage(dir.File(c.name)), c.expected) << c.name;
+        ASSERT_TRUE(WriteFileBytes(dir.Path(c.name), c.bytes));
+        EXPECT_EQ(tools_test::IdentifyImage(dir.Path(c.name)), c.expected) << c.name;
     }
     // The texel at the top-right of the picture is image row 0 (the file is
     // stored bottom row first, which ImageMagick turns upright on request).
-    std::string pixel = tools_test::RunCommand("/usr/bin/convert '" + dir.File("a.tga") +
+    std::string pixel = tools_test::RunCommand("/usr/bin/convert '" + dir.Path("a.tga") +
                                                "' -auto-orient -format '%[pixel:p{63,0}]' info:");
     EXPECT_EQ(pixel, "srgb(255,0,90)");
 }

@@ -103,11 +103,11 @@ TEST(EngineHum, LoopsWithoutAClickAndHasAHeaderSoxReads)
     EXPECT_EQ(GetU16(file, 34), 16);
     EXPECT_EQ(GetU32(file, 40), samples.size() * 2);
 
-    tools_test::TempDir dir("wav");
-    ASSERT_TRUE(WriteFileBytes(dir.File("idle.wav"), file));
-    EXPECT_EQ(tools_test::RunCommand("sox --i -r '" + dir.File("idle.wav") + "'"), "22050\n");
-    EXPECT_EQ(tools_test::RunCommand("sox --i -s '" + dir.File("idle.wav") + "'"), "22050\n");
-    EXPECT_EQ(tools_test::RunCommand("sox --i -b '" + dir.File("idle.wav") + "'"), "16\n");
+    TempDir dir("wav");
+    ASSERT_TRUE(WriteFileBytes(dir.Path("idle.wav"), file));
+    EXPECT_EQ(tools_test::RunCommand("sox --i -r '" + dir.Path("idle.wav") + "'"), "22050\n");
+    EXPECT_EQ(tools_test::RunCommand("sox --i -s '" + dir.Path("idle.wav") + "'"), "22050\n");
+    EXPECT_EQ(tools_test::RunCommand("sox --i -b '" + dir.Path("idle.wav") + "'"), "16\n");
 }
 
 } // namespace

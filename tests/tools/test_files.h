@@ -8,26 +8,10 @@
 
 #include <unistd.h>
 
+#include "tests/support/temp_dir.h"
 #include "tools/data/byte_buffer.h"
 
 namespace tools_test {
-
-// A fresh directory under the system's temporary directory, removed with
-// the object.
-class TempDir {
-public:
-    explicit TempDir(const std::string& name)
-        : path_(std::filesystem::temp_directory_path() / ("quadscape_tools_" + name + "_" + std::to_string(::getpid())))
-    {
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~TempDir() { std::filesystem::remove_all(path_); }
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
 
 // Standard output of a shell command (add redirections to the command to
 // capture standard error), with its exit status.

@@ -43,15 +43,12 @@ void PrintProblem(FILE* out, const std::string& path, const Problem& problem) {
 }
 
 bool Load(Session& s, std::string& error) {
-    switch (ReadConfigFile(s.options.path, s.text, error)) {
-        case FileRead::Failed: return false;
-        case FileRead::Missing: s.checked.model = ShippedDefaults(); return true;
-        case FileRead::Read:
-            s.exists = true;
-            s.checked = CheckConfigText(s.text);
-            return true;
-    }
-    return false;
+    LoadedConfig loaded = LoadConfigFile(s.options.path);
+    if (loaded.read == FileRead::Failed) return error = loaded.error, false;
+    s.exists = loaded.read == FileRead::Read;
+    s.text = std::move(loaded.text);
+    s.checked = std::move(loaded.checked);
+    return true;
 }
 
 int Check(Session& s) {

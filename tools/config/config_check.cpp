@@ -15,12 +15,6 @@ namespace {
 
 constexpr size_t kShownTokenBytes = 40;
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 // " (line N)" for a place in the file; nothing for bindings the tool made.
 std::string OnLine(const char* prefix, int line) {
     return line > 0 ? " (" + std::string(prefix) + std::to_string(line) + ")" : "";

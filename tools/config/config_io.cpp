@@ -7,6 +7,7 @@
 
 #include "base/read_file.h"
 #include "tools/config/config_check.h"
+#include "tools/config/shipped_config.h"
 #include "tools/data/byte_buffer.h"
 
 namespace {
@@ -51,6 +52,16 @@ FileRead ReadConfigFile(const std::string& path, std::string& text, std::string&
         return FileRead::Failed;
     }
     return FileRead::Read;
+}
+
+LoadedConfig LoadConfigFile(const std::string& path) {
+    LoadedConfig loaded;
+    loaded.read = ReadConfigFile(path, loaded.text, loaded.error);
+    if (loaded.read == FileRead::Read)
+        loaded.checked = CheckConfigText(loaded.text);
+    else
+        loaded.checked.model = ShippedDefaults();
+    return loaded;
 }
 
 bool WriteConfigFile(const std::string& path, const std::string& text, const std::string* previous,

@@ -7,13 +7,13 @@
 
 #include "tools/config/config_check.h"
 
-namespace {
-
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
            });
 }
+
+namespace {
 
 int ActionOrder(std::string_view action) {
     const ActionSpec* spec = FindAction(action);

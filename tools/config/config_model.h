@@ -10,6 +10,10 @@
 
 #include "formats/config_file.h"
 
+// Names of keys and settings compare without regard to case where the
+// viewer's reader does.
+bool SameIgnoringCase(std::string_view a, std::string_view b);
+
 struct SettingValue {
     int value = 0;
     int line = 0;  // where the file set it; 0 for values set by the tool

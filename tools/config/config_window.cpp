@@ -53,24 +53,22 @@ struct Editor {
 Editor editor;
 
 void Load(bool force) {
-    std::string error;
-    switch (ReadConfigFile(editor.path, editor.fileText, error)) {
-        case FileRead::Read: {
-            CheckResult checked = CheckConfigText(editor.fileText);
+    LoadedConfig loaded = LoadConfigFile(editor.path);
+    editor.fileText = std::move(loaded.text);
+    editor.saved = loaded.checked.model;
+    switch (loaded.read) {
+        case FileRead::Read:
             editor.exists = true;
-            editor.damaged = checked.blocked;
-            editor.saved = checked.model;
-            editor.status = checked.blocked ? editor.path + " has problems this tool cannot keep (see --check)" : "";
+            editor.damaged = loaded.checked.blocked;
+            editor.status =
+                loaded.checked.blocked ? editor.path + " has problems this tool cannot keep (see --check)" : "";
             break;
-        }
         case FileRead::Missing:
-            editor.saved = ShippedDefaults();
             editor.status = editor.path + " does not exist yet: showing the shipped defaults";
             break;
         case FileRead::Failed:
             editor.damaged = true;
-            editor.saved = ShippedDefaults();
-            editor.status = error;
+            editor.status = loaded.error;
             break;
     }
     editor.replaceDamaged = force;
