@@ -288,8 +288,8 @@ TEST(ImportOutputs, AreNeverReplacedWithoutForceNorDamagedByAFailure) {
 
 // The viewer's own map, read back with --raw-side, is written out as it was:
 // the same heights, its lake bed under the water plane (4172 is the highest
-// raw value under it, 4173 the lowest above). Its rows mirror each other
-// north to south, so the order the reader takes them in is not tested here.
+// raw value under it, 4173 the lowest above), its rows in the same order:
+// the file's first row is the map's southern edge.
 TEST(ImportOfViewerRaw, WritesBackTheMapItRead) {
     Scratch out("raw");
     constexpr int kSide = 513;
@@ -298,7 +298,7 @@ TEST(ImportOfViewerRaw, WritesBackTheMapItRead) {
     for (int row = 0; row < kSide; ++row)
         for (int column = 0; column < kSide; ++column) {
             // Under the water on the west, dry land on the east.
-            const int slope = 4173 + (column - kSide / 2) * 200 + std::abs(row - kSide / 2);
+            const int slope = 4173 + (column - kSide / 2) * 200 + row;
             samples.push_back(static_cast<uint16_t>(std::clamp(slope, 0, 65535)));
             bytes += {static_cast<char>(samples.back() & 0xFF), static_cast<char>(samples.back() >> 8)};
         }
