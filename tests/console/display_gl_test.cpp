@@ -13,15 +13,11 @@
 
 namespace {
 
-const std::string kFontPath = ProcessTempPath("quadscape-console-display-test");
-
-class ConsoleDisplay : public GlTest {
+class ConsoleDisplay : public BlockFontTest {
 protected:
+    ConsoleDisplay() : BlockFontTest("quadscape-console-display-test") {}
     void SetUp() override {
-        GlTest::SetUp();
-        LoadBlockFont(kFontPath);
-        ASSERT_TRUE(Font::fontLoaded);
-        ResetConsoleLog();
+        BlockFontTest::SetUp();
         Console::ClearLine();
         S().autotype = false;
         S().backgroundTexture = 0;
@@ -31,8 +27,7 @@ protected:
         S().autotype = true;
         S().scrollOffset = 0;
         ResetConsoleLog();
-        Font::Free();
-        std::remove(kFontPath.c_str());
+        BlockFontTest::TearDown();
     }
     static Console::State& S() { return Console::GetState(); }
 

@@ -11,20 +11,9 @@
 
 namespace {
 
-const std::string kFontPath = ProcessTempPath("quadscape-console-font-test");
-
-class FontGl : public GlTest {
+class FontGl : public BlockFontTest {
 protected:
-    void SetUp() override {
-        GlTest::SetUp();
-        LoadBlockFont(kFontPath);
-        ASSERT_TRUE(Font::fontLoaded);
-        ResetConsoleLog();
-    }
-    void TearDown() override {
-        Font::Free();
-        std::remove(kFontPath.c_str());
-    }
+    FontGl() : BlockFontTest("quadscape-console-font-test") {}
     static std::vector<FeedbackQuad> Draw(const std::string& text, float x, float y, bool right = false) {
         return CaptureOverlay([&] { Font::DrawText(text, x, y, 2, right); });
     }
@@ -137,8 +126,8 @@ TEST_F(FontGl, LeavesTexturingAndBlendingOnWithTheFontTextureOnUnitZero) {
 // texels must arrive exactly as the file holds them.
 TEST_F(FontGl, OddWidthTexelsUploadExactly) {
     const std::vector<unsigned char> texels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-    WriteFile(kFontPath, GlfBytes(3, 2, 65, 65, {{1, 1, 0, 0, 1, 1}}, texels) + "trailing bytes are ignored");
-    Font::Load(kFontPath.c_str());
+    WriteFile(fontPath, GlfBytes(3, 2, 65, 65, {{1, 1, 0, 0, 1, 1}}, texels) + "trailing bytes are ignored");
+    Font::Load(fontPath.c_str());
     ASSERT_TRUE(Font::fontLoaded);
     GLint texture = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
@@ -179,9 +168,9 @@ TEST_F(FontGl, DamagedFilesAreRefusedAndTheOldFontStays) {
     };
     for (const Case& c : cases) {
         ResetConsoleLog();
-        WriteFile(kFontPath, c.bytes);
-        Font::Load(kFontPath.c_str());
-        EXPECT_EQ(ConsoleLog().rfind("ERROR: Font file " + kFontPath, 0), 0u) << c.what << ": "
+        WriteFile(fontPath, c.bytes);
+        Font::Load(fontPath.c_str());
+        EXPECT_EQ(ConsoleLog().rfind("ERROR: Font file " + fontPath, 0), 0u) << c.what << ": "
                                                                                          << ConsoleLog();
         EXPECT_TRUE(Font::fontLoaded) << c.what;
         const auto quads = Draw("ai", 2, 90);

@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include "app/overlay.h"
+#include "tests/support/console_capture.h"
+#include "tests/support/gl_fixture.h"
 #include "console/font.h"
 #include "formats/glf.h"
 
@@ -75,6 +77,24 @@ inline void LoadBlockFont(const std::string& path) {
     WriteFile(path, BlockFontBytes());
     Font::Load(path.c_str());
 }
+
+// The block font loaded from a file of this process's own for every test,
+// an empty log, and the font freed and its file removed afterwards.
+class BlockFontTest : public GlTest {
+protected:
+    explicit BlockFontTest(const char* stem) : fontPath(ProcessTempPath(stem)) {}
+    void SetUp() override {
+        GlTest::SetUp();
+        LoadBlockFont(fontPath);
+        ASSERT_TRUE(Font::fontLoaded);
+        ResetConsoleLog();
+    }
+    void TearDown() override {
+        Font::Free();
+        std::remove(fontPath.c_str());
+    }
+    const std::string fontPath;
+};
 
 // One drawn quad as the overlay saw it: corners in overlay units (origin
 // top-left, y down) and the colour of its first corner.
