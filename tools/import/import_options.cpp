@@ -6,7 +6,7 @@
 #include <filesystem>
 
 const char* const kImportUsage =
-    "Usage: quadscape-import INPUT [--out DIR] [--force] [--size N | --max-size N] [--band B]\n"
+    "Usage: quadscape-import INPUT [--out DIR] [--force] [--size N] [--max-size N] [--band B]\n"
     "                        [--raw-side N] [--exaggeration F | --height-range LOW HIGH] [--colors FILE]\n"
     "Turns an elevation raster (GeoTIFF, SRTM .hgt, ESRI ASCII grid, 16-bit PNG, or the viewer's raw\n"
     "heightmap with --raw-side) into NAME.raw, NAME-base.tga and NAME.csf; \"script NAME\" shows it.\n"
