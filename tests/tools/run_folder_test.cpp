@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "formats/glf.h"
+#include "formats/scene.h"
 #include "tests/tools/test_files.h"
 #include "tools/data/dds_writer.h"
 
@@ -20,6 +21,22 @@ TEST(RunFolder, HoldsEveryFileTheViewerReads)
                              "terrain256.raw", "terrain512.raw", "terrain1024.raw", "terrain2048.raw", "config.cfg",
                              "autoexec.csf"})
         EXPECT_TRUE(std::filesystem::is_regular_file(RunFile(name))) << name << " missing; build quadscape_run_data";
+}
+
+// The hand-written scripts turn to the start view and back by the turns the
+// importer's scene scripts also undo.
+TEST(RunFolder, ScriptsTurnToAndFromTheOneStartView)
+{
+    const auto text = [](const char* name) {
+        const Bytes bytes = tools_test::ReadFileBytes(RunFile(name));
+        return std::string(bytes.begin(), bytes.end());
+    };
+    const std::string turnTo = "camrotate " + std::to_string(kStartYaw) + " 0 1 0\ncamrotate " +
+                               std::to_string(kStartPitch) + " 1 0 0\n";
+    const std::string turnBack = "camrotate " + std::to_string(360 - kStartPitch) + " 1 0 0\ncamrotate " +
+                                 std::to_string(360 - kStartYaw) + " 0 1 0\n";
+    EXPECT_NE(text("autoexec.csf").find(turnTo), std::string::npos);
+    EXPECT_NE(text("scene.csf").find(turnBack), std::string::npos);
 }
 
 TEST(RunFolder, ImageMagickReadsEveryImageAtItsSize)

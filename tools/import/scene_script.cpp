@@ -10,8 +10,6 @@
 
 namespace {
 
-// The viewer's far plane at start-up.
-constexpr double kFarDistance = 5000;
 // Where the fog program takes half the colour: density × 10 (d / far)² = ln 2.
 constexpr double kHalfFog = 0.0693147;
 constexpr double kDegrees = 180 / 3.14159265358979323846;
@@ -176,10 +174,11 @@ std::string SceneScript(const SceneSetup& s) {
     script += "terloadmap " + s.name + ".raw " + std::to_string(s.mapSize) + " " + std::to_string(s.patchSize) + "\n";
     script += "tersetbasemap " + s.name + "-base.tga\n";
     script += Format("setfogdensity %.4f\n", s.fogDensity);
-    script += "# Undo the start view of autoexec.csf (4 degrees down, 215 about up), last\n";
+    script += Format("# Undo the start view of autoexec.csf (%.0f degrees down, %.0f about up), last\n", kStartPitch,
+                     kStartYaw);
     script += "# turn first, then turn to look across the land toward its centre.\n";
-    script += "camrotate 356 1 0 0\n";
-    script += "camrotate 145 0 1 0\n";
+    script += Format("camrotate %.0f 1 0 0\n", 360 - kStartPitch);
+    script += Format("camrotate %.0f 0 1 0\n", 360 - kStartYaw);
     script += Format("camsetposition %.1f %.1f %.1f\n", c.x, c.y, c.z);
     script += Format("camrotate %.1f 0 1 0\n", c.yaw);
     script += Format("camrotate %.1f 1 0 0\n", c.pitch);

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "formats/scene.h"
 #include "tools/data/heightmap.h"
 
 struct CameraPose {
@@ -22,9 +23,7 @@ struct SceneSetup {
     CameraPose camera;
 };
 
-// The view the viewer opens with: 45 degrees of field of view from bottom
-// to top in a 4:3 window (the shipped config.cfg's 1024 x 768).
-constexpr double kStartFieldOfView = 45;
+// The start view's window: the shipped config.cfg's 1024 x 768.
 constexpr double kStartAspect = 4.0 / 3.0;
 
 // 16 up to a 1024 map, 32 up to 4096, 64 beyond (never above the map size).
