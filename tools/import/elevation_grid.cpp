@@ -160,6 +160,7 @@ OwnedDataset OpenRawHeightmap(const std::string& path, int side, std::string& er
     description += "<SourceFilename relativeToVRT=\"0\">" + file + "</SourceFilename><ImageOffset>0</ImageOffset>";
     description += "<PixelOffset>2</PixelOffset><LineOffset>" + std::to_string(2 * side) + "</LineOffset>";
     description += "<ByteOrder>LSB</ByteOrder><Scale>" + std::string(scale) + "</Scale></VRTRasterBand></VRTDataset>";
+    GDALAllRegister();
     OwnedDataset raster(GDALOpen(description.c_str(), GA_ReadOnly));
     if (!raster) error = "cannot be read (" + GdalReason("unknown reason") + ")";
     return raster;
