@@ -141,8 +141,7 @@ void OnCursor(double x, double y) {
     const int ix = int(std::floor(x)), iy = int(std::floor(y));
     if (cursorAnchorPending) {
         cursorAnchorPending = false;
-        lastMouseX = ix;
-        lastMouseY = iy;
+        AnchorMouse(ix, iy);
         return;
     }
     MousePosCallback(ix, iy);

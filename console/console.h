@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,9 +39,10 @@ public:
     virtual ~Command() = default;
 };
 
+// One node per prefix of a registered name; each node owns its children.
 struct Node {
     Node* parent = nullptr;
-    std::map<char, Node*> children;
+    std::map<char, std::unique_ptr<Node>> children;
     Command* command = nullptr;
 };
 
@@ -76,7 +78,10 @@ void Complete();
 void RunScript(const char* path);
 
 // Display
-void Init();
+void Init();  // loads the background
+// Loads the background again, with its error lines, when Init could not:
+// start-up gives the file a second chance once the start-up script is due.
+void RetryMissingBackground();
 void Draw();
 
 // Parameter conversions used by the commands.

@@ -19,8 +19,6 @@
 
 namespace Font {
 
-bool fontLoaded = false;
-
 namespace {
 
 struct Glyph {
@@ -138,6 +136,9 @@ void GlyphQuad(const Glyph& g, float x, float y, float w, float size) {
 
 }  // namespace
 
+// A font always has its first glyph: every width is scaled by its height.
+bool Loaded() { return !font.glyphs.empty(); }
+
 void Load(const char* path) {
     std::string bytes;
     if (!ReadWholeFile(path, bytes)) return;
@@ -153,7 +154,6 @@ void Load(const char* path) {
     // redundant.
     loaded.texture = UploadTexels(reinterpret_cast<const unsigned char*>(bytes.data()) + texelOffset, loaded.width, loaded.height);
     font = std::move(loaded);
-    fontLoaded = true;
 }
 
 void Free() {
@@ -163,7 +163,6 @@ void Free() {
         glDeleteTextures(1, &font.texture);
     }
     font = FontState{};
-    fontLoaded = false;
 }
 
 namespace {
@@ -210,13 +209,13 @@ bool DrawGlyphs(std::string_view text, float x, float y, float size, float right
 }  // namespace
 
 void DrawText(std::string_view text, float x, float y, float size, bool rightAlign) {
-    if (!fontLoaded) return;
+    if (!Loaded()) return;
     if (rightAlign) x -= TextWidth(text, size / font.glyphs[0].dy);
     DrawGlyphs(text, x, y, size, std::numeric_limits<float>::infinity());
 }
 
 bool DrawTextClipped(std::string_view text, float x, float y, float size, float right) {
-    return fontLoaded && DrawGlyphs(text, x, y, size, right);
+    return Loaded() && DrawGlyphs(text, x, y, size, right);
 }
 
 void ApplyColorCode(std::string_view digits) {

@@ -62,7 +62,7 @@ void TypeNameCharacter(State& s, char c) {
     auto child = s.currentNode->children.find(c);
     if (child == s.currentNode->children.end()) return;
     s.typedName.push_back(c);
-    s.currentNode = child->second;
+    s.currentNode = child->second.get();
     if (s.autotype) Complete();
 }
 
@@ -132,7 +132,7 @@ void Complete() {
     while (s.currentNode->children.size() == 1 && s.currentNode->command == nullptr) {
         const auto& only = *s.currentNode->children.begin();
         s.typedName.push_back(only.first);
-        s.currentNode = only.second;
+        s.currentNode = only.second.get();
     }
     if (s.currentNode->children.empty() && s.currentNode->command != nullptr) BeginParameters(s);
 }

@@ -20,7 +20,7 @@ std::string WriteConfig(const std::string& content) {
 }
 
 int ReadText(const std::string& content) {
-    ActionMap.clear();
+    ActionMap::Clear();
     ResetConsoleLog();
     return ReadConfig(WriteConfig(content).c_str());
 }
@@ -40,7 +40,7 @@ TEST_P(ConfigValues, FillTheTable) {
     const ValueCase& c = GetParam();
     ASSERT_EQ(ReadText(c.text), 0);
     EXPECT_EQ(ConfigTable::Entries(), c.expected);
-    EXPECT_TRUE(ActionMap.empty());
+    EXPECT_TRUE(ActionMap::Bindings().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -115,7 +115,7 @@ TEST(Config, GetInsertsMissingKeysAndReturnsAWritableReference) {
 
 std::vector<std::pair<std::string, int>> Bindings() {
     std::vector<std::pair<std::string, int>> result;
-    for (const ActionBinding& b : ActionMap) result.emplace_back(b.action, b.code);
+    for (const ActionBinding& b : ActionMap::Bindings()) result.emplace_back(SpecOf(b.action).name, b.code);
     return result;
 }
 
@@ -134,7 +134,7 @@ TEST(ConfigMapping, BindingsInFileOrderWithDuplicates) {
 TEST(ConfigMapping, LastBindingEnteredOnceWhateverTheEnding) {
     for (const char* text : {"[MAPPING] Pause KEY_P", "[MAPPING] Pause KEY_P\n", "[MAPPING] Pause KEY_P\r\n\n"}) {
         ReadText(text);
-        EXPECT_EQ(ActionMap.size(), 1u) << text;
+        EXPECT_EQ(ActionMap::Bindings().size(), 1u) << text;
         EXPECT_EQ(ConsoleLog(), "") << text;
     }
 }
@@ -149,7 +149,7 @@ TEST(ConfigMapping, ActionWithoutKeyAtEndIsReportedAndNotBound) {
 TEST(ConfigMapping, EveryReadAppendsToTheActionMap) {
     ReadText("[MAPPING] Quit ESCAPE");
     ASSERT_EQ(ReadConfig(WriteConfig("[MAPPING] Pause KEY_P").c_str()), 0);
-    EXPECT_EQ(ActionMap.size(), 2u);
+    EXPECT_EQ(ActionMap::Bindings().size(), 2u);
 }
 
 TEST(ConfigMapping, QuitOrConsoleWithoutAKeyIsNamedInOneLine) {

@@ -20,7 +20,7 @@ protected:
     void SetUp() override {
         GlTest::SetUp();
         LoadBlockFont(kFontPath);
-        ASSERT_TRUE(Font::fontLoaded);
+        ASSERT_TRUE(Font::Loaded());
         ResetConsoleLog();
         Console::ClearLine();
         S().autotype = false;
