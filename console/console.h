@@ -58,6 +58,7 @@ struct State {
     bool autotype = true;
     bool consoleOpen = true;
     uint32_t backgroundTexture = 0;
+    int scriptDepth = 0;  // scripts running now, each inside the one before
 };
 
 State& GetState();  // the one console, built on first use

@@ -113,6 +113,30 @@ TEST(Config, GetInsertsMissingKeysAndReturnsAWritableReference) {
     EXPECT_EQ(ConfigTable::Get("ScreenX"), 1024);
 }
 
+// Non-zero switches are on; a missing setting reads 0 and is entered, as
+// every lookup of the table enters it.
+TEST(Config, TerrainSettingsAsValues) {
+    struct Case {
+        const char* text;
+        TerrainConfig expected;
+    };
+    const Case cases[] = {
+        {"[TERRAIN] UseVBO 1 UnalignedVBO 0 VboChunk 256 WireframeAsLines 1", {true, false, 256, true}},
+        {"[TERRAIN] UseVBO -2 UnalignedVBO 7", {true, true, 0, false}},
+        {"[VIDEO] VboChunk 64", {false, false, 64, false}},
+    };
+    for (const Case& c : cases) {
+        ReadText(c.text);
+        const TerrainConfig read = ReadTerrainConfig();
+        EXPECT_EQ(read.bufferObjects, c.expected.bufferObjects) << c.text;
+        EXPECT_EQ(read.byteHeights, c.expected.byteHeights) << c.text;
+        EXPECT_EQ(read.chunkSide, c.expected.chunkSide) << c.text;
+        EXPECT_EQ(read.wireframeAsLines, c.expected.wireframeAsLines) << c.text;
+        for (const char* key : {"UseVBO", "UnalignedVBO", "VboChunk", "WireframeAsLines"})
+            EXPECT_EQ(ConfigTable::Entries().count(key), 1u) << c.text << ": " << key;
+    }
+}
+
 std::vector<std::pair<std::string, int>> Bindings() {
     std::vector<std::pair<std::string, int>> result;
     for (const ActionBinding& b : ActionMap::Bindings()) result.emplace_back(SpecOf(b.action).name, b.code);

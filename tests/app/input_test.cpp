@@ -190,6 +190,21 @@ TEST_F(Input, MovementScalesWithFrameTimeAndSpeedAndAddsUp) {
     EXPECT_EQ(Key(KEY_W), 1);  // movement keys stay held
 }
 
+TEST_F(Input, EachMovementActionMovesAlongItsOwnAxis) {
+    const std::pair<const char*, Vector3> cases[] = {
+        {"CamMoveForward", {0, 0, 50}}, {"CamMoveBackward", {0, 0, -50}}, {"CamMoveLeft", {-50, 0, 0}},
+        {"CamMoveRight", {50, 0, 0}},   {"CamMoveUp", {0, 50, 0}},        {"CamMoveDown", {0, -50, 0}}};
+    Hold({KEY_W});
+    for (const auto& [action, expected] : cases) {
+        ActionMap::Clear();
+        Bind(action, KEY_W);
+        Cam().Init(0, 0, 0);
+        ProcessActions(0.5f);
+        SCOPED_TRACE(action);
+        ExpectVector(Cam().Position(), expected);
+    }
+}
+
 TEST_F(Input, OneSecondOfHoldingMovesSpeedUnitsAtAnyFrameRate) {
     Bind("CamMoveBackward", 'S');
     Hold({'S'});
