@@ -62,7 +62,8 @@ public:
 class _CmdCamSetPosition : public Console::Command {
 public:
     _CmdCamSetPosition() {
-        Console::RegisterCommand(this, "camsetposition", {{"fX", PARAM_FLOAT}, {"fY", PARAM_FLOAT}, {"fZ", PARAM_FLOAT}});
+        Console::RegisterCommand(this, "camsetposition",
+                                 {{"fX", PARAM_FLOAT}, {"fY", PARAM_FLOAT}, {"fZ", PARAM_FLOAT}});
     }
     void Execute(Values v) override {
         if (!MainCamera().SetPosition({ParamFloat(v[0]), ParamFloat(v[1]), ParamFloat(v[2])}))

@@ -54,7 +54,7 @@ constexpr float kCameraReach = 1e30f;
 bool HoldsView(const Matrix4& world);
 bool HoldsProjection(const Matrix4& projection);
 
-// The one camera every subsystem uses, placed at the origin before main.
+// The one camera every subsystem uses; it starts at the origin.
 Camera& MainCamera();
 // The same camera under the name the terrain code still uses.
 extern Camera& mainCamera;

@@ -80,8 +80,8 @@ void RunScript(const char* path);
 
 // Display
 void Init();  // loads the background
-// Loads the background again, with its error lines, when Init could not:
-// start-up gives the file a second chance once the start-up script is due.
+// Tries the background again, printing its error lines again, only when
+// Init could not load it.
 void RetryMissingBackground();
 void Draw();
 

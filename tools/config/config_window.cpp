@@ -210,7 +210,8 @@ void VideoModes() {
     const GLFWvidmode* modes = glfwGetVideoModes(glfwGetPrimaryMonitor(), &count);
     std::set<std::pair<int, int>> sizes;
     for (int i = 0; i < count; ++i) sizes.insert({modes[i].width, modes[i].height});
-    const std::string current = std::to_string(Value(Setting::ScreenX)) + " x " + std::to_string(Value(Setting::ScreenY));
+    const std::string current =
+        std::to_string(Value(Setting::ScreenX)) + " x " + std::to_string(Value(Setting::ScreenY));
     if (ImGui::BeginCombo("Video mode", current.c_str())) {
         for (const auto& [width, height] : sizes) {
             const std::string text = std::to_string(width) + " x " + std::to_string(height);
