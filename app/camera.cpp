@@ -19,7 +19,12 @@ Camera MakeCameraAtOrigin() {
 void Vertex(Vector3 v) { glVertex3f(v.x, v.y, v.z); }
 }  // namespace
 
-Camera mainCamera = MakeCameraAtOrigin();
+Camera& MainCamera() {
+    static Camera camera = MakeCameraAtOrigin();
+    return camera;
+}
+
+Camera& mainCamera = MainCamera();
 
 bool HoldsView(const Matrix4& world) {
     if (!AllFinite(world)) return false;

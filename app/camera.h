@@ -54,4 +54,7 @@ constexpr float kCameraReach = 1e30f;
 bool HoldsView(const Matrix4& world);
 bool HoldsProjection(const Matrix4& projection);
 
-extern Camera mainCamera;  // the one camera every subsystem uses
+// The one camera every subsystem uses; it starts at the origin.
+Camera& MainCamera();
+// The same camera under the name the terrain code still uses.
+extern Camera& mainCamera;

@@ -4,16 +4,42 @@
 #include "formats/config_syntax.h"
 #include "base/read_file.h"
 
-std::vector<ActionBinding> ActionMap;
+namespace {
 
-namespace ConfigTable {
-std::map<std::string, int>& Entries() {
-    static std::map<std::string, int> entries;
-    return entries;
+struct Configuration {
+    std::map<std::string, int> entries;
+    std::vector<ActionBinding> bindings;
+};
+
+Configuration& GetConfiguration() {
+    static Configuration configuration;
+    return configuration;
 }
 
+}  // namespace
+
+namespace ConfigTable {
+std::map<std::string, int>& Entries() { return GetConfiguration().entries; }
+
 int& Get(const std::string& key) { return Entries()[key]; }
+
+int Get(Setting setting) { return Get(SpecOf(setting).name); }
 }  // namespace ConfigTable
+
+TerrainConfig ReadTerrainConfig() {
+    return {ConfigTable::Get(Setting::UseVBO) != 0, ConfigTable::Get(Setting::UnalignedVBO) != 0,
+            ConfigTable::Get(Setting::VboChunk), ConfigTable::Get(Setting::WireframeAsLines) != 0};
+}
+
+namespace ActionMap {
+const std::vector<ActionBinding>& Bindings() { return GetConfiguration().bindings; }
+
+void Add(std::string_view actionName, int code) {
+    if (const ActionSpec* spec = FindAction(actionName)) GetConfiguration().bindings.push_back({spec->id, code});
+}
+
+void Clear() { GetConfiguration().bindings.clear(); }
+}  // namespace ActionMap
 
 namespace {
 
@@ -29,7 +55,7 @@ void Apply(const ConfigEvent& event, const char* path) {
             ConfigTable::Get(event.name) = event.value;
             break;
         case ConfigEvent::Binding:
-            ActionMap.push_back({event.name, KeyCodeFromName(event.text)});
+            ActionMap::Add(event.name, KeyCodeFromName(event.text));
             break;
         case ConfigEvent::NoValue:
             Console::PrintfLine(kValueErrorSize, "ERROR: %s has no value in %s\n", name, path);
@@ -49,8 +75,8 @@ void Apply(const ConfigEvent& event, const char* path) {
     }
 }
 
-bool HasKey(const char* action) {
-    for (const ActionBinding& binding : ActionMap)
+bool HasKey(Action action) {
+    for (const ActionBinding& binding : ActionMap::Bindings())
         if (binding.action == action && FiresOnPress(binding.code)) return true;
     return false;
 }
@@ -69,10 +95,10 @@ int ReadConfig(const char* path) {
 
 void ReportActionsWithoutKey() {
     std::string missing;
-    for (const char* action : kEssentialActions) {
+    for (Action action : kEssentialActions) {
         if (HasKey(action)) continue;
         if (!missing.empty()) missing += " and ";
-        missing += action;
+        missing += SpecOf(action).name;
     }
     if (missing.empty()) return;
     const char* verb = missing.find(' ') == std::string::npos ? "has" : "have";

@@ -1,9 +1,11 @@
 // config.cfg: integer settings and the key bindings of the actions, read
 // once at start-up. The syntax, the settings, the actions and the key names
 // are those of formats/config_file.h, which the configuration tool shares.
+// Both tables live in one record in config.cpp.
 #pragma once
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/config_file.h"
@@ -11,19 +13,39 @@
 namespace ConfigTable {
 // The integer stored under key; a missing key is inserted with value 0.
 int& Get(const std::string& key);
+// The same for a setting of the viewer's, named by its handle.
+int Get(Setting setting);
 std::map<std::string, int>& Entries();
 }  // namespace ConfigTable
 
+// The [TERRAIN] settings as values, for a terrain that takes them rather
+// than looking them up (missing settings count as 0, as ConfigTable::Get has it).
+struct TerrainConfig {
+    bool bufferObjects;     // UseVBO
+    bool byteHeights;       // UnalignedVBO
+    int chunkSide;          // VboChunk
+    bool wireframeAsLines;  // WireframeAsLines
+};
+TerrainConfig ReadTerrainConfig();
+
 struct ActionBinding {
-    std::string action;
+    Action action;
     int code;
 };
-extern std::vector<ActionBinding> ActionMap;
+
+namespace ActionMap {
+// Every binding in file order; an action may have several.
+const std::vector<ActionBinding>& Bindings();
+// Appends a binding; a name that is no action binds nothing.
+void Add(std::string_view actionName, int code);
+void Clear();
+}  // namespace ActionMap
 
 // Reads config.cfg from the working directory: 0 when opened, -1 otherwise.
 // A value that is no decimal integer or lies outside the 32-bit range, and a
 // key or action left without its value at the end of the file, are reported
-// with an "ERROR: " console line and not stored.
+// with an "ERROR: " console line and not stored. Bindings are appended to
+// those already in the action map.
 int ReadConfig();
 int ReadConfig(const char* path);
 

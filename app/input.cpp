@@ -1,8 +1,8 @@
 #include "app/input.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "app/app_state.h"
 #include "app/camera.h"
@@ -11,14 +11,10 @@
 #include "console/console.h"
 #include "formats/key_codes.h"
 
-unsigned char KeyStates[kKeyStateCount];
-unsigned char KeyTaps[kKeyStateCount];
-int MouseDeltas[3];
-int lastMouseX, lastMouseY, lastWheel;
-float movementSpeed = 100;
-
 namespace {
 constexpr float kDegreesPerMouseUnit = 0.1f;
+
+InputState input;
 
 bool IsStateCode(int code) { return code >= 0 && code < kKeyStateCount; }
 bool IsAxisCode(int code) { return code >= MOUSE_AXIS_X && code <= MOUSE_AXIS_WHEEL; }
@@ -27,12 +23,12 @@ bool IsAxisCode(int code) { return code >= MOUSE_AXIS_X && code <= MOUSE_AXIS_WH
 // before the frame saw it held: it clears the key and the tap it read.
 bool TakePress(int code) {
     if (!PressedThisFrame(code)) return false;
-    KeyStates[code] = 0;
-    KeyTaps[code] = 0;
+    input.KeyStates[code] = 0;
+    input.KeyTaps[code] = 0;
     return true;
 }
 
-bool Held(int code) { return IsStateCode(code) && KeyStates[code]; }
+bool Held(int code) { return IsStateCode(code) && input.KeyStates[code]; }
 
 struct Motion {
     float move[3] = {0, 0, 0};  // right, up, forward
@@ -42,103 +38,140 @@ struct Motion {
 // Only the mouse axes turn the camera: a turn action bound to a key or
 // button code does nothing.
 void AddTurn(float& sum, int code) {
-    if (!cursorFree && IsAxisCode(code) && MouseDeltas[code] != 0)
-        sum += float(MouseDeltas[code]) * kDegreesPerMouseUnit;
+    if (!input.cursorFree && IsAxisCode(code) && input.MouseDeltas[code] != 0)
+        sum += float(input.MouseDeltas[code]) * kDegreesPerMouseUnit;
 }
 
-void ApplyBinding(const ActionBinding& binding, Motion& motion) {
-    const std::string& name = binding.action;
-    const int code = binding.code;
-    if (name == "Console") {
-        if (TakePress(code)) Console::GetState().consoleOpen = !Console::GetState().consoleOpen;
-    } else if (name == "FreeCursor") {
-        if (TakePress(code)) {
-            cursorFree = !cursorFree;
-            Platform::SetCursorCaptured(!cursorFree);
-        }
-    } else if (name == "Pause") {
-        if (TakePress(code)) paused = !paused;
-    } else if (name == "CamMoveRight") {
-        if (Held(code)) motion.move[0] += 1;
-    } else if (name == "CamMoveLeft") {
-        if (Held(code)) motion.move[0] -= 1;
-    } else if (name == "CamMoveUp") {
-        if (Held(code)) motion.move[1] += 1;
-    } else if (name == "CamMoveDown") {
-        if (Held(code)) motion.move[1] -= 1;
-    } else if (name == "CamMoveForward") {
-        if (Held(code)) motion.move[2] += 1;
-    } else if (name == "CamMoveBackward") {
-        if (Held(code)) motion.move[2] -= 1;
-    } else if (name == "CamPanLR") {
-        AddTurn(motion.panLR, code);
-    } else if (name == "CamPanUD") {
-        AddTurn(motion.panUD, code);
-    } else if (name == "CamRoll") {
-        AddTurn(motion.roll, code);
-    }
+// What one binding does in a frame; true when the frame's evaluation ends there.
+using ActionHandler = bool (*)(int code, Motion& motion);
+
+bool Quit(int code, Motion&) {
+    if (!TakePress(code)) return false;
+    SetQuitRequested(true);
+    return true;
 }
+
+bool ToggleConsole(int code, Motion&) {
+    if (TakePress(code)) Console::GetState().consoleOpen = !Console::GetState().consoleOpen;
+    return false;
+}
+
+bool ToggleFreeCursor(int code, Motion&) {
+    if (!TakePress(code)) return false;
+    SetCursorFree(!input.cursorFree);
+    Platform::SetCursorCaptured(!input.cursorFree);
+    return false;
+}
+
+bool TogglePause(int code, Motion&) {
+    if (TakePress(code)) SetPaused(!Paused());
+    return false;
+}
+
+template <int axis, int direction>
+bool Move(int code, Motion& motion) {
+    if (Held(code)) motion.move[axis] += direction;
+    return false;
+}
+
+template <float Motion::*sum>
+bool Turn(int code, Motion& motion) {
+    AddTurn(motion.*sum, code);
+    return false;
+}
+
+struct ActionEntry {
+    Action id;
+    ActionHandler handle;
+};
+
+constexpr ActionEntry kHandlers[] = {
+    {Action::Quit, Quit},
+    {Action::Console, ToggleConsole},
+    {Action::FreeCursor, ToggleFreeCursor},
+    {Action::Pause, TogglePause},
+    {Action::CamMoveForward, Move<2, 1>},
+    {Action::CamMoveBackward, Move<2, -1>},
+    {Action::CamMoveLeft, Move<0, -1>},
+    {Action::CamMoveRight, Move<0, 1>},
+    {Action::CamMoveUp, Move<1, 1>},
+    {Action::CamMoveDown, Move<1, -1>},
+    {Action::CamPanLR, Turn<&Motion::panLR>},
+    {Action::CamPanUD, Turn<&Motion::panUD>},
+    {Action::CamRoll, Turn<&Motion::roll>},
+};
+static_assert(InHandleOrder(kHandlers, std::size(kActions)));
+
 }  // namespace
+
+const InputState& GetInput() { return input; }
+
+void RecordKey(int code, bool down) {
+    if (!IsStateCode(code)) return;
+    input.KeyStates[code] = down ? 1 : 0;
+    if (down) input.KeyTaps[code] = 1;
+}
 
 void KeyCallback(int key, int action) {
     if (!IsStateCode(key)) return;
-    if (action == 0) {
-        KeyStates[key] = 0;
-        return;
-    }
-    if (Console::GetState().consoleOpen && Console::KeyPressed(key)) return;
-    KeyStates[key] = 1;
-    KeyTaps[key] = 1;
+    if (action != 0 && Console::GetState().consoleOpen && Console::KeyPressed(key)) return;
+    RecordKey(key, action != 0);
 }
 
 void MouseButtonCallback(int button, int action) {
-    const int code = MOUSE_BUTTON_LEFT + button;
-    if (button < 0 || !IsStateCode(code)) return;
-    KeyStates[code] = (unsigned char)action;
-    if (action != 0) KeyTaps[code] = 1;
+    if (button < 0) return;
+    RecordKey(MOUSE_BUTTON_LEFT + button, action != 0);
 }
 
-bool PressedThisFrame(int code) { return IsStateCode(code) && (KeyStates[code] || KeyTaps[code]); }
+bool PressedThisFrame(int code) {
+    return IsStateCode(code) && (input.KeyStates[code] || input.KeyTaps[code]);
+}
 
-void ForgetKeyTaps() { memset(KeyTaps, 0, sizeof KeyTaps); }
+void ForgetKeyTaps() { memset(input.KeyTaps, 0, sizeof input.KeyTaps); }
+
+void ClearKeysAndMotion() {
+    memset(input.KeyStates, 0, sizeof input.KeyStates);
+    ForgetKeyTaps();
+    memset(input.MouseDeltas, 0, sizeof input.MouseDeltas);
+}
+
+void AnchorMouse(int x, int y) {
+    input.lastMouseX = x;
+    input.lastMouseY = y;
+}
+
+void AnchorWheel(int position) { input.lastWheel = position; }
+
+void SetCursorFree(bool free) { input.cursorFree = free; }
 
 void MousePosCallback(int x, int y) {
-    MouseDeltas[MOUSE_AXIS_X] = x - lastMouseX;
-    lastMouseX = x;
-    MouseDeltas[MOUSE_AXIS_Y] = y - lastMouseY;
-    lastMouseY = y;
+    input.MouseDeltas[MOUSE_AXIS_X] = x - input.lastMouseX;
+    input.MouseDeltas[MOUSE_AXIS_Y] = y - input.lastMouseY;
+    AnchorMouse(x, y);
 }
 
 void MouseWheelCallback(int position) {
-    MouseDeltas[MOUSE_AXIS_WHEEL] = position - lastWheel;
-    lastWheel = position;
+    input.MouseDeltas[MOUSE_AXIS_WHEEL] = position - input.lastWheel;
+    AnchorWheel(position);
 }
 
 void WindowSizeCallback(int, int) {
     // The window keeps its configured size, so viewport and projection stay valid.
-    Platform::SetWindowSize(ConfigTable::Get("ScreenX"), ConfigTable::Get("ScreenY"));
+    Platform::SetWindowSize(ConfigTable::Get(Setting::ScreenX), ConfigTable::Get(Setting::ScreenY));
 }
 
-int ProcessActions() {
+void ProcessActions(float frameTime) {
     Motion motion;
-    for (const ActionBinding& binding : ActionMap) {
-        if (binding.action == "Quit") {
-            if (TakePress(binding.code)) {
-                quitRequested = true;
-                return 0;
-            }
-            continue;
-        }
-        ApplyBinding(binding, motion);
-    }
-    if (motion.panLR != 0) mainCamera.Rotate(motion.panLR, 0, 1, 0, true);
-    if (motion.panUD != 0) mainCamera.Rotate(motion.panUD, 1, 0, 0, false);
-    if (motion.roll != 0) mainCamera.Rotate(motion.roll, 0, 0, 1, false);
+    for (const ActionBinding& binding : ActionMap::Bindings())
+        if (kHandlers[static_cast<size_t>(binding.action)].handle(binding.code, motion)) return;
+    Camera& camera = MainCamera();
+    if (motion.panLR != 0) camera.Rotate(motion.panLR, 0, 1, 0, true);
+    if (motion.panUD != 0) camera.Rotate(motion.panUD, 1, 0, 0, false);
+    if (motion.roll != 0) camera.Rotate(motion.roll, 0, 0, 1, false);
     const float* m = motion.move;
-    mainCamera.Move(m[0] * frameTime * movementSpeed, m[1] * frameTime * movementSpeed,
-                    m[2] * frameTime * movementSpeed, 1);
-    memset(MouseDeltas, 0, sizeof MouseDeltas);
-    return 0;
+    const float speed = input.movementSpeed;
+    camera.Move(m[0] * frameTime * speed, m[1] * frameTime * speed, m[2] * frameTime * speed, 1);
+    memset(input.MouseDeltas, 0, sizeof input.MouseDeltas);
 }
 
 void SetMovementSpeed(float value, const char* unit) {
@@ -152,7 +185,7 @@ void SetMovementSpeed(float value, const char* unit) {
         value *= 0.44704f;
     else if (strcmp(unit, "mps") != 0)
         Console::Print("Unknown unit, defaulting to mps (use 'kmh', 'mph' or 'mps')!\n");
-    movementSpeed = value;
+    input.movementSpeed = value;
     Console::Printf(100, "Movement speed set to %.2fmps = %.2fkmh = %.2fmph\n", value, value * 3.6f,
                     value * 2.2369363f);
 }

@@ -1,16 +1,24 @@
 // Key and mouse state gathered by the window callbacks, and the per-frame
 // evaluation of the bound actions.
+//
+// The state is one record in input.cpp: only this module writes it (through
+// the callbacks and the functions below); everyone else reads it.
 #pragma once
 
 constexpr int kKeyStateCount = 400;
 
-extern unsigned char KeyStates[kKeyStateCount];
-// 1 for every key and button pressed during the latest event poll, even if
-// it was released again before a frame could see it held.
-extern unsigned char KeyTaps[kKeyStateCount];
-extern int MouseDeltas[3];  // horizontal, vertical, wheel
-extern int lastMouseX, lastMouseY, lastWheel;
-extern float movementSpeed;  // world units per second
+struct InputState {
+    unsigned char KeyStates[kKeyStateCount] = {};
+    // 1 for every key and button pressed during the latest event poll, even if
+    // it was released again before a frame could see it held.
+    unsigned char KeyTaps[kKeyStateCount] = {};
+    int MouseDeltas[3] = {};  // horizontal, vertical, wheel
+    int lastMouseX = 0, lastMouseY = 0, lastWheel = 0;
+    float movementSpeed = 100;  // world units per second
+    bool cursorFree = false;    // mouse cursor shown and released: it turns nothing
+};
+
+const InputState& GetInput();
 
 // Callbacks in input codes (GLFW 2 numbering; the platform layer translates).
 void KeyCallback(int key, int action);
@@ -19,11 +27,22 @@ void MousePosCallback(int x, int y);
 void MouseWheelCallback(int position);
 void WindowSizeCallback(int width, int height);
 
+// A press or release that reaches the key states (the console did not take it).
+void RecordKey(int code, bool down);
 // Held now, or tapped during the latest event poll: what the actions that
 // fire on a press (and the probe launch) look at.
 bool PressedThisFrame(int code);
 // Called just before the events are polled: taps count for one frame.
 void ForgetKeyTaps();
+// No key held or tapped and no motion: the state start-up begins from.
+void ClearKeysAndMotion();
+// Where the next mouse and wheel reports are measured from.
+void AnchorMouse(int x, int y);
+void AnchorWheel(int position);
+// The record only: whoever frees the cursor also tells the platform layer.
+void SetCursorFree(bool free);
 
-int ProcessActions();
+// Evaluates every binding of the action map with the input gathered since
+// the last frame; movement covers frameTime seconds.
+void ProcessActions(float frameTime);
 void SetMovementSpeed(float value, const char* unit);

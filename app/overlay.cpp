@@ -12,16 +12,15 @@
 
 using MaterialManager::Capability;
 
-bool fpsEnabled = true;
-char fpsText[80] = "Fps: measuring";
-float framesPerSecond = 0;
-
 namespace {
 
 struct FrameRate {
     Timer timer;
     bool started = false;
     float frames = 0;
+    float framesPerSecond = 0;
+    bool fpsEnabled = true;
+    char fpsText[80] = "Fps: measuring";
 };
 
 FrameRate frameRate;
@@ -34,12 +33,17 @@ void CountFrameRate() {
     }
     frameRate.frames += 1;
     if (frameRate.timer.Peek() > 1.0f) {
-        framesPerSecond = frameRate.frames / frameRate.timer.Lap();
+        frameRate.framesPerSecond = frameRate.frames / frameRate.timer.Lap();
         frameRate.frames = 0;
     }
 }
 
 }  // namespace
+
+bool FpsEnabled() { return frameRate.fpsEnabled; }
+void SetFpsEnabled(bool enabled) { frameRate.fpsEnabled = enabled; }
+const char* FpsText() { return frameRate.fpsText; }
+float FramesPerSecond() { return frameRate.framesPerSecond; }
 
 void FormatFrameLine(char* out, size_t size, float fps, int triangles) {
     const float megaTrianglesPerSecond = static_cast<float>(triangles) * fps / 1000000;
@@ -72,10 +76,11 @@ void EndOverlay() {
 
 void EndFrame() {
     CountFrameRate();
-    if (externalCameraEnabled) mainCamera.DrawFrustum(0);
+    if (ExternalCameraEnabled()) MainCamera().DrawFrustum(0);
     BeginOverlay();
-    if (fpsEnabled) FormatFrameLine(fpsText, sizeof fpsText, framesPerSecond, triangleCount);
-    Font::DrawText(fpsText, 0.5f, 0.5f, 2, false);
+    if (frameRate.fpsEnabled)
+        FormatFrameLine(frameRate.fpsText, sizeof frameRate.fpsText, frameRate.framesPerSecond, TriangleCount());
+    Font::DrawText(frameRate.fpsText, 0.5f, 0.5f, 2, false);
     Profiler::DrawAll();
     if (Console::GetState().consoleOpen) Console::Draw();
     EndOverlay();

@@ -1,13 +1,16 @@
 // The frame's second half: frame rate, the 2D overlay and what is drawn in it.
 //
 // The overlay space is 100 x 100 units whatever the window's aspect ratio,
-// with (0, 0) at the window's top-left corner and y growing downward.
+// with (0, 0) at the window's top-left corner and y growing downward. The
+// frame rate and its line are one record in overlay.cpp.
 #pragma once
 #include <cstddef>
 
-extern bool fpsEnabled;
-extern char fpsText[80];
-extern float framesPerSecond;
+// Whether the frame-rate line is refreshed; switched off, it keeps its last text.
+bool FpsEnabled();
+void SetFpsEnabled(bool enabled);
+const char* FpsText();
+float FramesPerSecond();
 
 void EndFrame();
 void BeginOverlay();  // 100 x 100 units, origin top-left, y downward

@@ -9,13 +9,17 @@
 
 namespace {
 
-GLFWwindow* window = nullptr;
-bool keyRepeat = false;
-double wheelTotal = 0;
-// Capturing or releasing the cursor moves GLFW's reported position (and on
-// some X servers the first report after it is measured from a stale point):
-// the next report only re-anchors the last position, so the view does not jump.
-bool cursorAnchorPending = false;
+struct PlatformState {
+    GLFWwindow* window = nullptr;
+    bool keyRepeat = false;
+    double wheelTotal = 0;
+    // Capturing or releasing the cursor moves GLFW's reported position (and on
+    // some X servers the first report after it is measured from a stale point):
+    // the next report only re-anchors the last position, so the view does not jump.
+    bool cursorAnchorPending = false;
+};
+
+PlatformState platform;
 
 void KeyEvent(GLFWwindow*, int key, int, int action, int) { Platform::OnKey(key, action); }
 void MouseButtonEvent(GLFWwindow*, int button, int action, int) { Platform::OnMouseButton(button, action); }
@@ -30,8 +34,8 @@ namespace Platform {
 bool Init() { return glfwInit() == GLFW_TRUE; }
 
 void Terminate() {
-    if (window) glfwDestroyWindow(window);
-    window = nullptr;
+    if (platform.window) glfwDestroyWindow(platform.window);
+    platform.window = nullptr;
     glfwTerminate();
 }
 
@@ -61,67 +65,68 @@ bool OpenWindow(int width, int height, int colorBits, int depthBits, bool fullsc
     glfwWindowHint(GLFW_DEPTH_BITS, std::max(0, depthBits));
     glfwWindowHint(GLFW_STENCIL_BITS, 0);
     GLFWmonitor* monitor = fullscreen ? glfwGetPrimaryMonitor() : nullptr;
-    window = glfwCreateWindow(width, height, "Quadscape", monitor, nullptr);
-    if (!window) return false;
-    glfwMakeContextCurrent(window);
+    platform.window = glfwCreateWindow(width, height, "Quadscape", monitor, nullptr);
+    if (!platform.window) return false;
+    glfwMakeContextCurrent(platform.window);
     // Nor more than this driver draws into.
     GLint largest[2] = {0, 0};
     glGetIntegerv(GL_MAX_VIEWPORT_DIMS, largest);
     if (width <= largest[0] && height <= largest[1]) return true;
-    glfwDestroyWindow(window);
-    window = nullptr;
+    glfwDestroyWindow(platform.window);
+    platform.window = nullptr;
     return false;
 }
 
-GLFWwindow* Window() { return window; }
+GLFWwindow* Window() { return platform.window; }
 
-bool WindowOpen() { return window && !glfwWindowShouldClose(window); }
+bool WindowOpen() { return platform.window && !glfwWindowShouldClose(platform.window); }
 
 void SwapBuffers() {
     glfwPollEvents();
-    glfwSwapBuffers(window);
+    glfwSwapBuffers(platform.window);
 }
 
 void SetWindowSize(int width, int height) {
-    if (!window) return;
+    if (!platform.window) return;
     ResolveWindowSize(width, height);
     int currentWidth, currentHeight;
-    glfwGetWindowSize(window, &currentWidth, &currentHeight);
-    if (currentWidth != width || currentHeight != height) glfwSetWindowSize(window, width, height);
+    glfwGetWindowSize(platform.window, &currentWidth, &currentHeight);
+    if (currentWidth != width || currentHeight != height) glfwSetWindowSize(platform.window, width, height);
 }
 
 void RegisterWindowSizeCallback() {
-    glfwSetWindowSizeCallback(window, SizeEvent);
+    glfwSetWindowSizeCallback(platform.window, SizeEvent);
     int width, height;
-    glfwGetWindowSize(window, &width, &height);
+    glfwGetWindowSize(platform.window, &width, &height);
     WindowSizeCallback(width, height);
 }
 
 void RegisterInputCallbacks() {
-    glfwSetKeyCallback(window, KeyEvent);
-    glfwSetMouseButtonCallback(window, MouseButtonEvent);
-    glfwSetCursorPosCallback(window, CursorEvent);
+    glfwSetKeyCallback(platform.window, KeyEvent);
+    glfwSetMouseButtonCallback(platform.window, MouseButtonEvent);
+    glfwSetCursorPosCallback(platform.window, CursorEvent);
     int x, y;
     ReadMousePosition(x, y);
     MousePosCallback(x, y);
-    glfwSetScrollCallback(window, ScrollEvent);
+    glfwSetScrollCallback(platform.window, ScrollEvent);
     MouseWheelCallback(WheelPosition());
 }
 
 void ReadMousePosition(int& x, int& y) {
     double cursorX = 0, cursorY = 0;
-    if (window) glfwGetCursorPos(window, &cursorX, &cursorY);
+    if (platform.window) glfwGetCursorPos(platform.window, &cursorX, &cursorY);
     x = int(std::floor(cursorX));
     y = int(std::floor(cursorY));
 }
 
-int WheelPosition() { return int(std::floor(wheelTotal)); }
+int WheelPosition() { return int(std::floor(platform.wheelTotal)); }
 
-void SetKeyRepeat(bool enabled) { keyRepeat = enabled; }
+void SetKeyRepeat(bool enabled) { platform.keyRepeat = enabled; }
 
 void SetCursorCaptured(bool captured) {
-    cursorAnchorPending = true;
-    if (window) glfwSetInputMode(window, GLFW_CURSOR, captured ? GLFW_CURSOR_DISABLED : GLFW_CURSOR_NORMAL);
+    platform.cursorAnchorPending = true;
+    if (platform.window)
+        glfwSetInputMode(platform.window, GLFW_CURSOR, captured ? GLFW_CURSOR_DISABLED : GLFW_CURSOR_NORMAL);
 }
 
 void OnKey(int glfwKey, int glfwAction) {
@@ -129,7 +134,7 @@ void OnKey(int glfwKey, int glfwAction) {
     if (code < 0) return;
     if (glfwAction == GLFW_RELEASE)
         KeyCallback(code, 0);
-    else if (glfwAction == GLFW_PRESS || keyRepeat)
+    else if (glfwAction == GLFW_PRESS || platform.keyRepeat)
         KeyCallback(code, 1);
 }
 
@@ -139,17 +144,16 @@ void OnMouseButton(int button, int glfwAction) {
 
 void OnCursor(double x, double y) {
     const int ix = int(std::floor(x)), iy = int(std::floor(y));
-    if (cursorAnchorPending) {
-        cursorAnchorPending = false;
-        lastMouseX = ix;
-        lastMouseY = iy;
+    if (platform.cursorAnchorPending) {
+        platform.cursorAnchorPending = false;
+        AnchorMouse(ix, iy);
         return;
     }
     MousePosCallback(ix, iy);
 }
 
 void OnScroll(double yOffset) {
-    wheelTotal += yOffset;
+    platform.wheelTotal += yOffset;
     MouseWheelCallback(WheelPosition());
 }
 

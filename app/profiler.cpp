@@ -8,20 +8,22 @@
 #include "formats/data_files.h"
 #include "resources/material_manager.h"
 
-bool profilerEnabled = true;
-
 namespace Profiler {
 
-uint64_t (*tickSource)() = &Timer::ReadTicks;
-
-// Never destroyed: the sections live for the whole run, and must stay
-// reachable from here until the process is gone.
+// The sections live for the whole run: their call sites keep pointers to them.
 State& GetState() {
-    static State& state = *new State;
+    static State state;
     return state;
 }
 
-std::vector<ProfilerSection*>& Sections() { return GetState().sections; }
+std::vector<std::unique_ptr<ProfilerSection>>& Sections() { return GetState().sections; }
+
+bool Enabled() { return GetState().enabled; }
+
+void SetEnabled(bool enabled) {
+    GetState().enabled = enabled;
+    AbandonRuns();
+}
 
 namespace {
 
@@ -35,9 +37,11 @@ uint32_t SampleCount(float interval, float history) {
     return static_cast<uint32_t>(std::min(count, kMaxSamples));
 }
 
+uint64_t ReadTick() { return GetState().tickSource(); }
+
 void MeasureTickOverhead(State& state) {
-    const uint64_t first = tickSource();
-    const uint64_t second = tickSource();
+    const uint64_t first = ReadTick();
+    const uint64_t second = ReadTick();
     state.tickOverhead = static_cast<uint32_t>(second) - static_cast<uint32_t>(first);
 }
 
@@ -49,11 +53,11 @@ uint32_t AverageRun(const ProfilerSection& section) {
 }
 
 void RecomputeExtremes(ProfilerSection& s) {
-    const uint32_t* begin = s.samples;
-    const uint32_t* end = s.samples + s.n;
-    if (s.minimum == 0) s.minimum = *std::min_element(begin, end);
-    if (s.maximum == 0) s.maximum = *std::max_element(begin, end);
+    if (s.minimum == 0) s.minimum = *std::min_element(s.samples.begin(), s.samples.end());
+    if (s.maximum == 0) s.maximum = *std::max_element(s.samples.begin(), s.samples.end());
 }
+
+uint32_t RingSize(const ProfilerSection& s) { return static_cast<uint32_t>(s.samples.size()); }
 
 // Top of the graph: the smallest power of ten not below the maximum.
 void UpdateGraphScale(ProfilerSection& s) {
@@ -64,41 +68,42 @@ void UpdateGraphScale(ProfilerSection& s) {
     s.inverseVerticalScale = 1 / top;
 }
 
-uint32_t NewestSample(const ProfilerSection& s) { return s.samples[s.writeIndex == 0 ? s.n - 1 : s.writeIndex - 1]; }
+uint32_t NewestSample(const ProfilerSection& s) {
+    return s.samples[s.writeIndex == 0 ? RingSize(s) - 1 : s.writeIndex - 1];
+}
 
 }  // namespace
 
 ProfilerSection* CreateSection(const char* name, float interval, float history) {
     State& state = GetState();
-    ProfilerSection* section = new ProfilerSection;
-    section->timer.stamp = tickSource();
+    auto section = std::make_unique<ProfilerSection>();
+    section->timer.stamp = ReadTick();
     section->interval = interval;
     section->history = history;
     section->name = name;
     if (state.tickOverhead == 0) MeasureTickOverhead(state);
-    section->n = SampleCount(interval, history);
-    section->samples = new uint32_t[section->n]();
-    section->timer.stamp = tickSource();
-    section->horizontalStep = 1.0f / static_cast<float>(section->n - 1);
+    section->samples.assign(SampleCount(interval, history), 0);
+    section->timer.stamp = ReadTick();
+    section->horizontalStep = 1.0f / static_cast<float>(RingSize(*section) - 1);
     section->inverseVerticalScale = 1;  // top 1 until the first sample
-    if (!Font::fontLoaded) Font::Load(kSmallFontFile);
-    state.sections.push_back(section);
-    return section;
+    if (!Font::Loaded()) Font::Load(kSmallFontFile);
+    state.sections.push_back(std::move(section));
+    return state.sections.back().get();
 }
 
 void Begin(ProfilerSection* section) {
-    if (!profilerEnabled) return;
-    section->startTick = tickSource();
+    if (!Enabled()) return;
+    section->startTick = ReadTick();
     section->begun = true;
 }
 
 void End(ProfilerSection* section) {
-    if (!profilerEnabled) return;
+    if (!Enabled()) return;
     // A run whose start was not measured (the profiler was switched on in
     // between) has no duration to add.
     if (!section->begun) return;
     section->begun = false;
-    const uint64_t now = tickSource();
+    const uint64_t now = ReadTick();
     section->accumulatedTicks += now - section->startTick - GetState().tickOverhead;
     // One tick reading serves the run and the lap: End costs one serialised read.
     section->elapsed += section->timer.LapAt(now);
@@ -111,7 +116,7 @@ void End(ProfilerSection* section) {
 }
 
 void AbandonRuns() {
-    for (ProfilerSection* section : GetState().sections) section->begun = false;
+    for (const std::unique_ptr<ProfilerSection>& section : GetState().sections) section->begun = false;
 }
 
 void AddSample(ProfilerSection& s, uint32_t value) {
@@ -128,11 +133,11 @@ void AddSample(ProfilerSection& s, uint32_t value) {
         s.minimum = 0;
     }
     s.ringSum = s.ringSum + value - old;
-    s.average = static_cast<uint32_t>(s.ringSum / s.n);
+    s.average = static_cast<uint32_t>(s.ringSum / RingSize(s));
     s.samples[s.writeIndex] = value;
     s.writeIndex += 1;
     RecomputeExtremes(s);
-    if (s.writeIndex >= s.n) s.writeIndex = 0;
+    if (s.writeIndex >= RingSize(s)) s.writeIndex = 0;
     UpdateGraphScale(s);
 }
 
@@ -141,14 +146,14 @@ void CountFrame() {
     // The first frame only starts the clock: counting from a reading of 0
     // would give a meaningless first figure.
     if (!state.frameClockStarted) {
-        state.lastFrameTick = tickSource();
+        state.lastFrameTick = ReadTick();
         state.frameCounter = 0;
         state.frameClockStarted = true;
         return;
     }
     state.frameCounter += 1;
     if (state.frameCounter <= 50) return;
-    const uint64_t now = tickSource();
+    const uint64_t now = ReadTick();
     const uint64_t perFrame = (now - state.lastFrameTick) / state.frameCounter;
     state.ticksPerFrame = static_cast<uint32_t>(std::min<uint64_t>(perFrame, std::numeric_limits<uint32_t>::max()));
     state.lastFrameTick = now;
@@ -237,8 +242,9 @@ void DrawHistory(const ProfilerSection& s) {
     glScalef(s.horizontalStep, -s.inverseVerticalScale, 0);
     SetColor(1, 1, 1, 1.75f);
     glBegin(GL_LINE_STRIP);
-    for (uint32_t k = 0; k < s.n; ++k) {
-        const uint32_t slot = (s.writeIndex + k) % s.n;
+    const uint32_t n = RingSize(s);
+    for (uint32_t k = 0; k < n; ++k) {
+        const uint32_t slot = (s.writeIndex + k) % n;
         glVertex2f(static_cast<float>(k), static_cast<float>(s.samples[slot]));
     }
     glEnd();
@@ -274,14 +280,14 @@ void DrawSection(ProfilerSection* section, float x, float y, float scale) {
 }
 
 void DrawAll() {
-    if (!profilerEnabled) return;
+    if (!Enabled()) return;
     CountFrame();
-    const std::vector<ProfilerSection*>& sections = Sections();
+    const std::vector<std::unique_ptr<ProfilerSection>>& sections = Sections();
     const GraphLayout layout = LayoutFor(sections.size());
     for (size_t i = 0; i < sections.size(); ++i) {
         float x, y;
         GraphPosition(i, layout, x, y);
-        DrawSection(sections[i], x, y, layout.scale);
+        DrawSection(sections[i].get(), x, y, layout.scale);
     }
 }
 

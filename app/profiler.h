@@ -8,19 +8,17 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 #include "base/timer.h"
 
-extern bool profilerEnabled;
-
 struct ProfilerSection {
     Timer timer;
-    uint32_t* samples = nullptr;
+    std::vector<uint32_t> samples;  // the ring; its size is fixed at creation
     float interval = 0;
     uint32_t writeIndex = 0;
     uint32_t runs = 0;
-    uint32_t n = 0;
     float elapsed = 0;
     std::string name;
     float horizontalStep = 0;
@@ -35,12 +33,13 @@ struct ProfilerSection {
 
 namespace Profiler {
 
-// Where every tick reading of the profiler comes from; tests replace it to
-// drive sections with synthetic counts.
-extern uint64_t (*tickSource)();
-
+// The profiler's one record, reached through GetState.
 struct State {
-    std::vector<ProfilerSection*> sections;  // creation order; never destroyed
+    bool enabled = true;  // off: sections neither measure nor draw
+    // Where every tick reading of the profiler comes from; tests replace it
+    // to drive sections with synthetic counts.
+    uint64_t (*tickSource)() = &Timer::ReadTicks;
+    std::vector<std::unique_ptr<ProfilerSection>> sections;  // creation order
     uint32_t tickOverhead = 0;               // one serialised read, measured once
     uint32_t ticksPerFrame = 0;              // 0 until first measured
     uint32_t frameCounter = 0;
@@ -54,10 +53,12 @@ void Begin(ProfilerSection* section);
 void End(ProfilerSection* section);
 void DrawAll();
 void DrawSection(ProfilerSection* section, float x, float y, float scale);
-std::vector<ProfilerSection*>& Sections();
+std::vector<std::unique_ptr<ProfilerSection>>& Sections();
 
-// Forgets every run in progress: called when the profiler is switched, so
-// that no run spans a time in which the profiler was off.
+bool Enabled();
+// Switching also forgets every run in progress, so that no run spans a time
+// in which the profiler was off.
+void SetEnabled(bool enabled);
 void AbandonRuns();
 
 // One sample into the ring with the minimum, maximum, average and graph scale.

@@ -4,7 +4,6 @@
 #include <GL/glew.h>
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "app/app_state.h"
 #include "app/camera.h"
@@ -36,11 +35,11 @@ void PrintEarly(const char* text) {
 }
 
 bool OpenConfiguredWindow() {
-    const int fullscreen = ConfigTable::Get("Fullscreen");
-    const int depthBits = ConfigTable::Get("DepthBits");
-    const int colorBits = ConfigTable::Get("ColorBits");
-    const int height = ConfigTable::Get("ScreenY");
-    const int width = ConfigTable::Get("ScreenX");
+    const int fullscreen = ConfigTable::Get(Setting::Fullscreen);
+    const int depthBits = ConfigTable::Get(Setting::DepthBits);
+    const int colorBits = ConfigTable::Get(Setting::ColorBits);
+    const int height = ConfigTable::Get(Setting::ScreenY);
+    const int width = ConfigTable::Get(Setting::ScreenX);
     if (Platform::OpenWindow(width, height, colorBits, depthBits, fullscreen != 0)) return true;
     PrintEarly("Could not set Video Mode\n");
     Platform::Terminate();
@@ -50,15 +49,15 @@ bool OpenConfiguredWindow() {
 // The configured window size, or the size the window was given for a
 // missing one; the viewport and the projection cover the window.
 void WindowExtent(int& width, int& height) {
-    width = ConfigTable::Get("ScreenX");
-    height = ConfigTable::Get("ScreenY");
+    width = ConfigTable::Get(Setting::ScreenX);
+    height = ConfigTable::Get(Setting::ScreenY);
     Platform::ResolveWindowSize(width, height);
 }
 
 void InitGraphics() {
     Console::Print("OpenGL initialized\n");
-    Console::Printf(50, "Video Mode set to %dbit Color and %dbit Depth\n", ConfigTable::Get("ColorBits"),
-                    ConfigTable::Get("DepthBits"));
+    Console::Printf(50, "Video Mode set to %dbit Color and %dbit Depth\n", ConfigTable::Get(Setting::ColorBits),
+                    ConfigTable::Get(Setting::DepthBits));
 
     if (glewInit() != GLEW_OK)
         Console::Print("ERROR: OpenGL extenstions failed to initialize!\n");
@@ -85,22 +84,24 @@ void InitAudio() {
 
 void InitTimer() {
     Timer::Calibrate();
-    frameTimer.Start();
+    RestartFrameTimer();
     Console::Print("Timer initialized, Measured CPU speed: ");
-    Console::Printf(50, "%.2fMhz\n", 1e-6 / secondsPerTick);
+    Console::Printf(50, "%.2fMhz\n", 1e-6 / Timer::SecondsPerTick());
 }
 
 void InitCamera() {
     int width, height;
     WindowExtent(width, height);
-    mainCamera.SetProjection(uint32_t(width), uint32_t(height), 45.0f, 0.5f, 5000.0f);
+    MainCamera().SetProjection(uint32_t(width), uint32_t(height), 45.0f, 0.5f, 5000.0f);
     Console::Print("Camera set to 45 degree fov and 5000 units view distance\n");
 }
 
 void InitInput() {
     // Remembered first, so that the first motion deltas are 0.
-    Platform::ReadMousePosition(lastMouseX, lastMouseY);
-    lastWheel = Platform::WheelPosition();
+    int x, y;
+    Platform::ReadMousePosition(x, y);
+    AnchorMouse(x, y);
+    AnchorWheel(Platform::WheelPosition());
     Platform::RegisterInputCallbacks();
     Platform::SetKeyRepeat(true);
     Platform::SetCursorCaptured(true);
@@ -116,6 +117,19 @@ void ApplyExternalView() {
     external.ApplyView();
 }
 
+// Each particle system's draw is timed in the section of its drawing path,
+// made when the path first draws.
+uint32_t DrawTimedParticleSystem(ParticleSystem* system) {
+    static ProfilerSection* sections[2] = {};
+    const bool pointSprites = PointSpritesEnabled();
+    ProfilerSection*& section = sections[pointSprites];
+    if (section == nullptr) section = Profiler::CreateSection(pointSprites ? "Particle PS" : "Particle VP", 0.2f, 4.0f);
+    Profiler::Begin(section);
+    const uint32_t primitives = DrawParticleSystem(system);
+    Profiler::End(section);
+    return primitives;
+}
+
 // The terrain draws the sky only when it has a map (commands run during
 // the event poll can make or drop one).
 bool FrameDrawsSky() { return currentTerrain && currentTerrain->ready && currentTerrain->HasMap(); }
@@ -123,8 +137,7 @@ bool FrameDrawsSky() { return currentTerrain && currentTerrain->ready && current
 }  // namespace
 
 bool StartUp() {
-    memset(KeyStates, 0, sizeof KeyStates);
-    ForgetKeyTaps();
+    ClearKeysAndMotion();
     if (ReadConfig() != 0) {
         PrintEarly("Could not read configuration file, run config.exe!\n");
         return false;
@@ -147,8 +160,7 @@ bool StartUp() {
     ReportActionsWithoutKey();
     BuildProgress::SetDrawer(DrawProgressScreen);
 
-    // The texture cache returns the background loaded above; a failed load is tried again.
-    Console::Init();
+    Console::RetryMissingBackground();
     Console::RunScript("autoexec.csf");
     Console::ListCommands();
     return true;
@@ -157,25 +169,25 @@ bool StartUp() {
 void KeepCameraOverTerrain() {
     if (!currentTerrain || !currentTerrain->HasMap()) return;
     const float half = float(currentTerrain->samplesPerSide >> 1);
-    Vector3 p = mainCamera.Position();
+    Camera& camera = MainCamera();
+    Vector3 p = camera.Position();
     p.x = std::min(std::max(p.x, -half), half);
     p.z = std::min(std::max(p.z, -half), half);
     const float ground = currentTerrain->HeightAt(p.x, p.z, 1) + 1.0f;
     if (ground > p.y) p.y = ground;
-    mainCamera.SetPosition(p);
+    camera.SetPosition(p);
 }
 
 void BeginFrame() {
     if (!Platform::WindowOpen()) {
-        quitRequested = true;
+        SetQuitRequested(true);
         return;
     }
-    frameTime = frameTimer.Lap();
-    ProcessActions();
+    ProcessActions(MeasureFrameTime());
     ForgetKeyTaps();
     Platform::SwapBuffers();
-    mainCamera.ApplyView();
-    if (externalCameraEnabled) {
+    MainCamera().ApplyView();
+    if (ExternalCameraEnabled()) {
         ApplyExternalView();
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     } else if (FrameDrawsSky()) {
@@ -199,20 +211,21 @@ void RunFrame() {
     if (currentTerrain && currentTerrain->ready) currentTerrain->CullNode(0);
     Profiler::End(cullingSection);
 
-    TestObject::UpdateSprite(frameTime);
-    UpdateParticleSystems(frameTime);
+    TestObject::UpdateSprite(FrameTime());
+    UpdateParticleSystems(FrameTime());
 
     // Drawing order: terrain with sky and water, sprite, particles, probe.
-    triangleCount = 0;
-    if (currentTerrain) triangleCount += currentTerrain->Render();
+    int triangles = 0;
+    if (currentTerrain) triangles += currentTerrain->Render();
     RenderState::CheckBaseline("Terrain");
-    triangleCount += TestObject::DrawSprite();
+    triangles += TestObject::DrawSprite();
     RenderState::CheckBaseline("Sprite");
-    triangleCount += int(DrawParticleSystems());
+    triangles += int(DrawParticleSystems(DrawTimedParticleSystem));
     RenderState::CheckBaseline("Particles");
-    SoundManager::UpdateListener(mainCamera.world);
+    SetTriangleCount(triangles);
+    SoundManager::UpdateListener(MainCamera().world);
     TestObject::UpdateSound();
-    TestObject::UpdateProbe();
+    TestObject::UpdateProbe(Paused(), FrameTime());
     RenderState::CheckBaseline("Probe");
 
     EndFrame();
@@ -242,7 +255,7 @@ void ShutDown() {
 int RunViewer() {
     if (!StartUp()) return 0;
     TestObject::SetUp();
-    while (!quitRequested) RunFrame();
+    while (!QuitRequested()) RunFrame();
     ReleaseSubsystems();
     ShutDown();
     return 0;

@@ -3,7 +3,6 @@
 #include <GL/glew.h>
 #include <cmath>
 #include <cstdlib>
-#include "app/app_state.h"
 #include "app/camera.h"
 #include "app/input.h"
 #include "formats/data_files.h"
@@ -68,15 +67,17 @@ int Sprite::Draw() {
     return 2;
 }
 
-float SweepSphere(Vector3 N, Vector3 V, Vector3* R, Vector3 P, Vector3 S, Vector3* H, float r, float k) {
-    const float o = Dot(N, V);
-    if (o == 0) return 0;  // parallel to the plane, or no plane at all
-    const float v = Dot(N, P - S);
-    const float t = (v >= 0 ? v - r : v + r) / o;
-    if (!(t >= 0 && t < 1)) return 0;
-    if (H) *H = S + V * t;
-    if (R) *R = (V - N * (2 * o)) * k;
-    return 1 - t;
+float SweepSphere(Vector3 planeNormal, Vector3 step, Vector3* reflectedStep, Vector3 planePoint, Vector3 start,
+                  Vector3* contact, float radius, float restitution) {
+    const float approach = Dot(planeNormal, step);
+    if (approach == 0) return 0;  // parallel to the plane, or no plane at all
+    const float distance = Dot(planeNormal, planePoint - start);
+    // The fraction of the step at which the sphere's surface meets the plane.
+    const float touch = (distance >= 0 ? distance - radius : distance + radius) / approach;
+    if (!(touch >= 0 && touch < 1)) return 0;
+    if (contact) *contact = start + step * touch;
+    if (reflectedStep) *reflectedStep = (step - planeNormal * (2 * approach)) * restitution;
+    return 1 - touch;
 }
 
 namespace TestObject {
@@ -145,7 +146,7 @@ void Line(Vector3 a, Vector3 b) {
 }  // namespace
 
 void DrawProbe(const Probe& probe) {
-    const float distance = Length(mainCamera.Position() - probe.position);
+    const float distance = Length(MainCamera().Position() - probe.position);
     glPointSize(105 / distance);
     MaterialManager::DisableTexture2D();
     glBegin(GL_POINTS);
@@ -169,7 +170,7 @@ void DrawProbe(const Probe& probe) {
     glEnd();
 }
 
-void UpdateProbe() {
+void UpdateProbe(bool paused, float frameTime) {
     Probe& probe = GetProbe();
     if (PressedThisFrame(kLaunchKey)) {
         float q[6];

@@ -30,15 +30,20 @@ struct Probe {
     bool hasBounced = false;
 };
 
-// Returns 0 without contact in this step, else the fraction of the step left after it.
-float SweepSphere(Vector3 N, Vector3 V, Vector3* R, Vector3 P, Vector3 S, Vector3* H, float r, float k);
+// A sphere moving by step from start against the plane through planePoint.
+// Returns 0 without contact in this step, else the fraction of the step left
+// after it; then contact is the centre at the touch and reflectedStep the
+// step mirrored about the plane and scaled by restitution (either may be null).
+float SweepSphere(Vector3 planeNormal, Vector3 step, Vector3* reflectedStep, Vector3 planePoint, Vector3 start,
+                  Vector3* contact, float radius, float restitution);
 
 namespace TestObject {
 void SetUp();
 void UpdateSprite(float dt);
 int DrawSprite();
 void UpdateSound();  // after the listener update
-void UpdateProbe();  // launch, move, draw
+// Launch, move (unless paused) by frameTime seconds, draw.
+void UpdateProbe(bool paused, float frameTime);
 Sprite& GetSprite();
 Probe& GetProbe();
 uint32_t GetSoundSource();  // the source riding on the probe

@@ -8,10 +8,14 @@
 #define QS_HAVE_TSC 1
 #endif
 
-float secondsPerTick = 0;
-
 namespace {
-uint32_t calibrationOverhead = 0;
+
+struct Calibration {
+    float secondsPerTick = 0;
+    uint32_t overhead = 0;
+};
+
+Calibration calibration;
 
 uint64_t MonotonicNanoseconds() {
     timespec now;
@@ -28,7 +32,7 @@ void WaitMilliseconds(uint64_t from, uint64_t count) {
 }
 
 float SecondsBetween(uint64_t stamp, uint64_t now) {
-    return float(double(int64_t(now - stamp)) * secondsPerTick);
+    return float(double(int64_t(now - stamp)) * calibration.secondsPerTick);
 }
 }  // namespace
 
@@ -47,18 +51,22 @@ uint64_t Timer::ReadTicks() { return MonotonicNanoseconds(); }
 void Timer::Calibrate() {
     uint32_t first = uint32_t(ReadTicks());
     uint32_t second = uint32_t(ReadTicks());
-    calibrationOverhead = second >= first ? second - first : first - second;
+    calibration.overhead = second >= first ? second - first : first - second;
 
     WaitMilliseconds(MonotonicMilliseconds(), 1);  // start on a millisecond edge
     uint64_t start = ReadTicks();
     WaitMilliseconds(MonotonicMilliseconds(), 1000);
     uint64_t end = ReadTicks();
 
-    uint64_t ticksPerSecond = end - calibrationOverhead - start;
-    secondsPerTick = float(1.0 / double(ticksPerSecond));
+    uint64_t ticksPerSecond = end - calibration.overhead - start;
+    calibration.secondsPerTick = float(1.0 / double(ticksPerSecond));
 }
 
-uint32_t Timer::Overhead() { return calibrationOverhead; }
+uint32_t Timer::Overhead() { return calibration.overhead; }
+
+float Timer::SecondsPerTick() { return calibration.secondsPerTick; }
+
+void Timer::SetSecondsPerTick(float seconds) { calibration.secondsPerTick = seconds; }
 
 void Timer::Start() { stamp = ReadTicks(); }
 

@@ -64,7 +64,7 @@ void DrawSystem(benchmark::State& state, bool pointSprites) {
     SpawnParticles(system);
     system->texture = texture;
     system->enabled = true;
-    pointSpritesEnabled = pointSprites;
+    SetPointSpritesEnabled(pointSprites);
     glClearColor(0, 0, 0, 1);
     for (auto _ : state) {
         glClear(GL_COLOR_BUFFER_BIT);

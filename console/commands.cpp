@@ -1,15 +1,11 @@
-// The command set for the camera, movement, terrain, fog, scripts and the
-// debugging switches. Each class has one static instance that registers
-// itself while the program's static objects are built.
+// The command set for the console, terrain, fog, scripts and the terrain's
+// debugging switches (the application shell's commands live in app/). Each
+// class has one static instance that registers itself while the program's
+// static objects are built.
 #include <GL/glew.h>
 
 #include <string>
 
-#include "app/app_state.h"
-#include "app/camera.h"
-#include "app/input.h"
-#include "app/overlay.h"
-#include "app/profiler.h"
 #include "console/console.h"
 #include "console/toggle.h"
 #include "terrain/terrain.h"
@@ -37,85 +33,17 @@ public:
     void Execute(Values) override { ToggleFlag(drawBoundingBoxes, "AABB drawing"); }
 } cmdDrawBoundingBoxes;
 
-class _Cmddrawfps : public Console::Command {
-public:
-    _Cmddrawfps() { Console::RegisterCommand(this, "drawfps", {}); }
-    void Execute(Values) override { ToggleFlag(fpsEnabled, "Fps"); }
-} cmdDrawFps;
-
 class _Cmddrawquadtree : public Console::Command {
 public:
     _Cmddrawquadtree() { Console::RegisterCommand(this, "drawquadtree", {}); }
     void Execute(Values) override { ToggleFlag(drawQuadtree, "Quadtree drawing"); }
 } cmdDrawQuadtree;
 
-class _Cmdexternalcam : public Console::Command {
-public:
-    _Cmdexternalcam() { Console::RegisterCommand(this, "externalcam", {}); }
-    void Execute(Values) override { ToggleFlag(externalCameraEnabled, "External Camera"); }
-} cmdExternalCam;
-
-class _Cmdprofiler : public Console::Command {
-public:
-    _Cmdprofiler() { Console::RegisterCommand(this, "profiler", {}); }
-    void Execute(Values) override {
-        ToggleFlag(profilerEnabled, "Profiler");
-        Profiler::AbandonRuns();
-    }
-} cmdProfiler;
-
 class _Cmdwireframe : public Console::Command {
 public:
     _Cmdwireframe() { Console::RegisterCommand(this, "wireframe", {}); }
     void Execute(Values) override { ToggleFlag(wireframeEnabled, "Wireframe"); }
 } cmdWireframe;
-
-// --- Camera and movement ---
-
-class _CmdCamRotate : public Console::Command {
-public:
-    _CmdCamRotate() {
-        Console::RegisterCommand(this, "camrotate",
-                                 {{"fDegree", PARAM_FLOAT}, {"fAxisX", PARAM_FLOAT}, {"fAxisY", PARAM_FLOAT},
-                                  {"fAxisZ", PARAM_FLOAT}});
-    }
-    void Execute(Values v) override {
-        mainCamera.Rotate(ParamFloat(v[0]), ParamFloat(v[1]), ParamFloat(v[2]), ParamFloat(v[3]), false);
-    }
-} cmdCamRotate;
-
-class _CmdCamSetFoV : public Console::Command {
-public:
-    _CmdCamSetFoV() { Console::RegisterCommand(this, "camsetfov", {{"fFoV", PARAM_FLOAT}}); }
-    void Execute(Values v) override { mainCamera.SetFieldOfView(ParamFloat(v[0])); }
-} cmdCamSetFoV;
-
-class _CmdCamSetPosition : public Console::Command {
-public:
-    _CmdCamSetPosition() {
-        Console::RegisterCommand(this, "camsetposition", {{"fX", PARAM_FLOAT}, {"fY", PARAM_FLOAT}, {"fZ", PARAM_FLOAT}});
-    }
-    void Execute(Values v) override {
-        if (!mainCamera.SetPosition({ParamFloat(v[0]), ParamFloat(v[1]), ParamFloat(v[2])}))
-            Console::Print("ERROR: Camera position needs three finite numbers within 1e30 of the origin!\n");
-    }
-} cmdCamSetPosition;
-
-class _CmdCamSetViewDistance : public Console::Command {
-public:
-    _CmdCamSetViewDistance() {
-        Console::RegisterCommand(this, "camsetviewdistance", {{"fNear", PARAM_FLOAT}, {"fFar", PARAM_FLOAT}});
-    }
-    void Execute(Values v) override { mainCamera.SetViewDistance(ParamFloat(v[0]), ParamFloat(v[1])); }
-} cmdCamSetViewDistance;
-
-class _CmdSetMoveSpeed : public Console::Command {
-public:
-    _CmdSetMoveSpeed() {
-        Console::RegisterCommand(this, "setmovementspeed", {{"fSpeed", PARAM_FLOAT}, {"sUnit", PARAM_STRING}});
-    }
-    void Execute(Values v) override { SetMovementSpeed(ParamFloat(v[0]), v[1].c_str()); }
-} cmdSetMoveSpeed;
 
 // --- Console, fog ---
 

@@ -11,9 +11,9 @@
 
 namespace Console {
 
-// Never destroyed: static destructors that print at exit still find it.
+// Built by the first command that registers, so it outlives every command.
 State& GetState() {
-    static State& state = *new State;
+    static State state;
     return state;
 }
 
@@ -22,12 +22,12 @@ void AddCommand(Command* command) {
     s.commandList.push_back(command);
     Node* node = &s.nameTree;
     for (char c : command->name) {
-        Node*& child = node->children[c];
+        std::unique_ptr<Node>& child = node->children[c];
         if (child == nullptr) {
-            child = new Node;  // the tree lives as long as the program
+            child = std::make_unique<Node>();
             child->parent = node;
         }
-        node = child;
+        node = child.get();
     }
     node->command = command;
     // std::string compares bytes as unsigned values, shorter prefix first;

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,9 +39,10 @@ public:
     virtual ~Command() = default;
 };
 
+// One node per prefix of a registered name; each node owns its children.
 struct Node {
     Node* parent = nullptr;
-    std::map<char, Node*> children;
+    std::map<char, std::unique_ptr<Node>> children;
     Command* command = nullptr;
 };
 
@@ -56,6 +58,7 @@ struct State {
     bool autotype = true;
     bool consoleOpen = true;
     uint32_t backgroundTexture = 0;
+    int scriptDepth = 0;  // scripts running now, each inside the one before
 };
 
 State& GetState();  // the one console, built on first use
@@ -76,7 +79,10 @@ void Complete();
 void RunScript(const char* path);
 
 // Display
-void Init();
+void Init();  // loads the background
+// Tries the background again, printing its error lines again, only when
+// Init could not load it.
+void RetryMissingBackground();
 void Draw();
 
 // Parameter conversions used by the commands.

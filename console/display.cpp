@@ -83,10 +83,16 @@ void BuildInputLine(const State& s, std::string& line) {
     }
 }
 
+void LoadBackground() {
+    GetState().backgroundTexture = MaterialManager::LoadTexture(kConsoleBackgroundFile, false, GL_CLAMP_TO_EDGE);
+}
+
 }  // namespace
 
-void Init() {
-    GetState().backgroundTexture = MaterialManager::LoadTexture(kConsoleBackgroundFile, false, GL_CLAMP_TO_EDGE);
+void Init() { LoadBackground(); }
+
+void RetryMissingBackground() {
+    if (GetState().backgroundTexture == 0) LoadBackground();
 }
 
 void Draw() {

@@ -18,8 +18,6 @@
 
 namespace Font {
 
-bool fontLoaded = false;
-
 namespace {
 
 struct FontState {
@@ -116,6 +114,9 @@ void GlyphQuad(const GlfGlyph& g, float x, float y, float w, float size) {
 
 }  // namespace
 
+// A font always has its first glyph: every width is scaled by its height.
+bool Loaded() { return !font.glyphs.empty(); }
+
 void Load(const char* path) {
     std::string bytes;
     if (!ReadWholeFile(path, bytes)) return;
@@ -131,7 +132,6 @@ void Load(const char* path) {
     // redundant.
     loaded.texture = UploadTexels(reinterpret_cast<const unsigned char*>(bytes.data()) + texelOffset, loaded.width, loaded.height);
     font = std::move(loaded);
-    fontLoaded = true;
 }
 
 void Free() {
@@ -141,7 +141,6 @@ void Free() {
         glDeleteTextures(1, &font.texture);
     }
     font = FontState{};
-    fontLoaded = false;
 }
 
 namespace {
@@ -188,13 +187,13 @@ bool DrawGlyphs(std::string_view text, float x, float y, float size, float right
 }  // namespace
 
 void DrawText(std::string_view text, float x, float y, float size, bool rightAlign) {
-    if (!fontLoaded) return;
+    if (!Loaded()) return;
     if (rightAlign) x -= TextWidth(text, size / font.glyphs[0].dy);
     DrawGlyphs(text, x, y, size, std::numeric_limits<float>::infinity());
 }
 
 bool DrawTextClipped(std::string_view text, float x, float y, float size, float right) {
-    return fontLoaded && DrawGlyphs(text, x, y, size, right);
+    return Loaded() && DrawGlyphs(text, x, y, size, right);
 }
 
 void ApplyColorCode(std::string_view digits) {

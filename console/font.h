@@ -1,10 +1,11 @@
-// The bitmap font of every text on screen, read from a ".glf" file.
+// The bitmap font of every text on screen, read from a ".glf" file. The one
+// font is a record in font.cpp.
 #pragma once
 #include <string>
 #include <string_view>
 
 namespace Font {
-extern bool fontLoaded;
+bool Loaded();  // until a font loads, texts draw nothing
 
 void Load(const char* path);
 void Free();

@@ -62,7 +62,7 @@ void TypeNameCharacter(State& s, char c) {
     auto child = s.currentNode->children.find(c);
     if (child == s.currentNode->children.end()) return;
     s.typedName.push_back(c);
-    s.currentNode = child->second;
+    s.currentNode = child->second.get();
     if (s.autotype) Complete();
 }
 
@@ -132,14 +132,12 @@ void Complete() {
     while (s.currentNode->children.size() == 1 && s.currentNode->command == nullptr) {
         const auto& only = *s.currentNode->children.begin();
         s.typedName.push_back(only.first);
-        s.currentNode = only.second;
+        s.currentNode = only.second.get();
     }
     if (s.currentNode->children.empty() && s.currentNode->command != nullptr) BeginParameters(s);
 }
 
 namespace {
-
-int scriptDepth = 0;
 
 // Feeds the file to the console; false when it was stopped at the size limit.
 bool FeedScript(std::FILE* file) {
@@ -166,7 +164,8 @@ bool FeedScript(std::FILE* file) {
 }  // namespace
 
 void RunScript(const char* path) {
-    if (scriptDepth >= kMaxScriptDepth) {
+    State& s = GetState();
+    if (s.scriptDepth >= kMaxScriptDepth) {
         // A script that runs itself would otherwise nest until the stack is gone.
         Printf(150, "ERROR: Scripts nested deeper than %d, %s not run\n", kMaxScriptDepth, path);
         return;
@@ -178,17 +177,16 @@ void RunScript(const char* path) {
         Printf(50, "Scriptfile %s not found!\n", path);
         return;
     }
-    State& s = GetState();
     const bool autotype = s.autotype;
     s.autotype = false;
     ClearLine();
-    ++scriptDepth;
+    ++s.scriptDepth;
     if (!FeedScript(file)) {
         // The line cut in two is not left half typed.
         ClearLine();
         PrintfLine(150, "ERROR: Script %s is longer than %ld bytes, stopped there\n", path, kMaxScriptBytes);
     }
-    --scriptDepth;
+    --s.scriptDepth;
     s.autotype = autotype;
     std::fclose(file);
 }

@@ -51,7 +51,7 @@ public:
 class _Cmdpartenableparticles : public Console::Command {
 public:
     _Cmdpartenableparticles() { Console::RegisterCommand(this, "partenableparticles", {}); }
-    void Execute(Values) override { ToggleFlag(particlesEnabled, "Particles: "); }
+    void Execute(Values) override { SetParticlesEnabled(Toggled(ParticlesEnabled(), "Particles: ")); }
 } cmdPartEnableParticles;
 
 class _CmdEnableParticle : public Console::Command {
@@ -91,7 +91,9 @@ public:
 class _Cmdpartpointsprites : public Console::Command {
 public:
     _Cmdpartpointsprites() { Console::RegisterCommand(this, "partpointsprites", {}); }
-    void Execute(Values) override { ToggleFlag(pointSpritesEnabled, "Point Sprites for Particles: "); }
+    void Execute(Values) override {
+        SetPointSpritesEnabled(Toggled(PointSpritesEnabled(), "Point Sprites for Particles: "));
+    }
 } cmdPartPointSprites;
 
 class _CmdResetParticle : public Console::Command {

@@ -4,8 +4,10 @@
 
 #include "console/console.h"
 
-void ToggleFlag(bool& flag, const char* label) {
+bool Toggled(bool flag, const char* label) {
     Console::Printf(100, "%s ", label);
-    flag = !flag;
-    Console::Print(flag ? "enabled\n" : "disabled\n");
+    Console::Print(flag ? "disabled\n" : "enabled\n");
+    return !flag;
 }
+
+void ToggleFlag(bool& flag, const char* label) { flag = Toggled(flag, label); }

@@ -2,3 +2,5 @@
 #pragma once
 
 void ToggleFlag(bool& flag, const char* label);
+// The same for a flag kept behind functions: says so and returns the flipped value.
+bool Toggled(bool flag, const char* label);

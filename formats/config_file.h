@@ -22,7 +22,14 @@ enum class SettingKind {
     ChunkSide,  // 0 (the viewer then uses 512) or a power of two from min to max
 };
 
+// Every setting the viewer reads, in the order of kSettings: code names a
+// setting by its handle, so a misspelt one does not compile.
+enum class Setting {
+    ScreenX, ScreenY, Fullscreen, ColorBits, DepthBits, UseVBO, UnalignedVBO, VboChunk, WireframeAsLines
+};
+
 struct SettingSpec {
+    Setting id;
     const char* name;
     const char* section;
     SettingKind kind;
@@ -31,23 +38,23 @@ struct SettingSpec {
 };
 
 inline constexpr SettingSpec kSettings[] = {
-    {"ScreenX", kVideoSection, SettingKind::Number, 0, 16384,
+    {Setting::ScreenX, "ScreenX", kVideoSection, SettingKind::Number, 0, 16384,
      "Window width in pixels (0: 640, or 4:3 of the height)"},
-    {"ScreenY", kVideoSection, SettingKind::Number, 0, 16384,
+    {Setting::ScreenY, "ScreenY", kVideoSection, SettingKind::Number, 0, 16384,
      "Window height in pixels (0: 480, or 3:4 of the width)"},
-    {"Fullscreen", kVideoSection, SettingKind::Switch, 0, 1,
+    {Setting::Fullscreen, "Fullscreen", kVideoSection, SettingKind::Switch, 0, 1,
      "Full screen in the window size's video mode instead of a window"},
-    {"ColorBits", kVideoSection, SettingKind::Number, 0, 32,
+    {Setting::ColorBits, "ColorBits", kVideoSection, SettingKind::Number, 0, 32,
      "Colour bits; red, green, blue and alpha get a quarter each"},
-    {"DepthBits", kVideoSection, SettingKind::Number, 0, 32,
+    {Setting::DepthBits, "DepthBits", kVideoSection, SettingKind::Number, 0, 32,
      "Depth buffer bits: fewer bits make distant hills flicker through each other"},
-    {"UseVBO", kTerrainSection, SettingKind::Switch, 0, 1,
+    {Setting::UseVBO, "UseVBO", kTerrainSection, SettingKind::Switch, 0, 1,
      "Terrain vertices in buffer objects (uploaded once; the driver keeps its own copy) or in system memory (sent every frame)"},
-    {"UnalignedVBO", kTerrainSection, SettingKind::Switch, 0, 1,
+    {Setting::UnalignedVBO, "UnalignedVBO", kTerrainSection, SettingKind::Switch, 0, 1,
      "With buffer objects: heights as bytes (a quarter of the memory, whole units only) instead of floats"},
-    {"VboChunk", kTerrainSection, SettingKind::ChunkSide, 2, 32768,
+    {Setting::VboChunk, "VboChunk", kTerrainSection, SettingKind::ChunkSide, 2, 32768,
      "Map cells per side of one vertex buffer, at least the patch size: larger means fewer, bigger buffers (0: 512)"},
-    {"WireframeAsLines", kTerrainSection, SettingKind::Switch, 0, 1,
+    {Setting::WireframeAsLines, "WireframeAsLines", kTerrainSection, SettingKind::Switch, 0, 1,
      "Wireframe as line primitives (every triangle edge, more to draw) or as polygon outlines with back faces shown"},
 };
 
@@ -58,31 +65,49 @@ enum class ActionKind {
     Turn,    // reads a mouse axis
 };
 
+// Every action, in the order of kActions.
+enum class Action { Quit, Console, FreeCursor, Pause, CamMoveForward, CamMoveBackward, CamMoveLeft, CamMoveRight,
+                    CamMoveUp, CamMoveDown, CamPanLR, CamPanUD, CamRoll };
+
 struct ActionSpec {
+    Action id;
     const char* name;
     ActionKind kind;
     const char* meaning;
 };
 
 inline constexpr ActionSpec kActions[] = {
-    {"Quit", ActionKind::Switch, "Ends the viewer"},
-    {"Console", ActionKind::Switch, "Opens and closes the console"},
-    {"FreeCursor", ActionKind::Switch, "Frees the mouse cursor, or captures it again"},
-    {"Pause", ActionKind::Switch, "Stops and restarts the bouncing probe"},
-    {"CamMoveForward", ActionKind::Move, "Flies forward"},
-    {"CamMoveBackward", ActionKind::Move, "Flies backward"},
-    {"CamMoveLeft", ActionKind::Move, "Flies to the left"},
-    {"CamMoveRight", ActionKind::Move, "Flies to the right"},
-    {"CamMoveUp", ActionKind::Move, "Rises along the view's up direction"},
-    {"CamMoveDown", ActionKind::Move, "Sinks along the view's up direction"},
-    {"CamPanLR", ActionKind::Turn, "Turns left and right"},
-    {"CamPanUD", ActionKind::Turn, "Looks up and down"},
-    {"CamRoll", ActionKind::Turn, "Rolls the view"},
+    {Action::Quit, "Quit", ActionKind::Switch, "Ends the viewer"},
+    {Action::Console, "Console", ActionKind::Switch, "Opens and closes the console"},
+    {Action::FreeCursor, "FreeCursor", ActionKind::Switch, "Frees the mouse cursor, or captures it again"},
+    {Action::Pause, "Pause", ActionKind::Switch, "Stops and restarts the bouncing probe"},
+    {Action::CamMoveForward, "CamMoveForward", ActionKind::Move, "Flies forward"},
+    {Action::CamMoveBackward, "CamMoveBackward", ActionKind::Move, "Flies backward"},
+    {Action::CamMoveLeft, "CamMoveLeft", ActionKind::Move, "Flies to the left"},
+    {Action::CamMoveRight, "CamMoveRight", ActionKind::Move, "Flies to the right"},
+    {Action::CamMoveUp, "CamMoveUp", ActionKind::Move, "Rises along the view's up direction"},
+    {Action::CamMoveDown, "CamMoveDown", ActionKind::Move, "Sinks along the view's up direction"},
+    {Action::CamPanLR, "CamPanLR", ActionKind::Turn, "Turns left and right"},
+    {Action::CamPanUD, "CamPanUD", ActionKind::Turn, "Looks up and down"},
+    {Action::CamRoll, "CamRoll", ActionKind::Turn, "Rolls the view"},
 };
 
 // Without a key for these two a user cannot leave the viewer or reach its
 // console (closing the window still quits).
-inline constexpr const char* kEssentialActions[] = {"Quit", "Console"};
+inline constexpr Action kEssentialActions[] = {Action::Quit, Action::Console};
+
+// Each table lists every handle once, in handle order, so a handle indexes it.
+template <typename Spec, size_t count>
+constexpr bool InHandleOrder(const Spec (&table)[count], size_t handles) {
+    for (size_t i = 0; i < count; ++i)
+        if (static_cast<size_t>(table[i].id) != i) return false;
+    return count == handles;
+}
+static_assert(InHandleOrder(kSettings, static_cast<size_t>(Setting::WireframeAsLines) + 1));
+static_assert(InHandleOrder(kActions, static_cast<size_t>(Action::CamRoll) + 1));
+
+constexpr const SettingSpec& SpecOf(Setting setting) { return kSettings[static_cast<size_t>(setting)]; }
+constexpr const ActionSpec& SpecOf(Action action) { return kActions[static_cast<size_t>(action)]; }
 
 struct KeyName {
     const char* name;      // as written in config.cfg

@@ -8,6 +8,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Fuzz::WriteInput("fuzz_config.cfg", data, size);
     ReadConfig("fuzz_config.cfg");
-    ActionMap.clear();  // the reader only appends; keep runs independent
+    ActionMap::Clear();  // the reader only appends; keep runs independent
     return 0;
 }

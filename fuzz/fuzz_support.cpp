@@ -32,9 +32,29 @@ namespace Fuzz {
 namespace {
 
 struct Flag {
-    bool* flag;
+    bool (*get)();
+    void (*set)(bool);
     bool atStart;
 };
+
+// Every switch a command or a key can flip, with its value at the start.
+std::vector<Flag> Switches() {
+    return {
+        {[] { return Console::GetState().autotype; }, [](bool on) { Console::GetState().autotype = on; }, false},
+        {[] { return Console::GetState().consoleOpen; }, [](bool on) { Console::GetState().consoleOpen = on; }, false},
+        {QuitRequested, SetQuitRequested, false},
+        {Paused, SetPaused, false},
+        {[] { return GetInput().cursorFree; }, SetCursorFree, false},
+        {ExternalCameraEnabled, SetExternalCameraEnabled, false},
+        {FpsEnabled, SetFpsEnabled, false},
+        {Profiler::Enabled, Profiler::SetEnabled, false},
+        {[] { return drawBoundingBoxes; }, [](bool on) { drawBoundingBoxes = on; }, false},
+        {[] { return drawQuadtree; }, [](bool on) { drawQuadtree = on; }, false},
+        {[] { return wireframeEnabled; }, [](bool on) { wireframeEnabled = on; }, false},
+        {ParticlesEnabled, SetParticlesEnabled, false},
+        {PointSpritesEnabled, SetPointSpritesEnabled, false},
+    };
+}
 
 // Everything a console command or a key can change, as start-up left it.
 struct StartState {
@@ -49,13 +69,10 @@ struct StartState {
 } start;
 
 void RecordStartState() {
-    Console::State& console = Console::GetState();
-    start.camera = mainCamera;
-    for (bool* flag : {&console.autotype, &console.consoleOpen, &quitRequested, &paused, &cursorFree,
-                       &externalCameraEnabled, &fpsEnabled, &profilerEnabled, &drawBoundingBoxes, &drawQuadtree,
-                       &wireframeEnabled, &particlesEnabled, &pointSpritesEnabled})
-        start.flags.push_back({flag, *flag});
-    start.movementSpeed = movementSpeed;
+    start.camera = MainCamera();
+    start.flags = Switches();
+    for (Flag& flag : start.flags) flag.atStart = flag.get();
+    start.movementSpeed = GetInput().movementSpeed;
     glGetFloatv(GL_FOG_DENSITY, &start.fogDensity);
     for (const auto& [name, texture] : MaterialManager::GetState().textures) start.textures.insert(name);
     const Console::Log& log = Console::GetLog();
@@ -80,10 +97,8 @@ void ReleaseLaterTextures() {
 }
 
 void ResetInput() {
-    memset(KeyStates, 0, sizeof KeyStates);
-    ForgetKeyTaps();
-    memset(MouseDeltas, 0, sizeof MouseDeltas);
-    Platform::SetCursorCaptured(!cursorFree);
+    ClearKeysAndMotion();
+    Platform::SetCursorCaptured(!GetInput().cursorFree);
 }
 
 void ResetConsole() {
@@ -119,7 +134,7 @@ void StartViewer() {
 }
 
 void CheckSoundState() {
-    for (const std::string& fault : {CameraFault(mainCamera), ParticleFault()})
+    for (const std::string& fault : {CameraFault(MainCamera()), ParticleFault()})
         if (!fault.empty()) {
             std::fprintf(stderr, "fuzz: %s\n", fault.c_str());
             std::abort();
@@ -134,11 +149,11 @@ void ResetSession() {
     }
     ReleaseParticleSystems();
     ReleaseLaterTextures();
-    for (const Flag& flag : start.flags) *flag.flag = flag.atStart;
-    movementSpeed = start.movementSpeed;
+    for (const Flag& flag : start.flags) flag.set(flag.atStart);
+    SetMovementSpeed(start.movementSpeed, "mps");  // its line goes with the log below
     glFogf(GL_FOG_DENSITY, start.fogDensity);
-    mainCamera = start.camera;
-    mainCamera.SetProjection(start.camera.screenWidth, start.camera.screenHeight, start.camera.fieldOfView,
+    MainCamera() = start.camera;
+    MainCamera().SetProjection(start.camera.screenWidth, start.camera.screenHeight, start.camera.fieldOfView,
                              start.camera.nearDistance, start.camera.farDistance);
     ResetInput();
     ResetConsole();

@@ -2,15 +2,12 @@
 // particle vertex program; each pass also advances the particles it draws.
 #include "particles/particles.h"
 
-#include "app/profiler.h"
 #include "resources/material_manager.h"
 
 using MaterialManager::Capability;
 
 namespace {
 
-constexpr float kSectionInterval = 0.2f;
-constexpr float kSectionHistory = 4.0f;
 constexpr float kPointSizeScale = 200.0f;
 constexpr float kCorners[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
 
@@ -45,20 +42,9 @@ void SendColor(const Particle& particle) {
     SetColor(particle.color[0], particle.color[1], particle.color[2], particle.color[3]);
 }
 
-uint32_t DrawEnabledSystems(uint32_t (*draw)(ParticleSystem*)) {
-    uint32_t primitives = 0;
-    for (uint32_t id = 1; id < kParticleSlots; ++id) {
-        ParticleSystem* system = GetParticleSystem(id);
-        if (system && system->enabled) primitives += draw(system);
-    }
-    return primitives;
-}
-
 }  // namespace
 
 uint32_t DrawPointSprites(ParticleSystem* system) {
-    static ProfilerSection* section = Profiler::CreateSection("Particle PS", kSectionInterval, kSectionHistory);
-    Profiler::Begin(section);
     MaterialManager::Enable(Capability::PointSprite);
     BeginAdditive(system->texture);
     SetPointAttenuation();
@@ -76,13 +62,10 @@ uint32_t DrawPointSprites(ParticleSystem* system) {
     glEnd();
     EndAdditive(system);
     MaterialManager::Disable(Capability::PointSprite);
-    Profiler::End(section);
     return system->liveCount;
 }
 
 uint32_t DrawQuads(ParticleSystem* system) {
-    static ProfilerSection* section = Profiler::CreateSection("Particle VP", kSectionInterval, kSectionHistory);
-    Profiler::Begin(section);
     BeginAdditive(system->texture);
     const float dt = system->pendingTime;
     bool sizeSent = false;
@@ -102,21 +85,27 @@ uint32_t DrawQuads(ParticleSystem* system) {
     }
     glEnd();
     EndAdditive(system);
-    Profiler::End(section);
     return 4 * system->liveCount;
 }
 
-uint32_t DrawParticleSystems() {
-    if (!particlesEnabled) return 0;
-    uint32_t primitives = 0;
-    if (pointSpritesEnabled) {
-        primitives = DrawEnabledSystems(DrawPointSprites);
-    } else {
+uint32_t DrawParticleSystem(ParticleSystem* system) {
+    return PointSpritesEnabled() ? DrawPointSprites(system) : DrawQuads(system);
+}
+
+uint32_t DrawParticleSystems(ParticleSystemDrawer draw) {
+    if (!ParticlesEnabled()) return 0;
+    // The quads' program stays bound for the whole pass.
+    const bool quads = !PointSpritesEnabled();
+    if (quads) {
         MaterialManager::Enable(Capability::VertexProgram);
-        glBindProgramARB(GL_VERTEX_PROGRAM_ARB, particleVertexProgram);
-        primitives = DrawEnabledSystems(DrawQuads);
-        MaterialManager::Disable(Capability::VertexProgram);
+        glBindProgramARB(GL_VERTEX_PROGRAM_ARB, ParticleVertexProgram());
     }
+    uint32_t primitives = 0;
+    for (uint32_t id = 1; id < kParticleSlots; ++id) {
+        ParticleSystem* system = GetParticleSystem(id);
+        if (system && system->enabled) primitives += draw(system);
+    }
+    if (quads) MaterialManager::Disable(Capability::VertexProgram);
     SetColor(1, 1, 1, 1);
     return primitives;
 }

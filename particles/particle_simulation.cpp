@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <utility>
 #include "base/available_memory.h"
 #include "base/log.h"
 
@@ -19,14 +20,6 @@ double LifeBonusDraw() { return (rand() % 1000) / 500.0; }
 constexpr double kSpawnExtent = 5.7;
 constexpr float kBounceRadiusSquared = 100.0f;
 constexpr float kBouncePull = 0.99f;
-
-void FreeParticles(ParticleSystem* system) {
-    delete[] system->particles;
-    delete[] system->motion;
-    system->particles = nullptr;
-    system->motion = nullptr;
-    system->liveCount = 0;
-}
 
 // The draws are made in a fixed order so that a run is reproducible from
 // the generator's seed.
@@ -50,33 +43,30 @@ ParticleArrays AllocateParticles(uint32_t count) {
     // memory it does not have): spawning would touch it and be killed.
     const int64_t bytes = int64_t(count) * int64_t(sizeof(Particle) + sizeof(ParticleMotion));
     if (bytes <= AvailableMemory()) {
-        arrays.particles = new (std::nothrow) Particle[count];
-        arrays.motion = new (std::nothrow) ParticleMotion[count];
+        arrays.particles.reset(new (std::nothrow) Particle[count]);
+        arrays.motion.reset(new (std::nothrow) ParticleMotion[count]);
         if (arrays.particles && arrays.motion) return arrays;
     }
-    delete[] arrays.particles;
-    delete[] arrays.motion;
     Console::Printf(100, "ERROR: Not enough memory for %u particles\n", count);
     return {nullptr, nullptr, false};
 }
 
 void SpawnParticles(ParticleSystem* system, ParticleArrays arrays) {
-    FreeParticles(system);
-    system->particles = arrays.particles;
-    system->motion = arrays.motion;
+    system->particles = std::move(arrays.particles);
+    system->motion = std::move(arrays.motion);
     system->liveCount = system->count;
     for (uint32_t i = 0; i < system->count; ++i) SpawnOne(system, system->particles[i], system->motion[i]);
 }
 
 bool SpawnParticles(ParticleSystem* system) {
-    const ParticleArrays arrays = AllocateParticles(system->count);
+    ParticleArrays arrays = AllocateParticles(system->count);
     if (!arrays.allocated) return false;
-    SpawnParticles(system, arrays);
+    SpawnParticles(system, std::move(arrays));
     return true;
 }
 
 void UpdateParticleSystems(float frameTime) {
-    if (!particlesEnabled) return;
+    if (!ParticlesEnabled()) return;
     for (uint32_t id = 1; id < kParticleSlots; ++id) {
         ParticleSystem* system = GetParticleSystem(id);
         if (!system || !system->enabled) continue;

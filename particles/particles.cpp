@@ -10,15 +10,14 @@
 #include "resources/material_manager.h"
 #include "resources/shader_program.h"
 
-bool particlesEnabled = true;
-bool pointSpritesEnabled = false;
-GLuint particleVertexProgram = 0;
-
 namespace {
 
 struct ParticleTable {
-    ParticleSystem* slots[kParticleSlots] = {};
+    std::unique_ptr<ParticleSystem> slots[kParticleSlots];
     uint32_t nextId = 1;  // IDs are handed out once per run, never reused
+    bool particlesEnabled = true;
+    bool pointSpritesEnabled = false;
+    GLuint vertexProgram = 0;
 };
 
 ParticleTable table;
@@ -35,17 +34,7 @@ ParticleSystem* FindSystem(uint32_t id) {
     }
     if (!table.slots[id])
         Console::PrintfLine(kMessageSize, "ERROR: Particle System [%d] does not exist\n", static_cast<int>(id));
-    return table.slots[id];
-}
-
-void FreeSystem(uint32_t id) {
-    ParticleSystem* system = table.slots[id];
-    system->enabled = false;
-    system->liveCount = 0;
-    delete[] system->particles;
-    delete[] system->motion;
-    delete system;
-    table.slots[id] = nullptr;
+    return table.slots[id].get();
 }
 
 // Infinite or undefined settings would live on in every particle spawned
@@ -68,8 +57,14 @@ GLuint LoadParticleTexture(const char* fileName) {
 
 }  // namespace
 
+bool ParticlesEnabled() { return table.particlesEnabled; }
+void SetParticlesEnabled(bool enabled) { table.particlesEnabled = enabled; }
+bool PointSpritesEnabled() { return table.pointSpritesEnabled; }
+void SetPointSpritesEnabled(bool enabled) { table.pointSpritesEnabled = enabled; }
+GLuint ParticleVertexProgram() { return table.vertexProgram; }
+
 ParticleSystem* GetParticleSystem(uint32_t id) {
-    return id > 0 && id < kParticleSlots ? table.slots[id] : nullptr;
+    return id > 0 && id < kParticleSlots ? table.slots[id].get() : nullptr;
 }
 
 int CreateParticleSystem() {
@@ -79,16 +74,16 @@ int CreateParticleSystem() {
                             kParticleSlots - 1);
         return 0;
     }
-    particleVertexProgram = ShaderProgram::Load(kParticleProgramFile);
+    table.vertexProgram = ShaderProgram::Load(kParticleProgramFile);
     uint32_t id = table.nextId++;
-    table.slots[id] = new ParticleSystem();
+    table.slots[id] = std::make_unique<ParticleSystem>();
     Console::PrintfLine(kMessageSize, "Particle System [%d] created\n", static_cast<int>(id));
     return static_cast<int>(id);
 }
 
 void DeleteParticleSystem(uint32_t id) {
     if (!FindSystem(id)) return;
-    FreeSystem(id);
+    table.slots[id].reset();
     Console::PrintfLine(kMessageSize, "Particle System [%d] deleted\n", static_cast<int>(id));
 }
 
@@ -138,7 +133,7 @@ void InitParticleSystem(uint32_t id, uint32_t count, float lifetime, float size,
     if (!system) return;
     // A count beyond memory is refused before the system is touched: its
     // particles and settings stay as they were.
-    const ParticleArrays arrays = AllocateParticles(count);
+    ParticleArrays arrays = AllocateParticles(count);
     if (!arrays.allocated) return;
     system->texture = LoadParticleTexture(texture);
     system->lifetime = lifetime;
@@ -148,7 +143,7 @@ void InitParticleSystem(uint32_t id, uint32_t count, float lifetime, float size,
     system->color[2] = b;
     system->color[3] = a;
     system->count = count;
-    SpawnParticles(system, arrays);
+    SpawnParticles(system, std::move(arrays));
     Console::PrintfLine(kMessageSize, "Particle System [%d] initialized\n", static_cast<int>(id));
 }
 
@@ -179,7 +174,7 @@ void ListParticleSystems() {
     Console::Print("List of Particle Systems:\nID\tActive\tPause\t#Particles\tLifetime\tSize\tTexture\t\tColor\n");
     Console::Print("----------------------------------------------------------------------------------------------\n");
     for (uint32_t id = 1; id < table.nextId; ++id) {
-        const ParticleSystem* s = table.slots[id];
+        const ParticleSystem* s = table.slots[id].get();
         if (!s) continue;
         // The second column says "yes" for every listed system, enabled or not.
         Console::PrintfLine(kListRowSize, "%.2d\t%s\t\t%s\t\t%.7d\t%.2f\t\t%.2f\t%.2d\t\t\t%1.2f/%1.2f/%1.2f/%1.2f\n",
@@ -190,7 +185,6 @@ void ListParticleSystems() {
 }
 
 void ReleaseParticleSystems() {
-    for (uint32_t id = 1; id < table.nextId; ++id)
-        if (table.slots[id]) FreeSystem(id);
+    for (std::unique_ptr<ParticleSystem>& slot : table.slots) slot.reset();
     table.nextId = 1;
 }

@@ -1,8 +1,11 @@
 // Particle systems: a table of up to 99 systems made from the console,
 // advanced every frame and drawn as point sprites or vertex-program quads.
+// The table, its two switches and the quads' vertex program are one record
+// in particles.cpp.
 #pragma once
 #include <GL/glew.h>
 #include <cstdint>
+#include <memory>
 
 struct Particle {
     float color[4];
@@ -16,9 +19,10 @@ struct ParticleMotion {
     float velocity[3];
 };
 
+// Owns its particles: the two arrays go with the system or with the next spawn.
 struct ParticleSystem {
-    Particle* particles = nullptr;
-    ParticleMotion* motion = nullptr;
+    std::unique_ptr<Particle[]> particles;
+    std::unique_ptr<ParticleMotion[]> motion;
     float lifetime = 0;
     float size = 0;
     uint32_t count = 0;
@@ -32,9 +36,11 @@ struct ParticleSystem {
 
 constexpr int kParticleSlots = 100;
 
-extern bool particlesEnabled;
-extern bool pointSpritesEnabled;
-extern GLuint particleVertexProgram;
+bool ParticlesEnabled();  // off: nothing is advanced or drawn
+void SetParticlesEnabled(bool enabled);
+bool PointSpritesEnabled();  // the drawing path of every system
+void SetPointSpritesEnabled(bool enabled);
+GLuint ParticleVertexProgram();  // places the corners of the quads
 
 // Table operations; each confirms itself with one console line.
 int CreateParticleSystem();
@@ -55,8 +61,8 @@ ParticleSystem* GetParticleSystem(uint32_t id);  // nullptr for an empty or inva
 
 // Simulation and drawing
 struct ParticleArrays {
-    Particle* particles = nullptr;
-    ParticleMotion* motion = nullptr;
+    std::unique_ptr<Particle[]> particles;
+    std::unique_ptr<ParticleMotion[]> motion;
     bool allocated = true;  // false: the count did not fit in memory
 };
 // Room for count particles; not allocated (after an ERROR line) when the
@@ -72,6 +78,11 @@ void UpdateParticleSystems(float frameTime);
 // when it died: the last live particle then sits at index and must be
 // stepped in its turn.
 bool StepParticle(ParticleSystem* system, uint32_t index, float dt);
-uint32_t DrawParticleSystems();
+// Draws and advances one system by the path the switch chooses.
+uint32_t DrawParticleSystem(ParticleSystem* system);
+// Draws every enabled system in ID order, each through draw, which the frame
+// loop wraps to time each system; returns the primitives drawn.
+using ParticleSystemDrawer = uint32_t (*)(ParticleSystem* system);
+uint32_t DrawParticleSystems(ParticleSystemDrawer draw = DrawParticleSystem);
 uint32_t DrawPointSprites(ParticleSystem* system);
 uint32_t DrawQuads(ParticleSystem* system);

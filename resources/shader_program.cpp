@@ -1,6 +1,5 @@
 #include "resources/shader_program.h"
 
-#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -11,15 +10,8 @@ namespace ShaderProgram {
 
 namespace {
 
-constexpr uint32_t kArbProgram = 0;  // the only kind of program there is
-
-struct Entry {
-    GLuint program;
-    uint32_t kind;
-};
-
-std::map<std::string, Entry>& Cache() {
-    static std::map<std::string, Entry> cache;
+std::map<std::string, GLuint>& Cache() {
+    static std::map<std::string, GLuint> cache;
     return cache;
 }
 
@@ -60,18 +52,17 @@ GLuint Compile(const char* name) {
 }
 
 GLuint Load(const char* name) {
-    std::map<std::string, Entry>& cache = Cache();
+    std::map<std::string, GLuint>& cache = Cache();
     const auto cached = cache.find(name);
-    if (cached != cache.end()) return cached->second.program;
+    if (cached != cache.end()) return cached->second;
     const GLuint program = Compile(name);
-    if (program != 0) cache[name] = {program, kArbProgram};
+    if (program != 0) cache[name] = program;
     return program;
 }
 
 void ReleaseAll() {
-    std::map<std::string, Entry>& cache = Cache();
-    for (const auto& entry : cache)
-        if (entry.second.kind == kArbProgram) glDeleteProgramsARB(1, &entry.second.program);
+    std::map<std::string, GLuint>& cache = Cache();
+    for (const auto& entry : cache) glDeleteProgramsARB(1, &entry.second);
     // An emptied cache never hands out a deleted name nor deletes one twice.
     cache.clear();
 }

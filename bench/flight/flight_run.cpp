@@ -83,10 +83,11 @@ void PlaceCamera(int frame, int frames) {
     const float radius = std::fmin(kLoopRadius, terrain.MapSize() * 0.3f);
     const float angle = float(frame) / float(frames) * 6.2831853f;
     const float x = std::cos(angle) * radius, z = std::sin(angle) * radius;
-    mainCamera.Init(x, terrain.HeightAt(x, z, 1) + kHeightAboveGround, z);
+    Camera& camera = MainCamera();
+    camera.Init(x, terrain.HeightAt(x, z, 1) + kHeightAboveGround, z);
     // Turning by -angle about the up axis points the view along the circle.
-    mainCamera.Rotate(-angle * 57.29578f, 0, 1, 0, false);
-    mainCamera.Rotate(kPitchDown, 1, 0, 0, false);
+    camera.Rotate(-angle * 57.29578f, 0, 1, 0, false);
+    camera.Rotate(kPitchDown, 1, 0, 0, false);
 }
 
 FrameSample MeasuredFrame() {
@@ -100,7 +101,7 @@ FrameSample MeasuredFrame() {
     sample.cpuMs = ThreadCpuMs() - cpu;
     sample.wallMs = WallMs() - wall;
     sample.fragments = EndFragmentCount();
-    sample.triangles = triangleCount;
+    sample.triangles = TriangleCount();
     return sample;
 }
 

@@ -20,7 +20,7 @@ std::string WriteConfig(const std::string& content) {
 }
 
 int ReadText(const std::string& content) {
-    ActionMap.clear();
+    ActionMap::Clear();
     ResetConsoleLog();
     return ReadConfig(WriteConfig(content).c_str());
 }
@@ -40,7 +40,7 @@ TEST_P(ConfigValues, FillTheTable) {
     const ValueCase& c = GetParam();
     ASSERT_EQ(ReadText(c.text), 0);
     EXPECT_EQ(ConfigTable::Entries(), c.expected);
-    EXPECT_TRUE(ActionMap.empty());
+    EXPECT_TRUE(ActionMap::Bindings().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -113,9 +113,33 @@ TEST(Config, GetInsertsMissingKeysAndReturnsAWritableReference) {
     EXPECT_EQ(ConfigTable::Get("ScreenX"), 1024);
 }
 
+// Non-zero switches are on; a missing setting reads 0 and is entered, as
+// every lookup of the table enters it.
+TEST(Config, TerrainSettingsAsValues) {
+    struct Case {
+        const char* text;
+        TerrainConfig expected;
+    };
+    const Case cases[] = {
+        {"[TERRAIN] UseVBO 1 UnalignedVBO 0 VboChunk 256 WireframeAsLines 1", {true, false, 256, true}},
+        {"[TERRAIN] UseVBO -2 UnalignedVBO 7", {true, true, 0, false}},
+        {"[VIDEO] VboChunk 64", {false, false, 64, false}},
+    };
+    for (const Case& c : cases) {
+        ReadText(c.text);
+        const TerrainConfig read = ReadTerrainConfig();
+        EXPECT_EQ(read.bufferObjects, c.expected.bufferObjects) << c.text;
+        EXPECT_EQ(read.byteHeights, c.expected.byteHeights) << c.text;
+        EXPECT_EQ(read.chunkSide, c.expected.chunkSide) << c.text;
+        EXPECT_EQ(read.wireframeAsLines, c.expected.wireframeAsLines) << c.text;
+        for (const char* key : {"UseVBO", "UnalignedVBO", "VboChunk", "WireframeAsLines"})
+            EXPECT_EQ(ConfigTable::Entries().count(key), 1u) << c.text << ": " << key;
+    }
+}
+
 std::vector<std::pair<std::string, int>> Bindings() {
     std::vector<std::pair<std::string, int>> result;
-    for (const ActionBinding& b : ActionMap) result.emplace_back(b.action, b.code);
+    for (const ActionBinding& b : ActionMap::Bindings()) result.emplace_back(SpecOf(b.action).name, b.code);
     return result;
 }
 
@@ -134,7 +158,7 @@ TEST(ConfigMapping, BindingsInFileOrderWithDuplicates) {
 TEST(ConfigMapping, LastBindingEnteredOnceWhateverTheEnding) {
     for (const char* text : {"[MAPPING] Pause KEY_P", "[MAPPING] Pause KEY_P\n", "[MAPPING] Pause KEY_P\r\n\n"}) {
         ReadText(text);
-        EXPECT_EQ(ActionMap.size(), 1u) << text;
+        EXPECT_EQ(ActionMap::Bindings().size(), 1u) << text;
         EXPECT_EQ(ConsoleLog(), "") << text;
     }
 }
@@ -149,7 +173,7 @@ TEST(ConfigMapping, ActionWithoutKeyAtEndIsReportedAndNotBound) {
 TEST(ConfigMapping, EveryReadAppendsToTheActionMap) {
     ReadText("[MAPPING] Quit ESCAPE");
     ASSERT_EQ(ReadConfig(WriteConfig("[MAPPING] Pause KEY_P").c_str()), 0);
-    EXPECT_EQ(ActionMap.size(), 2u);
+    EXPECT_EQ(ActionMap::Bindings().size(), 2u);
 }
 
 TEST(ConfigMapping, QuitOrConsoleWithoutAKeyIsNamedInOneLine) {

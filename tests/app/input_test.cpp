@@ -20,74 +20,83 @@ void ExpectVector(Vector3 actual, Vector3 expected, float tolerance = 1e-4f) {
     EXPECT_NEAR(actual.z, expected.z, tolerance);
 }
 
+int Key(int code) { return GetInput().KeyStates[code]; }
+int Delta(int axis) { return GetInput().MouseDeltas[axis]; }
+Camera& Cam() { return MainCamera(); }
+
+// Keys held down as the callbacks record them.
+void Hold(std::initializer_list<int> codes) {
+    for (int code : codes) RecordKey(code, true);
+}
+
 class Input : public testing::Test {
 protected:
     void SetUp() override {
-        memset(KeyStates, 0, sizeof KeyStates);
-        ForgetKeyTaps();
-        memset(MouseDeltas, 0, sizeof MouseDeltas);
-        lastMouseX = lastMouseY = lastWheel = 0;
-        ActionMap.clear();
-        mainCamera.Init(0, 0, 0);
-        quitRequested = paused = cursorFree = false;
-        frameTime = 0;
-        movementSpeed = 100;
+        ClearKeysAndMotion();
+        AnchorMouse(0, 0);
+        AnchorWheel(0);
+        ActionMap::Clear();
+        Cam().Init(0, 0, 0);
+        SetQuitRequested(false);
+        SetPaused(false);
+        SetCursorFree(false);
+        SetMovementSpeed(100, "mps");
         Console::GetState().consoleOpen = false;
         ResetConsoleLog();
     }
     void TearDown() override { Console::GetState().consoleOpen = true; }
 
-    static void Bind(const char* action, int code) { ActionMap.push_back({action, code}); }
+    static void Bind(const char* action, int code) { ActionMap::Add(action, code); }
 };
 
 TEST_F(Input, KeyPressAndReleaseSetTheKeyState) {
     KeyCallback(KEY_W, 1);
-    EXPECT_EQ(KeyStates[KEY_W], 1);
+    EXPECT_EQ(Key(KEY_W), 1);
     KeyCallback(KEY_W, 1);  // a repeat keeps it held
-    EXPECT_EQ(KeyStates[KEY_W], 1);
+    EXPECT_EQ(Key(KEY_W), 1);
     KeyCallback(KEY_W, 0);
-    EXPECT_EQ(KeyStates[KEY_W], 0);
+    EXPECT_EQ(Key(KEY_W), 0);
 }
 
 TEST_F(Input, OpenConsoleTakesItsKeysAndPassesTheOthers) {
     Console::GetState().consoleOpen = true;
     KeyCallback(298, 1);  // PAGEUP scrolls the log
-    EXPECT_EQ(KeyStates[298], 0);
+    EXPECT_EQ(Key(298), 0);
     KeyCallback(283, 1);  // CURSOR_UP is no key of the console's
-    EXPECT_EQ(KeyStates[283], 1);
+    EXPECT_EQ(Key(283), 1);
     KeyCallback(283, 0);  // releases never go to the console
-    EXPECT_EQ(KeyStates[283], 0);
+    EXPECT_EQ(Key(283), 0);
 }
 
 TEST_F(Input, CodesOutsideTheStateTableAreIgnored) {
     unsigned char before[kKeyStateCount];
-    memcpy(before, KeyStates, sizeof before);
+    memcpy(before, GetInput().KeyStates, sizeof before);
     for (int code : {-1, kKeyStateCount, 100000}) {
         KeyCallback(code, 1);
         KeyCallback(code, 0);
     }
     MouseButtonCallback(-1, 1);
     MouseButtonCallback(kKeyStateCount - MOUSE_BUTTON_LEFT, 1);
-    EXPECT_EQ(memcmp(before, KeyStates, sizeof before), 0);
+    EXPECT_EQ(memcmp(before, GetInput().KeyStates, sizeof before), 0);
 }
 
 TEST_F(Input, MouseButtonsUseCodesFrom350) {
     MouseButtonCallback(1, 1);
-    EXPECT_EQ(KeyStates[351], 1);
+    EXPECT_EQ(Key(351), 1);
     MouseButtonCallback(1, 0);
-    EXPECT_EQ(KeyStates[351], 0);
+    EXPECT_EQ(Key(351), 0);
 }
 
 TEST_F(Input, MouseReportsReplaceTheDeltas) {
     MousePosCallback(10, 20);
     MousePosCallback(13, 18);
-    EXPECT_EQ(MouseDeltas[0], 3);
-    EXPECT_EQ(MouseDeltas[1], -2);
-    EXPECT_EQ(lastMouseX, 13);
+    EXPECT_EQ(Delta(0), 3);
+    EXPECT_EQ(Delta(1), -2);
+    EXPECT_EQ(GetInput().lastMouseX, 13);
     MouseWheelCallback(2);
     MouseWheelCallback(1);
-    EXPECT_EQ(MouseDeltas[2], -1);
-    EXPECT_EQ(lastWheel, 1);
+    EXPECT_EQ(Delta(2), -1);
+    EXPECT_EQ(GetInput().lastWheel, 1);
 }
 
 TEST_F(Input, QuitEndsTheFrameBeforeAnythingElse) {
@@ -95,36 +104,35 @@ TEST_F(Input, QuitEndsTheFrameBeforeAnythingElse) {
     Bind("Quit", KEY_ESCAPE);
     Bind("Pause", KEY_P);
     Bind("CamPanLR", 0);
-    KeyStates[KEY_W] = KeyStates[KEY_ESCAPE] = KeyStates[KEY_P] = 1;
-    MouseDeltas[0] = 50;
-    frameTime = 1;
-    ProcessActions();
-    EXPECT_TRUE(quitRequested);
-    EXPECT_EQ(KeyStates[KEY_ESCAPE], 0);
-    EXPECT_FALSE(paused);        // later bindings not evaluated
-    EXPECT_EQ(KeyStates[KEY_P], 1);
-    EXPECT_EQ(MouseDeltas[0], 50);  // not reset in this frame
-    ExpectVector(mainCamera.Position(), {0, 0, 0});
-    ExpectVector(mainCamera.Z(), {0, 0, 1});
+    Hold({KEY_W, KEY_ESCAPE, KEY_P});
+    MousePosCallback(50, 0);
+    ProcessActions(1);
+    EXPECT_TRUE(QuitRequested());
+    EXPECT_EQ(Key(KEY_ESCAPE), 0);
+    EXPECT_FALSE(Paused());        // later bindings not evaluated
+    EXPECT_EQ(Key(KEY_P), 1);
+    EXPECT_EQ(Delta(0), 50);  // not reset in this frame
+    ExpectVector(Cam().Position(), {0, 0, 0});
+    ExpectVector(Cam().Z(), {0, 0, 1});
 }
 
 TEST_F(Input, SwitchesToggleOncePerPress) {
     Bind("Console", KEY_C);
     Bind("FreeCursor", KEY_F);
     Bind("Pause", KEY_P);
-    KeyStates[KEY_C] = KeyStates[KEY_F] = KeyStates[KEY_P] = 1;
-    ProcessActions();
+    Hold({KEY_C, KEY_F, KEY_P});
+    ProcessActions(0);
     EXPECT_TRUE(Console::GetState().consoleOpen);
-    EXPECT_TRUE(cursorFree);
-    EXPECT_TRUE(paused);
-    EXPECT_EQ(KeyStates[KEY_C] | KeyStates[KEY_F] | KeyStates[KEY_P], 0);
-    ProcessActions();  // still held physically, but the press was taken
+    EXPECT_TRUE(GetInput().cursorFree);
+    EXPECT_TRUE(Paused());
+    EXPECT_EQ(Key(KEY_C) | Key(KEY_F) | Key(KEY_P), 0);
+    ProcessActions(0);  // still held physically, but the press was taken
     EXPECT_TRUE(Console::GetState().consoleOpen);
-    KeyStates[KEY_C] = KeyStates[KEY_F] = KeyStates[KEY_P] = 1;
-    ProcessActions();
+    Hold({KEY_C, KEY_F, KEY_P});
+    ProcessActions(0);
     EXPECT_FALSE(Console::GetState().consoleOpen);
-    EXPECT_FALSE(cursorFree);
-    EXPECT_FALSE(paused);
+    EXPECT_FALSE(GetInput().cursorFree);
+    EXPECT_FALSE(Paused());
 }
 
 // Pressed and released between two frames: the switches fire once all the
@@ -135,19 +143,18 @@ TEST_F(Input, TapsShorterThanAFrameFireTheSwitchesOnce) {
     Bind("Pause", KEY_P);
     Bind("CamMoveForward", KEY_W);
     Bind("Quit", KEY_ESCAPE);
-    frameTime = 1;
     for (int key : {KEY_C, KEY_F, KEY_P, KEY_W}) {
         KeyCallback(key, 1);
         KeyCallback(key, 0);
     }
-    ProcessActions();
+    ProcessActions(1);
     EXPECT_TRUE(Console::GetState().consoleOpen);
-    EXPECT_TRUE(cursorFree);
-    EXPECT_TRUE(paused);
-    ExpectVector(mainCamera.Position(), {0, 0, 0});
+    EXPECT_TRUE(GetInput().cursorFree);
+    EXPECT_TRUE(Paused());
+    ExpectVector(Cam().Position(), {0, 0, 0});
     ForgetKeyTaps();
-    ProcessActions();
-    EXPECT_TRUE(Console::GetState().consoleOpen && cursorFree && paused);
+    ProcessActions(1);
+    EXPECT_TRUE(Console::GetState().consoleOpen && GetInput().cursorFree && Paused());
 
     MouseButtonCallback(0, 1);
     MouseButtonCallback(0, 0);
@@ -157,8 +164,8 @@ TEST_F(Input, TapsShorterThanAFrameFireTheSwitchesOnce) {
 
     KeyCallback(KEY_ESCAPE, 1);
     KeyCallback(KEY_ESCAPE, 0);
-    ProcessActions();
-    EXPECT_TRUE(quitRequested);
+    ProcessActions(1);
+    EXPECT_TRUE(QuitRequested());
 }
 
 TEST_F(Input, TapTakenByTheOpenConsoleIsNoPress) {
@@ -176,99 +183,107 @@ TEST_F(Input, MovementScalesWithFrameTimeAndSpeedAndAddsUp) {
     Bind("CamMoveLeft", 'A');   // not held
     Bind("CamMoveUp", 'R');
     Bind("CamMoveDown", 'R');   // up and down on one key cancel
-    KeyStates[KEY_W] = KeyStates['I'] = KeyStates[KEY_D] = KeyStates['R'] = 1;
-    frameTime = 0.25f;
-    movementSpeed = 40;
-    ProcessActions();
-    ExpectVector(mainCamera.Position(), {10, 0, 20});
-    EXPECT_EQ(KeyStates[KEY_W], 1);  // movement keys stay held
+    Hold({KEY_W, 'I', KEY_D, 'R'});
+    SetMovementSpeed(40, "mps");
+    ProcessActions(0.25f);
+    ExpectVector(Cam().Position(), {10, 0, 20});
+    EXPECT_EQ(Key(KEY_W), 1);  // movement keys stay held
+}
+
+TEST_F(Input, EachMovementActionMovesAlongItsOwnAxis) {
+    const std::pair<const char*, Vector3> cases[] = {
+        {"CamMoveForward", {0, 0, 50}}, {"CamMoveBackward", {0, 0, -50}}, {"CamMoveLeft", {-50, 0, 0}},
+        {"CamMoveRight", {50, 0, 0}},   {"CamMoveUp", {0, 50, 0}},        {"CamMoveDown", {0, -50, 0}}};
+    Hold({KEY_W});
+    for (const auto& [action, expected] : cases) {
+        ActionMap::Clear();
+        Bind(action, KEY_W);
+        Cam().Init(0, 0, 0);
+        ProcessActions(0.5f);
+        SCOPED_TRACE(action);
+        ExpectVector(Cam().Position(), expected);
+    }
 }
 
 TEST_F(Input, OneSecondOfHoldingMovesSpeedUnitsAtAnyFrameRate) {
     Bind("CamMoveBackward", 'S');
-    KeyStates['S'] = 1;
-    for (int frame = 0; frame < 60; ++frame) {
-        frameTime = 1.0f / 60;
-        ProcessActions();
-    }
-    ExpectVector(mainCamera.Position(), {0, 0, -100}, 1e-3f);
+    Hold({'S'});
+    for (int frame = 0; frame < 60; ++frame) ProcessActions(1.0f / 60);
+    ExpectVector(Cam().Position(), {0, 0, -100}, 1e-3f);
 }
 
 TEST_F(Input, MovementFollowsTheCameraAxes) {
-    mainCamera.Rotate(90, 0, 1, 0, true);
+    Cam().Rotate(90, 0, 1, 0, true);
     Bind("CamMoveForward", KEY_W);
-    KeyStates[KEY_W] = 1;
-    frameTime = 0.1f;
-    ProcessActions();
-    ExpectVector(mainCamera.Position(), {10, 0, 0});
+    Hold({KEY_W});
+    ProcessActions(0.1f);
+    ExpectVector(Cam().Position(), {10, 0, 0});
 }
 
 TEST_F(Input, MouseMotionTurnsTheCameraAndIsConsumed) {
     Bind("CamPanLR", MOUSE_AXIS_X);
-    MouseDeltas[0] = 100;  // ten degrees to the right
-    ProcessActions();
+    MousePosCallback(100, 0);  // ten degrees to the right
+    ProcessActions(0);
     const float angle = 10 * float(M_PI) / 180;
-    ExpectVector(mainCamera.Z(), {std::sin(angle), 0, std::cos(angle)});
-    ExpectVector(mainCamera.Y(), {0, 1, 0});
-    EXPECT_EQ(MouseDeltas[0], 0);
+    ExpectVector(Cam().Z(), {std::sin(angle), 0, std::cos(angle)});
+    ExpectVector(Cam().Y(), {0, 1, 0});
+    EXPECT_EQ(Delta(0), 0);
 
     Bind("CamPanUD", MOUSE_AXIS_Y);
-    mainCamera.Init(0, 0, 0);
-    MouseDeltas[1] = 300;  // thirty degrees down
-    ProcessActions();
-    ExpectVector(mainCamera.Z(), {0, -0.5f, std::sqrt(3.0f) / 2});
+    Cam().Init(0, 0, 0);
+    MousePosCallback(100, 300);  // thirty degrees down
+    ProcessActions(0);
+    ExpectVector(Cam().Z(), {0, -0.5f, std::sqrt(3.0f) / 2});
 }
 
 TEST_F(Input, RollTurnsAboutTheForwardAxis) {
     Bind("CamRoll", MOUSE_AXIS_WHEEL);
-    MouseDeltas[2] = 900;
-    ProcessActions();
-    ExpectVector(mainCamera.Z(), {0, 0, 1});
-    ExpectVector(mainCamera.X(), {0, 1, 0});
-    EXPECT_EQ(MouseDeltas[2], 0);
+    MouseWheelCallback(900);
+    ProcessActions(0);
+    ExpectVector(Cam().Z(), {0, 0, 1});
+    ExpectVector(Cam().X(), {0, 1, 0});
+    EXPECT_EQ(Delta(2), 0);
 }
 
 TEST_F(Input, FreeCursorStopsTurningButStillClearsTheDeltas) {
-    cursorFree = true;
+    SetCursorFree(true);
     Bind("CamPanLR", MOUSE_AXIS_X);
-    MouseDeltas[0] = 100;
-    MouseDeltas[1] = 7;
-    ProcessActions();
-    ExpectVector(mainCamera.Z(), {0, 0, 1});
-    EXPECT_EQ(MouseDeltas[0], 0);
-    EXPECT_EQ(MouseDeltas[1], 0);
+    MousePosCallback(100, 7);
+    ProcessActions(0);
+    ExpectVector(Cam().Z(), {0, 0, 1});
+    EXPECT_EQ(Delta(0), 0);
+    EXPECT_EQ(Delta(1), 0);
 }
 
 TEST_F(Input, TurnBoundToAKeyOrButtonDoesNothing) {
     Bind("CamPanLR", 'A');
     Bind("CamPanUD", MOUSE_BUTTON_RIGHT);
     Bind("CamRoll", kKeyStateCount + 5);
-    KeyStates['A'] = KeyStates[MOUSE_BUTTON_RIGHT] = 1;
-    MouseDeltas[0] = MouseDeltas[1] = MouseDeltas[2] = 40;
-    ProcessActions();
-    ExpectVector(mainCamera.Z(), {0, 0, 1});
-    ExpectVector(mainCamera.Y(), {0, 1, 0});
+    Hold({'A', MOUSE_BUTTON_RIGHT});
+    MousePosCallback(40, 40);
+    MouseWheelCallback(40);
+    ProcessActions(0);
+    ExpectVector(Cam().Z(), {0, 0, 1});
+    ExpectVector(Cam().Y(), {0, 1, 0});
 }
 
 TEST_F(Input, KeyActionsWithCodesOutsideTheTableNeverFire) {
     Bind("Quit", -3);
     Bind("Pause", kKeyStateCount);
     Bind("CamMoveForward", 1 << 20);
-    frameTime = 1;
-    ProcessActions();
-    EXPECT_FALSE(quitRequested);
-    EXPECT_FALSE(paused);
-    ExpectVector(mainCamera.Position(), {0, 0, 0});
+    ProcessActions(1);
+    EXPECT_FALSE(QuitRequested());
+    EXPECT_FALSE(Paused());
+    ExpectVector(Cam().Position(), {0, 0, 0});
 }
 
 TEST_F(Input, UnknownActionNamesNeverMatch) {
     Bind("quit", KEY_ESCAPE);
     Bind("CamMoveforward", KEY_W);
-    KeyStates[KEY_ESCAPE] = KeyStates[KEY_W] = 1;
-    frameTime = 1;
-    ProcessActions();
-    EXPECT_FALSE(quitRequested);
-    ExpectVector(mainCamera.Position(), {0, 0, 0});
+    Hold({KEY_ESCAPE, KEY_W});
+    ProcessActions(1);
+    EXPECT_FALSE(QuitRequested());
+    ExpectVector(Cam().Position(), {0, 0, 0});
 }
 
 struct SpeedCase {
@@ -292,7 +307,7 @@ TEST_F(Input, SetMovementSpeedConvertsAndReports) {
     for (const SpeedCase& c : cases) {
         ResetConsoleLog();
         SetMovementSpeed(c.value, c.unit);
-        EXPECT_FLOAT_EQ(movementSpeed, c.speed) << c.unit;
+        EXPECT_FLOAT_EQ(GetInput().movementSpeed, c.speed) << c.unit;
         EXPECT_EQ(ConsoleLog(), c.log) << c.unit;
     }
 }

@@ -82,33 +82,32 @@ class EndFrameTest : public OverlayGlTest {
 protected:
     void SetUp() override {
         OverlayGlTest::SetUp();
-        savedSecondsPerTick = secondsPerTick;
-        secondsPerTick = 0;  // no second has passed yet, however long the test takes
-        framesPerSecond = 0;
-        fpsEnabled = true;
+        savedSecondsPerTick = Timer::SecondsPerTick();
+        Timer::SetSecondsPerTick(0);  // no second has passed yet, however long the test takes
+        SetFpsEnabled(true);
         Console::GetState().consoleOpen = false;
     }
     void TearDown() override {
-        secondsPerTick = savedSecondsPerTick;
-        fpsEnabled = true;
-        profilerEnabled = true;
+        Timer::SetSecondsPerTick(savedSecondsPerTick);
+        SetFpsEnabled(true);
+        Profiler::SetEnabled(true);
         Console::GetState().consoleOpen = true;
-        externalCameraEnabled = false;
+        SetExternalCameraEnabled(false);
         OverlayGlTest::TearDown();
     }
     float savedSecondsPerTick = 0;
 };
 
 TEST_F(EndFrameTest, FirstFramesShowARateOfZeroWithTheFrameTriangles) {
-    triangleCount = 7;
+    SetTriangleCount(7);
     EndFrame();
-    EXPECT_STREQ(fpsText, "Fps: 0.00   Tris: 7  (0.00 MTri/s)");
+    EXPECT_STREQ(FpsText(), "Fps: 0.00   Tris: 7  (0.00 MTri/s)");
 
     // Switched off, the last formatted line stays as it was.
-    fpsEnabled = false;
-    triangleCount = 9;
+    SetFpsEnabled(false);
+    SetTriangleCount(9);
     EndFrame();
-    EXPECT_STREQ(fpsText, "Fps: 0.00   Tris: 7  (0.00 MTri/s)");
+    EXPECT_STREQ(FpsText(), "Fps: 0.00   Tris: 7  (0.00 MTri/s)");
 }
 
 TEST_F(EndFrameTest, LeavesThe3DStateAndDrawsTheProfilerGraphs) {
@@ -116,7 +115,7 @@ TEST_F(EndFrameTest, LeavesThe3DStateAndDrawsTheProfilerGraphs) {
     GLint projectionDepth = 0, viewDepth = 0;
     glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &projectionDepth);
     glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &viewDepth);
-    profilerEnabled = true;
+    Profiler::SetEnabled(true);
     EndFrame();
 
     GLint depth = 0;
@@ -134,9 +133,9 @@ TEST_F(EndFrameTest, LeavesThe3DStateAndDrawsTheProfilerGraphs) {
 // The external camera's frustum leaves blending on; the overlay after it
 // hands the frame back without it.
 TEST_F(EndFrameTest, WithTheExternalCameraHandsBackTheBaseline) {
-    mainCamera.Init(0, 0, 0);
-    mainCamera.SetProjection(kWindow, kWindow, 45, 0.5f, 100);
-    externalCameraEnabled = true;
+    MainCamera().Init(0, 0, 0);
+    MainCamera().SetProjection(kWindow, kWindow, 45, 0.5f, 100);
+    SetExternalCameraEnabled(true);
     EndFrame();
     EXPECT_EQ(RenderState::BaselineMismatches(), "");
 }

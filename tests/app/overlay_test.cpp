@@ -6,9 +6,9 @@
 namespace {
 
 TEST(FrameLine, StartsAsMeasuringWithTheLineSwitchedOn) {
-    EXPECT_STREQ(fpsText, "Fps: measuring");
-    EXPECT_TRUE(fpsEnabled);
-    EXPECT_EQ(framesPerSecond, 0.0f);
+    EXPECT_STREQ(FpsText(), "Fps: measuring");
+    EXPECT_TRUE(FpsEnabled());
+    EXPECT_EQ(FramesPerSecond(), 0.0f);
 }
 
 TEST(FrameLine, ShowsFrameAndTriangleRates) {

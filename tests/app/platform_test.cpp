@@ -62,8 +62,7 @@ TEST(KeyTranslation, NoTwoKeysShareACodeAndAllFitTheStateTable) {
 class PlatformEvents : public testing::Test {
 protected:
     void SetUp() override {
-        memset(KeyStates, 0, sizeof KeyStates);
-        memset(MouseDeltas, 0, sizeof MouseDeltas);
+        ClearKeysAndMotion();
         Console::GetState().consoleOpen = false;
     }
     void TearDown() override {
@@ -74,63 +73,63 @@ protected:
 
 TEST_F(PlatformEvents, KeysArriveTranslated) {
     Platform::OnKey(GLFW_KEY_ESCAPE, GLFW_PRESS);
-    EXPECT_EQ(KeyStates[257], 1);
-    EXPECT_EQ(KeyStates[256], 0);
+    EXPECT_EQ(GetInput().KeyStates[257], 1);
+    EXPECT_EQ(GetInput().KeyStates[256], 0);
     Platform::OnKey(GLFW_KEY_ESCAPE, GLFW_RELEASE);
-    EXPECT_EQ(KeyStates[257], 0);
+    EXPECT_EQ(GetInput().KeyStates[257], 0);
     Platform::OnKey(GLFW_KEY_PRINT_SCREEN, GLFW_PRESS);  // no input code: dropped
     Platform::OnKey(GLFW_KEY_UNKNOWN, GLFW_PRESS);
-    for (unsigned char state : KeyStates) EXPECT_EQ(state, 0);
+    for (unsigned char state : GetInput().KeyStates) EXPECT_EQ(state, 0);
 }
 
 TEST_F(PlatformEvents, RepeatsArePressesOnlyWithKeyRepeatOn) {
     Platform::SetKeyRepeat(false);
     Platform::OnKey(GLFW_KEY_W, GLFW_REPEAT);
-    EXPECT_EQ(KeyStates['W'], 0);
+    EXPECT_EQ(GetInput().KeyStates['W'], 0);
     Platform::SetKeyRepeat(true);
     Platform::OnKey(GLFW_KEY_W, GLFW_REPEAT);
-    EXPECT_EQ(KeyStates['W'], 1);
+    EXPECT_EQ(GetInput().KeyStates['W'], 1);
 }
 
 TEST_F(PlatformEvents, WheelOffsetsAccumulateIntoAPosition) {
     const int start = Platform::WheelPosition();
-    lastWheel = start;
+    AnchorWheel(start);
     Platform::OnScroll(1);
-    EXPECT_EQ(MouseDeltas[2], 1);
+    EXPECT_EQ(GetInput().MouseDeltas[2], 1);
     Platform::OnScroll(2);
-    EXPECT_EQ(MouseDeltas[2], 2);
+    EXPECT_EQ(GetInput().MouseDeltas[2], 2);
     EXPECT_EQ(Platform::WheelPosition(), start + 3);
     Platform::OnScroll(-0.5);  // half a notch back crosses below the last whole one
     Platform::OnScroll(-0.5);
     EXPECT_EQ(Platform::WheelPosition(), start + 2);
-    EXPECT_EQ(lastWheel, start + 2);
+    EXPECT_EQ(GetInput().lastWheel, start + 2);
 }
 
 TEST_F(PlatformEvents, FirstReportAfterCapturingOnlyReanchors) {
-    lastMouseX = lastMouseY = 0;
+    AnchorMouse(0, 0);
     for (bool captured : {true, false}) {
         Platform::SetCursorCaptured(captured);
         Platform::OnCursor(640, 512);  // a jump made by the capture, not by the user
-        EXPECT_EQ(MouseDeltas[0], 0);
-        EXPECT_EQ(MouseDeltas[1], 0);
-        EXPECT_EQ(lastMouseX, 640);
+        EXPECT_EQ(GetInput().MouseDeltas[0], 0);
+        EXPECT_EQ(GetInput().MouseDeltas[1], 0);
+        EXPECT_EQ(GetInput().lastMouseX, 640);
         Platform::OnCursor(650, 500);
-        EXPECT_EQ(MouseDeltas[0], 10);
-        EXPECT_EQ(MouseDeltas[1], -12);
-        memset(MouseDeltas, 0, sizeof MouseDeltas);
+        EXPECT_EQ(GetInput().MouseDeltas[0], 10);
+        EXPECT_EQ(GetInput().MouseDeltas[1], -12);
+        ClearKeysAndMotion();
     }
 }
 
 TEST_F(PlatformEvents, CursorAndButtons) {
-    lastMouseX = lastMouseY = 0;
+    AnchorMouse(0, 0);
     Platform::OnCursor(10.7, -3.2);
-    EXPECT_EQ(lastMouseX, 10);
-    EXPECT_EQ(lastMouseY, -4);
-    EXPECT_EQ(MouseDeltas[0], 10);
+    EXPECT_EQ(GetInput().lastMouseX, 10);
+    EXPECT_EQ(GetInput().lastMouseY, -4);
+    EXPECT_EQ(GetInput().MouseDeltas[0], 10);
     Platform::OnMouseButton(GLFW_MOUSE_BUTTON_MIDDLE, GLFW_PRESS);
-    EXPECT_EQ(KeyStates[352], 1);
+    EXPECT_EQ(GetInput().KeyStates[352], 1);
     Platform::OnMouseButton(GLFW_MOUSE_BUTTON_MIDDLE, GLFW_RELEASE);
-    EXPECT_EQ(KeyStates[352], 0);
+    EXPECT_EQ(GetInput().KeyStates[352], 0);
 }
 
 TEST(WindowSize, MissingSidesTakeTheOldLibraryDefaults) {

@@ -33,12 +33,12 @@ protected:
         glLoadIdentity();
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        profilerEnabled = true;
+        Profiler::SetEnabled(true);
         while (glGetError() != GL_NO_ERROR) {
         }
     }
     void TearDown() override {
-        profilerEnabled = true;
+        Profiler::SetEnabled(true);
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
 };
@@ -47,8 +47,7 @@ protected:
 ProfilerSection FlatSection() {
     ProfilerSection s;
     s.name = "Flat";
-    s.n = 4;
-    s.samples = new uint32_t[4]{3, 3, 3, 3};
+    s.samples = {3, 3, 3, 3};
     s.horizontalStep = 1.0f / 3;
     s.inverseVerticalScale = 1.0f / 10;
     s.minimum = s.maximum = s.average = 3;
@@ -78,7 +77,6 @@ TEST_F(ProfilerGlTest, SectionDrawsItsPanelAndHistoryLine) {
     }
     EXPECT_GE(whitest, 250);
     EXPECT_EQ(OverlayPixel(15.6f, 7.0f).r, 0) << "no line above the samples";
-    delete[] s.samples;
 }
 
 TEST_F(ProfilerGlTest, SectionLeavesOpaqueWhiteTexturingOnAndTheMatrixAsItFoundIt) {
@@ -98,7 +96,6 @@ TEST_F(ProfilerGlTest, SectionLeavesOpaqueWhiteTexturingOnAndTheMatrixAsItFoundI
     EXPECT_EQ(cached[3], 1.0f);
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
     EXPECT_TRUE(MaterialManager::GetState().texture2DEnabled) << "the cache knows texturing is on";
-    delete[] s.samples;
 }
 
 TEST_F(ProfilerGlTest, DrawAllPlacesTheFirstGraphBelowTheFrameLineAndObeysTheSwitch) {
@@ -107,13 +104,13 @@ TEST_F(ProfilerGlTest, DrawAllPlacesTheFirstGraphBelowTheFrameLineAndObeysTheSwi
     float x, y;
     Profiler::GraphPosition(0, layout, x, y);
 
-    profilerEnabled = false;
+    Profiler::SetEnabled(false);
     BeginOverlay();
     Profiler::DrawAll();
     EndOverlay();
     EXPECT_EQ(OverlayPixel(x + 16.5f * layout.scale, y + 7 * layout.scale).g, 0);
 
-    profilerEnabled = true;
+    Profiler::SetEnabled(true);
     BeginOverlay();
     Profiler::DrawAll();
     EndOverlay();

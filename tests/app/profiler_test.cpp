@@ -23,15 +23,15 @@ uint64_t FakeTicks() {
 class ProfilerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedSource = Profiler::tickSource;
-        savedSecondsPerTick = secondsPerTick;
-        Profiler::tickSource = &FakeTicks;
+        Profiler::State& state = Profiler::GetState();
+        savedSource = state.tickSource;
+        savedSecondsPerTick = Timer::SecondsPerTick();
+        state.tickSource = &FakeTicks;
         // A power of two, so that elapsed times add up exactly.
-        secondsPerTick = 1.0f / 1024;
+        Timer::SetSecondsPerTick(1.0f / 1024);
         fakeNow = 1 << 20;
         ticksPerRead = 0;
-        profilerEnabled = true;
-        Profiler::State& state = Profiler::GetState();
+        Profiler::SetEnabled(true);
         state.tickOverhead = 0;
         state.ticksPerFrame = 0;
         state.frameCounter = 0;
@@ -39,9 +39,9 @@ protected:
         state.frameClockStarted = false;
     }
     void TearDown() override {
-        Profiler::tickSource = savedSource;
-        secondsPerTick = savedSecondsPerTick;
-        profilerEnabled = true;
+        Profiler::GetState().tickSource = savedSource;
+        Timer::SetSecondsPerTick(savedSecondsPerTick);
+        Profiler::SetEnabled(true);
     }
     // One measured run of `length` ticks, begun `gapBefore` ticks from now.
     static void Run(ProfilerSection* section, uint64_t length, uint64_t gapBefore = 0) {
@@ -57,8 +57,7 @@ protected:
 // A ring of n samples ready for AddSample, without tick readings.
 ProfilerSection Ring(uint32_t n) {
     ProfilerSection section;
-    section.n = n;
-    section.samples = new uint32_t[n]();
+    section.samples.assign(n, 0);
     section.inverseVerticalScale = 1;
     return section;
 }
@@ -76,14 +75,14 @@ TEST_F(ProfilerTest, CreateSectionSizesTheRingFromHistoryAndInterval) {
         const size_t before = Profiler::Sections().size();
         ProfilerSection* s = Profiler::CreateSection("Sized", c.interval, c.history);
         SCOPED_TRACE(testing::Message() << "interval " << c.interval << " history " << c.history);
-        EXPECT_EQ(s->n, c.n);
+        EXPECT_EQ(s->samples.size(), c.n);
         EXPECT_FLOAT_EQ(s->horizontalStep, 1.0f / static_cast<float>(c.n - 1));
-        EXPECT_TRUE(std::all_of(s->samples, s->samples + s->n, [](uint32_t v) { return v == 0; }));
+        EXPECT_TRUE(std::all_of(s->samples.begin(), s->samples.end(), [](uint32_t v) { return v == 0; }));
         EXPECT_EQ(s->name, "Sized");
         EXPECT_EQ(s->history, c.history);
         EXPECT_EQ(s->inverseVerticalScale, 1.0f) << "a graph of top 1 until the first sample";
         ASSERT_EQ(Profiler::Sections().size(), before + 1);
-        EXPECT_EQ(Profiler::Sections().back(), s);
+        EXPECT_EQ(Profiler::Sections().back().get(), s);
     }
 }
 
@@ -154,14 +153,14 @@ TEST_F(ProfilerTest, RunsOutsideTheSampleRangeAreHeldAtItsEnds) {
 TEST_F(ProfilerTest, SwitchedOffSectionsNeitherMeasureNorAdvance) {
     ProfilerSection* s = Profiler::CreateSection("Switched", 0.25f, 1.0f);
     Run(s, 50);
-    profilerEnabled = false;
+    Profiler::SetEnabled(false);
     Run(s, 100, 1000);
     EXPECT_EQ(s->runs, 1u);
     EXPECT_EQ(s->writeIndex, 0u);
 
     // Switched on between Begin and End: that run has no measured start.
     Profiler::Begin(s);
-    profilerEnabled = true;
+    Profiler::SetEnabled(true);
     fakeNow += 20;
     Profiler::End(s);
     EXPECT_EQ(s->runs, 1u);
@@ -177,10 +176,7 @@ TEST_F(ProfilerTest, SwitchedOffSectionsNeitherMeasureNorAdvance) {
 // The "profiler" command switches inside the frame's own section: between
 // its Begin and End. Neither way round may a run take in the time off.
 TEST_F(ProfilerTest, NoRunSpansATimeTheProfilerWasOff) {
-    const auto toggle = [] {
-        profilerEnabled = !profilerEnabled;
-        Profiler::AbandonRuns();
-    };
+    const auto toggle = [] { Profiler::SetEnabled(!Profiler::Enabled()); };
     ProfilerSection* s = Profiler::CreateSection("Frame", 0.25f, 1.0f);
     Run(s, 50);
     Profiler::Begin(s);
@@ -213,14 +209,13 @@ TEST_F(ProfilerTest, MinimumMaximumAndAverageFollowTheRing) {
         // Few distinct values, so that overwritten extremes and ties are common.
         const uint32_t value = 1 + static_cast<uint32_t>(std::rand() % 6) * 1000;
         Profiler::AddSample(s, value);
-        const uint32_t* ring = s.samples;
-        const uint64_t sum = std::accumulate(ring, ring + s.n, uint64_t{0});
+        const std::vector<uint32_t>& ring = s.samples;
+        const uint64_t sum = std::accumulate(ring.begin(), ring.end(), uint64_t{0});
         SCOPED_TRACE(i);
-        EXPECT_EQ(s.maximum, *std::max_element(ring, ring + s.n));
-        EXPECT_EQ(s.minimum, *std::min_element(ring, ring + s.n));
-        EXPECT_EQ(s.average, sum / s.n);
+        EXPECT_EQ(s.maximum, *std::max_element(ring.begin(), ring.end()));
+        EXPECT_EQ(s.minimum, *std::min_element(ring.begin(), ring.end()));
+        EXPECT_EQ(s.average, sum / ring.size());
     }
-    delete[] s.samples;
 }
 
 TEST_F(ProfilerTest, AverageOfLongFramesDoesNotOverflow) {
@@ -228,7 +223,6 @@ TEST_F(ProfilerTest, AverageOfLongFramesDoesNotOverflow) {
     for (int i = 0; i < 24; ++i) Profiler::AddSample(s, 300000000);
     EXPECT_EQ(s.average, 300000000u);
     EXPECT_EQ(s.minimum, 300000000u);
-    delete[] s.samples;
 }
 
 TEST_F(ProfilerTest, GraphTopIsTheSmallestPowerOfTenNotBelowTheMaximum) {
@@ -242,7 +236,6 @@ TEST_F(ProfilerTest, GraphTopIsTheSmallestPowerOfTenNotBelowTheMaximum) {
         ProfilerSection s = Ring(2);
         Profiler::AddSample(s, c.maximum);
         EXPECT_FLOAT_EQ(1 / s.inverseVerticalScale, c.top) << c.maximum;
-        delete[] s.samples;
     }
 }
 
@@ -320,8 +313,6 @@ TEST_F(ProfilerTest, LabelsUseTheUnitOfTheMaximum) {
     Profiler::FormatLabels(plain, 0, labels);
     EXPECT_STREQ(labels.top, "10kt");
     EXPECT_STREQ(labels.newest, "1kt");
-    delete[] s.samples;
-    delete[] plain.samples;
 }
 
 TEST_F(ProfilerTest, SharesReadZeroUntilTheFrameLengthIsKnown) {
@@ -332,13 +323,11 @@ TEST_F(ProfilerTest, SharesReadZeroUntilTheFrameLengthIsKnown) {
     Profiler::FormatLabels(s, 0, labels);
     EXPECT_STREQ(labels.statistics, "700(0.0%)\n600(0.0%)\n500(0.0%)");
     EXPECT_STREQ(labels.top, "1000t");
-    delete[] s.samples;
 
     ProfilerSection fresh = Ring(3);
     Profiler::FormatLabels(fresh, 0, labels);
     EXPECT_STREQ(labels.top, "1t");
     EXPECT_STREQ(labels.newest, "0t");
-    delete[] fresh.samples;
 }
 
 TEST_F(ProfilerTest, TicksPerFrameIsMeasuredEvery51FramesAfterTheFirst) {

@@ -92,7 +92,7 @@ void ExpectInOrder(const std::string& output, const std::vector<std::string>& te
     printf("[window %dx%d viewport %dx%d]\n", width, height, viewport[2], viewport[3]);
     act();
     int frames = 0;
-    while (!quitRequested) {
+    while (!QuitRequested()) {
         RunFrame();
         ++frames;
     }
@@ -163,7 +163,7 @@ TEST_F(ShellRun, FramesWithoutSkyStartFromAClearedPicture) {
     ASSERT_FALSE(folder.empty());
     EXPECT_EXIT(RunChildViewer(folder,
                                [] {
-                                   profilerEnabled = false;
+                                   Profiler::SetEnabled(false);
                                    Console::GetState().consoleOpen = false;
                                    RunFrame();
                                    // Bottom right, where the console panel was.
@@ -191,7 +191,7 @@ TEST_F(ShellRun, MissingWindowSettingsCountAsZeroAndTheWindowGetsADefaultSize) {
                     printf("[entries %d %d %d %d %d]\n", ConfigTable::Get("ScreenX"), ConfigTable::Get("ScreenY"),
                            ConfigTable::Get("Fullscreen"), ConfigTable::Get("ColorBits"),
                            ConfigTable::Get("DepthBits"));
-                    printf("[projection %u %u]\n", mainCamera.screenWidth, mainCamera.screenHeight);
+                    printf("[projection %u %u]\n", MainCamera().screenWidth, MainCamera().screenHeight);
                     Platform::OnKey(GLFW_KEY_ESCAPE, GLFW_PRESS);
                 }),
                 testing::ExitedWithCode(0), "");
@@ -255,7 +255,7 @@ protected:
             delete currentTerrain;
             currentTerrain = nullptr;
         }
-        mainCamera.Init(0, 0, 0);
+        MainCamera().Init(0, 0, 0);
         ASSERT_EQ(chdir(oldDirectory_), 0);
     }
     char oldDirectory_[4096] = {};
@@ -273,36 +273,36 @@ TEST_F(CameraClamp, HoldsTheCameraOverTheTerrainAndAboveTheGround) {
     ASSERT_TRUE(currentTerrain->HasMap());
     const int half = currentTerrain->samplesPerSide >> 1;
 
-    mainCamera.Init(1000, -50, -1000);
+    MainCamera().Init(1000, -50, -1000);
     KeepCameraOverTerrain();
-    const Vector3 p = mainCamera.Position();
+    const Vector3 p = MainCamera().Position();
     EXPECT_EQ(p.x, float(half));
     EXPECT_EQ(p.z, float(-half));
     EXPECT_EQ(p.y, currentTerrain->HeightAt(p.x, p.z, 1) + 1.0f);
     EXPECT_GT(p.y, -50.0f);
 
-    mainCamera.Init(-3, 100000, 5);  // high up and inside: left alone
+    MainCamera().Init(-3, 100000, 5);  // high up and inside: left alone
     KeepCameraOverTerrain();
-    EXPECT_EQ(mainCamera.Position().x, -3.0f);
-    EXPECT_EQ(mainCamera.Position().y, 100000.0f);
-    EXPECT_EQ(mainCamera.Position().z, 5.0f);
+    EXPECT_EQ(MainCamera().Position().x, -3.0f);
+    EXPECT_EQ(MainCamera().Position().y, 100000.0f);
+    EXPECT_EQ(MainCamera().Position().z, 5.0f);
 }
 
 TEST_F(CameraClamp, TerrainWithoutAMapHoldsNothing) {
     currentTerrain = new Terrain();
     currentTerrain->LoadHeightmap("missing.raw", 64, 16);
     ASSERT_FALSE(currentTerrain->HasMap());
-    mainCamera.Init(1000, -50, -1000);
+    MainCamera().Init(1000, -50, -1000);
     KeepCameraOverTerrain();
-    EXPECT_EQ(mainCamera.Position().x, 1000.0f);
-    EXPECT_EQ(mainCamera.Position().y, -50.0f);
-    EXPECT_EQ(mainCamera.Position().z, -1000.0f);
+    EXPECT_EQ(MainCamera().Position().x, 1000.0f);
+    EXPECT_EQ(MainCamera().Position().y, -50.0f);
+    EXPECT_EQ(MainCamera().Position().z, -1000.0f);
 }
 
 TEST_F(CameraClamp, NoTerrainNoClamp) {
-    mainCamera.Init(1000, -50, -1000);
+    MainCamera().Init(1000, -50, -1000);
     KeepCameraOverTerrain();
-    EXPECT_EQ(mainCamera.Position().y, -50.0f);
+    EXPECT_EQ(MainCamera().Position().y, -50.0f);
 }
 
 }  // namespace

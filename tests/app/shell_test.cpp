@@ -16,7 +16,7 @@ TEST(Shell, MissingConfigurationEndsTheViewerWithZero) {
     char oldDirectory[4096];
     ASSERT_NE(getcwd(oldDirectory, sizeof oldDirectory), nullptr);
     ASSERT_EQ(chdir(folder), 0);
-    KeyStates[65] = 1;
+    RecordKey(65, true);
 
     testing::internal::CaptureStdout();
     const int code = RunViewer();
@@ -25,7 +25,7 @@ TEST(Shell, MissingConfigurationEndsTheViewerWithZero) {
 
     EXPECT_EQ(code, 0);
     EXPECT_EQ(output, "Could not read configuration file, run config.exe!\n");
-    EXPECT_EQ(KeyStates[65], 0);  // the key states were cleared first
+    EXPECT_EQ(GetInput().KeyStates[65], 0);  // the key states were cleared first
     EXPECT_TRUE(ConfigTable::Entries().empty());
 }
 

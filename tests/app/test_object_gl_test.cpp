@@ -33,8 +33,8 @@ protected:
         }
     }
     void TearDown() override {
-        KeyStates[65] = 0;
-        paused = false;
+        RecordKey(65, false);
+        ForgetKeyTaps();
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
     static void Project(double left, double right, double bottom, double top) {
@@ -105,7 +105,7 @@ TEST_F(TestObjectGlTest, SpriteShowsItsCurrentFrameUpright) {
 
 TEST_F(TestObjectGlTest, ProbeIsDrawnWithItsPlaneAndBounceLines) {
     Project(-10, 10, -10, 10);
-    mainCamera.SetPosition({0, 0, 0});
+    MainCamera().SetPosition({0, 0, 0});
     Probe probe;
     probe.planeNormal = {0.6f, 0.8f, 0};
     probe.position = {3, -4, 5};  // 7.07 units away: a point about 15 pixels wide
@@ -136,7 +136,7 @@ TEST_F(TestObjectGlTest, ProbeIsDrawnWithItsPlaneAndBounceLines) {
 
 TEST_F(TestObjectGlTest, SpriteAndProbeHandBackTheBaseline) {
     RenderState::SetBaseline();
-    mainCamera.SetPosition({0, 0, 0});
+    MainCamera().SetPosition({0, 0, 0});
     TestObject::DrawSprite();
     EXPECT_EQ(RenderState::BaselineMismatches(), "");
     Probe probe;
@@ -150,38 +150,37 @@ TEST_F(TestObjectGlTest, KeyALaunchesAndPauseFreezesOnlyTheFlight) {
     Probe& probe = TestObject::GetProbe();
     probe = Probe{};
     std::srand(5);
-    KeyStates[65] = 1;
-    paused = true;
-    frameTime = 0.25f;
-    TestObject::UpdateProbe();
+    RecordKey(65, true);
+    const float frameTime = 0.25f;
+    TestObject::UpdateProbe(true, frameTime);
     EXPECT_EQ(probe.position.z, 5.0f);
     EXPECT_FLOAT_EQ(probe.velocity.x, -probe.position.x / 2) << "launched and not moved";
     EXPECT_FLOAT_EQ(probe.velocity.y, -probe.position.y / 2);
     EXPECT_NEAR(Length(probe.planeNormal), 1.0f, 1e-6);
 
     const Vector3 launched = probe.position;
-    KeyStates[65] = 0;
-    TestObject::UpdateProbe();
+    RecordKey(65, false);
+    ForgetKeyTaps();
+    TestObject::UpdateProbe(true, frameTime);
     EXPECT_EQ(probe.position.x, launched.x);
 
-    paused = false;
-    TestObject::UpdateProbe();
+    TestObject::UpdateProbe(false, frameTime);
     EXPECT_NE(probe.position.x, launched.x);
 }
 
 TEST_F(TestObjectGlTest, KeyATappedBetweenTwoFramesLaunchesOnce) {
     Probe& probe = TestObject::GetProbe();
     probe = Probe{};
-    paused = true;
+    const bool paused = true;
     const bool consoleWasOpen = Console::GetState().consoleOpen;
     Console::GetState().consoleOpen = false;
     KeyCallback(65, 1);
     KeyCallback(65, 0);
-    TestObject::UpdateProbe();
+    TestObject::UpdateProbe(paused, 0);
     EXPECT_EQ(probe.position.z, 5.0f) << "launched";
     const Vector3 launched = probe.position;
     ForgetKeyTaps();
-    TestObject::UpdateProbe();
+    TestObject::UpdateProbe(paused, 0);
     EXPECT_EQ(probe.position.x, launched.x) << "not launched again";
     EXPECT_EQ(probe.position.y, launched.y);
     Console::GetState().consoleOpen = consoleWasOpen;

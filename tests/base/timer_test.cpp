@@ -28,25 +28,25 @@ TEST(Timer, ReadTicksNeverGoesBack) {
 }
 
 TEST(Timer, ReadsZeroBeforeCalibration) {
-    const float saved = secondsPerTick;
-    secondsPerTick = 0;
+    const float saved = Timer::SecondsPerTick();
+    Timer::SetSecondsPerTick(0);
     Timer timer;
     timer.Start();
     BusyWait(0.01);
     EXPECT_EQ(timer.Peek(), 0.0f);
     EXPECT_EQ(timer.Lap(), 0.0f);
-    secondsPerTick = saved;
+    Timer::SetSecondsPerTick(saved);
 }
 
 class CalibratedTimer : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (secondsPerTick == 0) Timer::Calibrate();
+        if (Timer::SecondsPerTick() == 0) Timer::Calibrate();
     }
 };
 
 TEST_F(CalibratedTimer, RateMatchesTheMonotonicClock) {
-    ASSERT_GT(secondsPerTick, 0.0f);
+    ASSERT_GT(Timer::SecondsPerTick(), 0.0f);
     Timer timer;
     const double start = MonotonicSeconds();
     timer.Start();
@@ -82,13 +82,13 @@ TEST_F(CalibratedTimer, LapRestartsTheStopwatch) {
 TEST_F(CalibratedTimer, StampAheadOfTheCounterGivesNegativeSeconds) {
     Timer timer;
     timer.Start();
-    timer.stamp += uint64_t(1.0 / secondsPerTick);  // one second ahead of the counter
+    timer.stamp += uint64_t(1.0 / Timer::SecondsPerTick());  // one second ahead of the counter
     EXPECT_NEAR(timer.Peek(), -1.0f, 0.01f);
 }
 
 TEST_F(CalibratedTimer, OverheadIsASmallTickCount) {
     // One serialised read costs tens to thousands of ticks, never a millisecond.
-    EXPECT_LT(double(Timer::Overhead()) * secondsPerTick, 1e-3);
+    EXPECT_LT(double(Timer::Overhead()) * Timer::SecondsPerTick(), 1e-3);
 }
 
 }  // namespace

@@ -24,10 +24,10 @@ struct ViewerTables {
 ViewerTables ReadWithTheViewer(const std::string& text) {
     const std::string path = testing::TempDir() + "round_trip_" + std::to_string(getpid()) + ".cfg";
     std::ofstream(path, std::ios::binary) << text;
-    ActionMap.clear();
+    ActionMap::Clear();
     EXPECT_EQ(ReadConfig(path.c_str()), 0);
     ViewerTables tables{ConfigTable::Entries(), {}};
-    for (const ActionBinding& b : ActionMap) tables.bindings.emplace_back(b.action, b.code);
+    for (const ActionBinding& b : ActionMap::Bindings()) tables.bindings.emplace_back(SpecOf(b.action).name, b.code);
     return tables;
 }
 

@@ -33,24 +33,24 @@ TEST_F(CommandsGl, FogDensityReachesOpenGL) {
 }
 
 TEST_F(CommandsGl, FieldOfViewAndViewDistanceKeepEachOther) {
-    const Camera saved = mainCamera;
-    mainCamera.SetProjection(640, 480, 45, 1, 1000);
+    const Camera saved = MainCamera();
+    MainCamera().SetProjection(640, 480, 45, 1, 1000);
     Type("camsetfov 60\n");
-    EXPECT_FLOAT_EQ(mainCamera.fieldOfView, 60);
-    EXPECT_FLOAT_EQ(mainCamera.nearDistance, 1);
-    EXPECT_FLOAT_EQ(mainCamera.farDistance, 1000);
+    EXPECT_FLOAT_EQ(MainCamera().fieldOfView, 60);
+    EXPECT_FLOAT_EQ(MainCamera().nearDistance, 1);
+    EXPECT_FLOAT_EQ(MainCamera().farDistance, 1000);
     Type("camsetviewdistance 2 500\n");
-    EXPECT_FLOAT_EQ(mainCamera.fieldOfView, 60);
-    EXPECT_FLOAT_EQ(mainCamera.nearDistance, 2);
-    EXPECT_FLOAT_EQ(mainCamera.farDistance, 500);
+    EXPECT_FLOAT_EQ(MainCamera().fieldOfView, 60);
+    EXPECT_FLOAT_EQ(MainCamera().nearDistance, 2);
+    EXPECT_FLOAT_EQ(MainCamera().farDistance, 500);
     EXPECT_EQ(ConsoleLog(), " : camsetfov 60 \n\n : camsetviewdistance 2 500 \n\n");
-    mainCamera = saved;
+    MainCamera() = saved;
 }
 
 // Values that would leave nothing to draw are refused and the projection kept.
 TEST_F(CommandsGl, NonsenseProjectionsAreRefused) {
-    const Camera saved = mainCamera;
-    mainCamera.SetProjection(640, 480, 45, 1, 1000);
+    const Camera saved = MainCamera();
+    MainCamera().SetProjection(640, 480, 45, 1, 1000);
     const std::string tooLong(60, '9');  // beyond the float range: inf
     for (const std::string& line : std::vector<std::string>{"camsetfov 180", "camsetfov 360", "camsetfov 99999", "camsetfov " + tooLong,
                                    "camsetviewdistance 10 1", "camsetviewdistance 5 5",
@@ -59,11 +59,11 @@ TEST_F(CommandsGl, NonsenseProjectionsAreRefused) {
         ResetConsoleLog();
         Type(line + "\n");
         EXPECT_EQ(ConsoleLog(), " : " + line + " \nERROR: Projection needs a size, a field of view and a depth range!\n\n");
-        EXPECT_FLOAT_EQ(mainCamera.fieldOfView, 45);
-        EXPECT_FLOAT_EQ(mainCamera.nearDistance, 1);
-        EXPECT_FLOAT_EQ(mainCamera.farDistance, 1000);
+        EXPECT_FLOAT_EQ(MainCamera().fieldOfView, 45);
+        EXPECT_FLOAT_EQ(MainCamera().nearDistance, 1);
+        EXPECT_FLOAT_EQ(MainCamera().farDistance, 1000);
     }
-    mainCamera = saved;
+    MainCamera() = saved;
 }
 
 // The particle commands hand their values, in the order typed, to the table.

@@ -23,7 +23,7 @@ protected:
 
 struct Switch {
     const char* name;
-    bool* flag;
+    bool (*flag)();
     const char* label;
 };
 
@@ -31,21 +31,21 @@ struct Switch {
 // comes back and says so again.
 TEST_F(Commands, SwitchesFlipTheirFlagAndReportTheNewState) {
     const Switch switches[] = {
-        {"drawboundingboxes", &drawBoundingBoxes, "AABB drawing "},
-        {"drawfps", &fpsEnabled, "Fps "},
-        {"drawquadtree", &drawQuadtree, "Quadtree drawing "},
-        {"externalcam", &externalCameraEnabled, "External Camera "},
-        {"profiler", &profilerEnabled, "Profiler "},
-        {"wireframe", &wireframeEnabled, "Wireframe "},
-        {"partenableparticles", &particlesEnabled, "Particles:  "},
-        {"partpointsprites", &pointSpritesEnabled, "Point Sprites for Particles:  "},
+        {"drawboundingboxes", [] { return drawBoundingBoxes; }, "AABB drawing "},
+        {"drawfps", FpsEnabled, "Fps "},
+        {"drawquadtree", [] { return drawQuadtree; }, "Quadtree drawing "},
+        {"externalcam", ExternalCameraEnabled, "External Camera "},
+        {"profiler", Profiler::Enabled, "Profiler "},
+        {"wireframe", [] { return wireframeEnabled; }, "Wireframe "},
+        {"partenableparticles", ParticlesEnabled, "Particles:  "},
+        {"partpointsprites", PointSpritesEnabled, "Point Sprites for Particles:  "},
     };
     for (const Switch& sw : switches) {
-        const bool before = *sw.flag;
+        const bool before = sw.flag();
         for (bool expected : {!before, before}) {
             ResetConsoleLog();
             Type(std::string(sw.name) + "\n");
-            EXPECT_EQ(*sw.flag, expected) << sw.name;
+            EXPECT_EQ(sw.flag(), expected) << sw.name;
             EXPECT_EQ(ConsoleLog(), std::string(" : ") + sw.name + "\n" + sw.label +
                                         (expected ? "enabled\n" : "disabled\n") + "\n");
         }
@@ -54,10 +54,10 @@ TEST_F(Commands, SwitchesFlipTheirFlagAndReportTheNewState) {
 
 TEST_F(Commands, FirstRunOfSwitchesThatStartOnSaysDisabled) {
     // The state the program starts in.
-    EXPECT_TRUE(fpsEnabled);
-    EXPECT_TRUE(profilerEnabled);
-    EXPECT_TRUE(particlesEnabled);
-    EXPECT_FALSE(pointSpritesEnabled);
+    EXPECT_TRUE(FpsEnabled());
+    EXPECT_TRUE(Profiler::Enabled());
+    EXPECT_TRUE(ParticlesEnabled());
+    EXPECT_FALSE(PointSpritesEnabled());
     EXPECT_FALSE(wireframeEnabled);
     S().autotype = true;
     Type("a\n");
@@ -85,38 +85,38 @@ TEST_F(Commands, TerrainCommandsDoNothingWithoutATerrain) {
 
 TEST_F(Commands, SetMovementSpeedPassesValueAndUnit) {
     Type("setmovementspeed 10 kmh\n");
-    EXPECT_NEAR(movementSpeed, 10 / 3.6f, 1e-3f);
+    EXPECT_NEAR(GetInput().movementSpeed, 10 / 3.6f, 1e-3f);
     EXPECT_NE(ConsoleLog().find("Movement speed set to 2.78mps"), std::string::npos) << ConsoleLog();
     ResetConsoleLog();
     Type("setmovementspeed 4 mps\n");
-    EXPECT_FLOAT_EQ(movementSpeed, 4);
+    EXPECT_FLOAT_EQ(GetInput().movementSpeed, 4);
 }
 
 TEST_F(Commands, CamSetPositionWritesOnlyThePosition) {
-    const Camera saved = mainCamera;
-    mainCamera.Init(0, 0, 0);
-    const Matrix4 before = mainCamera.world;
+    const Camera saved = MainCamera();
+    MainCamera().Init(0, 0, 0);
+    const Matrix4 before = MainCamera().world;
     Type("camsetposition 100 50 20\n");
-    for (int i = 0; i < 12; ++i) EXPECT_EQ(mainCamera.world.m[i], before.m[i]) << i;
-    EXPECT_EQ(mainCamera.world.m[12], 100);
-    EXPECT_EQ(mainCamera.world.m[13], 50);
-    EXPECT_EQ(mainCamera.world.m[14], 20);
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(MainCamera().world.m[i], before.m[i]) << i;
+    EXPECT_EQ(MainCamera().world.m[12], 100);
+    EXPECT_EQ(MainCamera().world.m[13], 50);
+    EXPECT_EQ(MainCamera().world.m[14], 20);
     EXPECT_EQ(ConsoleLog(), " : camsetposition 100 50 20 \n\n");
-    mainCamera = saved;
+    MainCamera() = saved;
 }
 
 TEST_F(Commands, CamRotateTurnsAboutTheCameraAxis) {
-    const Camera saved = mainCamera;
-    mainCamera.Init(0, 0, 0);
+    const Camera saved = MainCamera();
+    MainCamera().Init(0, 0, 0);
     Type("camrotate 90 0 1 0\n");
     // A quarter turn about the up axis carries the forward axis into the
     // old right/left axis: it stays level and unit length.
-    const Vector3 z = mainCamera.Z();
+    const Vector3 z = MainCamera().Z();
     EXPECT_NEAR(std::fabs(z.x), 1, 1e-5f);
     EXPECT_NEAR(z.y, 0, 1e-5f);
     EXPECT_NEAR(z.z, 0, 1e-5f);
     EXPECT_EQ(ConsoleLog(), " : camrotate 90 0 1 0 \n\n");
-    mainCamera = saved;
+    MainCamera() = saved;
 }
 
 TEST_F(Commands, ScriptRunsTheNamedCsfFile) {

@@ -231,12 +231,12 @@ TEST_F(ListCommands, TreeHoldsEveryPrefixAndOnlyLeavesWithoutCommandsAreAbsent) 
         }
         for (const auto& child : node->children) {
             EXPECT_EQ(child.second->parent, node);
-            pending.push_back(child.second);
+            pending.push_back(child.second.get());
         }
     }
     for (const Console::Command* command : S().commandList) {
         const Console::Node* node = &S().nameTree;
-        for (char c : command->name) node = node->children.at(c);
+        for (char c : command->name) node = node->children.at(c).get();
         EXPECT_EQ(node->command, command);
     }
 }
@@ -250,18 +250,12 @@ struct Recorder : Console::Command {
 
 class DuplicateNames : public ConsoleTest {
 protected:
-    static void DeleteBranch(Console::Node* node) {
-        for (auto& child : node->children) DeleteBranch(child.second);
-        delete node;
-    }
     void TearDown() override {
         auto& list = S().commandList;
         list.erase(std::remove_if(list.begin(), list.end(),
                                   [this](Console::Command* c) { return c == &first || c == &second; }),
                    list.end());
-        Console::Node* branch = S().nameTree.children.at('z');
         S().nameTree.children.erase('z');
-        DeleteBranch(branch);
         ConsoleTest::TearDown();
     }
     Recorder first, second;

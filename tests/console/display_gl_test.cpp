@@ -9,6 +9,7 @@
 #include "resources/material_manager.h"
 #include "tests/console/console_test_support.h"
 #include "tests/console/glf_fixture.h"
+#include "tests/resources/test_files.h"
 #include "tests/support/gl_fixture.h"
 
 namespace {
@@ -59,6 +60,28 @@ Rgba OverlayPixel(float x, float y) {
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
     return ReadPixel(int(x * viewport[2] / 100), int(viewport[3] - y * viewport[3] / 100));
+}
+
+// The background is read once; only a background that could not be read
+// is tried again, and then its error is printed again.
+TEST_F(ConsoleDisplay, OnlyAMissingBackgroundIsLoadedAgain) {
+    ScratchDir dir;
+    const std::string missing = "ERROR: Opening file console.dds failed\n";
+    Console::Init();
+    Console::RetryMissingBackground();
+    EXPECT_EQ(ConsoleLog(), missing + missing);
+    EXPECT_EQ(S().backgroundTexture, 0u);
+
+    const Bytes block = {0xff, 0xff, 0, 0, 0, 0, 0, 0};  // one DXT1 block of white
+    const Bytes file = DdsFile({4, 4, 8, 1, "DXT1", 0}, block);
+    ScratchDir::Write("console.dds", std::string(file.begin(), file.end()));
+    Console::RetryMissingBackground();
+    const uint32_t background = S().backgroundTexture;
+    EXPECT_NE(background, 0u);
+    Console::RetryMissingBackground();
+    EXPECT_EQ(S().backgroundTexture, background);
+    EXPECT_EQ(ConsoleLog(), missing + missing);
+    MaterialManager::ReleaseTexture(background);
 }
 
 TEST_F(ConsoleDisplay, PanelAndLogTextReachTheFramebuffer) {

@@ -102,10 +102,10 @@ TEST_F(FontGl, UnfinishedColourCodeEndsTheText) {
 
 TEST_F(FontGl, DrawsNothingWithoutAFont) {
     Font::Free();
-    EXPECT_FALSE(Font::fontLoaded);
+    EXPECT_FALSE(Font::Loaded());
     EXPECT_EQ(Draw("abc", 2, 10).size(), 0u);
     Font::Load("/tmp/quadscape-no-such-font.glf");  // missing: silent, still none
-    EXPECT_FALSE(Font::fontLoaded);
+    EXPECT_FALSE(Font::Loaded());
     EXPECT_EQ(Draw("abc", 2, 10).size(), 0u);
     EXPECT_EQ(ConsoleLog(), "");
 }
@@ -128,7 +128,7 @@ TEST_F(FontGl, OddWidthTexelsUploadExactly) {
     const std::vector<unsigned char> texels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     WriteFile(fontPath, GlfBytes(3, 2, 65, 65, {{1, 1, 0, 0, 1, 1}}, texels) + "trailing bytes are ignored");
     Font::Load(fontPath.c_str());
-    ASSERT_TRUE(Font::fontLoaded);
+    ASSERT_TRUE(Font::Loaded());
     GLint texture = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
     ASSERT_NE(texture, 0);
@@ -172,7 +172,7 @@ TEST_F(FontGl, DamagedFilesAreRefusedAndTheOldFontStays) {
         Font::Load(fontPath.c_str());
         EXPECT_EQ(ConsoleLog().rfind("ERROR: Font file " + fontPath, 0), 0u) << c.what << ": "
                                                                                          << ConsoleLog();
-        EXPECT_TRUE(Font::fontLoaded) << c.what;
+        EXPECT_TRUE(Font::Loaded()) << c.what;
         const auto quads = Draw("ai", 2, 90);
         ASSERT_EQ(quads.size(), 2u) << c.what;
         ExpectBox(quads[1], 4, 90, 5, 92);

@@ -86,7 +86,7 @@ protected:
     void SetUp() override {
         GlTest::SetUp();
         LoadBlockFont(fontPath);
-        ASSERT_TRUE(Font::fontLoaded);
+        ASSERT_TRUE(Font::Loaded());
         ResetConsoleLog();
     }
     void TearDown() override {

@@ -126,7 +126,7 @@ TEST_F(NumericEdges, NoValueLeavesTheViewOrAParticleSystemBroken) {
                 Type(line);
                 ++cases;
 
-                EXPECT_EQ(CameraFault(mainCamera), "");
+                EXPECT_EQ(CameraFault(MainCamera()), "");
                 EXPECT_EQ(ParticleFault(), "");
                 // A map made anew may differ, but land stands where land was.
                 const std::vector<Rgba> after = ViewAfterSetUp();
@@ -140,12 +140,25 @@ TEST_F(NumericEdges, NoValueLeavesTheViewOrAParticleSystemBroken) {
     EXPECT_GT(cases, 100);
 }
 
+// A system's settings and the particles it holds, as they were.
+struct SystemSnapshot {
+    uint32_t count, liveCount;
+    float lifetime, size;
+    GLuint texture;
+    std::vector<float> color;
+    const Particle* particles;
+};
+
+SystemSnapshot Snapshot(const ParticleSystem& s) {
+    return {s.count, s.liveCount, s.lifetime, s.size, s.texture, {s.color, s.color + 4}, s.particles.get()};
+}
+
 // The counts the console would have to clamp or wrap are refused, and a
 // spawn refused for memory keeps every setting of the system.
 TEST_F(NumericEdges, ParticleCountsThatDoNotFitChangeNothing) {
     const int system = SetUpScene();
     Type("partsetcolor " + std::to_string(system) + " 1 0.5 0.25 1\n");
-    const ParticleSystem before = *GetParticleSystem(system);
+    const SystemSnapshot before = Snapshot(*GetParticleSystem(system));
     const std::string id = std::to_string(system);
     struct Case {
         std::string line, error;
@@ -170,7 +183,7 @@ TEST_F(NumericEdges, ParticleCountsThatDoNotFitChangeNothing) {
         EXPECT_EQ(now.lifetime, before.lifetime);
         EXPECT_EQ(now.size, before.size);
         EXPECT_EQ(now.texture, before.texture);
-        EXPECT_EQ(std::vector<float>(now.color, now.color + 4), std::vector<float>(before.color, before.color + 4));
+        EXPECT_EQ(std::vector<float>(now.color, now.color + 4), before.color);
     }
 
     // A count that fits the console but not memory: the spawn is refused
@@ -181,10 +194,10 @@ TEST_F(NumericEdges, ParticleCountsThatDoNotFitChangeNothing) {
     EXPECT_NE(ConsoleLog().find("ERROR: Not enough memory for 2147483647 particles\n"), std::string::npos);
     const ParticleSystem& now = *GetParticleSystem(system);
     EXPECT_EQ(now.liveCount, before.liveCount);
-    EXPECT_EQ(now.particles, before.particles);
+    EXPECT_EQ(now.particles.get(), before.particles);
     EXPECT_EQ(now.lifetime, before.lifetime);
     EXPECT_EQ(now.size, before.size);
-    EXPECT_EQ(std::vector<float>(now.color, now.color + 4), std::vector<float>(before.color, before.color + 4));
+    EXPECT_EQ(std::vector<float>(now.color, now.color + 4), before.color);
 }
 
 // An axis of any finite length has a direction; only one that is not a
@@ -206,21 +219,21 @@ TEST_F(NumericEdges, RotationAxesOfAnyFiniteLengthTurn) {
     for (const bool worldAxis : {false, true})
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << c.axis.x << " " << c.axis.y << " " << c.axis.z << " world " << worldAxis);
-            mainCamera.Init(0, 0, 0);
+            MainCamera().Init(0, 0, 0);
             const Vector3 d = c.direction;
-            if (Length(d) > 0) mainCamera.Rotate(90, d.x, d.y, d.z, false);
-            const Matrix4 expected = mainCamera.world;
-            mainCamera.Init(0, 0, 0);
-            mainCamera.Rotate(90, c.axis.x, c.axis.y, c.axis.z, worldAxis);
-            EXPECT_EQ(CameraFault(mainCamera), "");
-            for (int i = 0; i < 16; ++i) EXPECT_NEAR(mainCamera.world.m[i], expected.m[i], 1e-6f) << i;
+            if (Length(d) > 0) MainCamera().Rotate(90, d.x, d.y, d.z, false);
+            const Matrix4 expected = MainCamera().world;
+            MainCamera().Init(0, 0, 0);
+            MainCamera().Rotate(90, c.axis.x, c.axis.y, c.axis.z, worldAxis);
+            EXPECT_EQ(CameraFault(MainCamera()), "");
+            for (int i = 0; i < 16; ++i) EXPECT_NEAR(MainCamera().world.m[i], expected.m[i], 1e-6f) << i;
         }
     // Typed, a 40-digit component is infinite: no turn.
-    mainCamera.Init(0, 0, 0);
+    MainCamera().Init(0, 0, 0);
     Type("camrotate 90 0 " + std::string(40, '9') + " 0\n");
     Type("camrotate " + std::string(40, '9') + " 0 1 0\n");
-    EXPECT_EQ(CameraFault(mainCamera), "");
-    EXPECT_EQ(mainCamera.Z().z, 1.0f);
+    EXPECT_EQ(CameraFault(MainCamera()), "");
+    EXPECT_EQ(MainCamera().Z().z, 1.0f);
 }
 
 }  // namespace

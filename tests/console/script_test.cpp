@@ -21,6 +21,17 @@ private:
     bool saved_;
 };
 
+// The same for a switch kept behind functions.
+class KeepSwitch {
+public:
+    KeepSwitch(bool (*get)(), void (*set)(bool), bool value) : set_(set), saved_(get()) { set_(value); }
+    ~KeepSwitch() { set_(saved_); }
+
+private:
+    void (*set_)(bool);
+    bool saved_;
+};
+
 class Script : public ConsoleTest {
 protected:
     ScratchDir dir;
@@ -61,18 +72,18 @@ TEST_F(Script, GarbageBytesAreRefusedLikeForeignKeys) {
 }
 
 TEST_F(Script, StartsAFreshLineInsideATypedLine) {
-    KeepFlag fps(fpsEnabled, true);
+    KeepSwitch fps(FpsEnabled, SetFpsEnabled, true);
     ScratchDir::Write("a.csf", "drawfps\n");
     S().autotype = false;
     Type("cam");
     Console::RunScript("a.csf");
-    EXPECT_FALSE(fpsEnabled);
+    EXPECT_FALSE(FpsEnabled());
     EXPECT_EQ(ConsoleLog(), " : drawfps\nFps disabled\n\n");
 }
 
 TEST_F(Script, NestedScriptRunsCompletelyBeforeTheNextLine) {
-    KeepFlag fps(fpsEnabled, true);
-    KeepFlag profiler(profilerEnabled, true);
+    KeepSwitch fps(FpsEnabled, SetFpsEnabled, true);
+    KeepSwitch profiler(Profiler::Enabled, Profiler::SetEnabled, true);
     ScratchDir::Write("outer.csf", "script my_inner\ndrawfps\n");  // "_" is no console character
     ScratchDir::Write("myinner.csf", "profiler\n");
     Console::RunScript("outer.csf");

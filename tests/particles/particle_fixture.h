@@ -9,8 +9,8 @@
 
 inline void ResetParticleTable() {
     ReleaseParticleSystems();
-    particlesEnabled = true;
-    pointSpritesEnabled = false;
+    SetParticlesEnabled(true);
+    SetPointSpritesEnabled(false);
     ResetConsoleLog();
 }
 

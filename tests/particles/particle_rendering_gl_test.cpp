@@ -104,7 +104,7 @@ TEST(ParticleProgramTest, ParticleVshCompilesWithoutError) {
 class BothPathsTest : public ParticleDrawTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(BothPathsTest, SystemAddsItsColourWeightedByDestinationAlpha) {
-    pointSpritesEnabled = GetParam();
+    SetPointSpritesEnabled(GetParam());
     const float colour[4] = {0.6f, 0.4f, 0.2f, 1.0f};
     OneParticle(0.25f, colour, MakeTexture(255, 128, 255, 255));
     EXPECT_EQ(DrawParticleSystems(), GetParam() ? 1u : 4u);
@@ -116,7 +116,7 @@ TEST_P(BothPathsTest, SystemAddsItsColourWeightedByDestinationAlpha) {
 }
 
 TEST_P(BothPathsTest, DrawingWritesNoDepthAndRestoresTheState) {
-    pointSpritesEnabled = GetParam();
+    SetPointSpritesEnabled(GetParam());
     const float white[4] = {1, 1, 1, 1};
     ParticleSystem* s = OneParticle(0.25f, white, MakeTexture(255, 255, 255, 255));
     s->particles[0].color[1] = 0.5f;
@@ -137,7 +137,7 @@ TEST_P(BothPathsTest, DrawingWritesNoDepthAndRestoresTheState) {
 }
 
 TEST_P(BothPathsTest, CountsOnlyEnabledSystemsAndAdvancesOnlyThem) {
-    pointSpritesEnabled = GetParam();
+    SetPointSpritesEnabled(GetParam());
     ParticleSystem* hundred = SystemWithParticles(100);
     SystemWithParticles(5);
     ParticleSystem* fifty = SystemWithParticles(50);
@@ -156,7 +156,7 @@ TEST_P(BothPathsTest, CountsOnlyEnabledSystemsAndAdvancesOnlyThem) {
 }
 
 TEST_P(BothPathsTest, CountIsTakenAfterThePassRemovedTheDead) {
-    pointSpritesEnabled = GetParam();
+    SetPointSpritesEnabled(GetParam());
     ParticleSystem* s = SystemWithParticles(10, 1);
     for (uint32_t i : {0u, 3u, 8u, 9u}) s->motion[i].life = 0.05f;
     s->pendingTime = 0.1f;
@@ -166,11 +166,11 @@ TEST_P(BothPathsTest, CountIsTakenAfterThePassRemovedTheDead) {
 }
 
 TEST_P(BothPathsTest, NothingHappensWhileParticlesAreSwitchedOff) {
-    pointSpritesEnabled = GetParam();
+    SetPointSpritesEnabled(GetParam());
     const float white[4] = {1, 1, 1, 1};
     ParticleSystem* s = OneParticle(0.25f, white, 0);
     s->pendingTime = 0.5f;
-    particlesEnabled = false;
+    SetParticlesEnabled(false);
     EXPECT_EQ(DrawParticleSystems(), 0u);
     EXPECT_EQ(s->pendingTime, 0.5f);
     ExpectPixel(ReadPixel(kCentre, kCentre), 0.2, 0.2, 0.2, 0.5);
@@ -200,7 +200,7 @@ TEST_F(QuadTest, QuadIsASquareOfItsSizeThatFacesTheCamera) {
 using PointSpriteTest = ParticleDrawTest;
 
 TEST_F(PointSpriteTest, SpriteShrinksWithEyeDistance) {
-    pointSpritesEnabled = true;
+    SetPointSpritesEnabled(true);
     const float white[4] = {1, 1, 1, 1};
     ParticleSystem* s = OneParticle(0.25f, white, MakeTexture(255, 255, 255, 255));
     const float size = 200 * 0.25f;
@@ -216,7 +216,7 @@ TEST_F(PointSpriteTest, SpriteShrinksWithEyeDistance) {
 }
 
 TEST_F(PointSpriteTest, SizeComesFromTheLastSpawn) {
-    pointSpritesEnabled = true;
+    SetPointSpritesEnabled(true);
     NewSystem();
     InitParticleSystem(1, 20, 0, 0.5f, "no-such-spark.tga", 1, 1, 1, 1);
     EnableParticleSystem(1, true);

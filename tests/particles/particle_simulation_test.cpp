@@ -220,7 +220,7 @@ TEST_F(SimulationTest, ParticlesSwitchedOffFreezeEverySystem) {
     running->enabled = true;
     ParticleSystem* empty = NewSystem();
     empty->enabled = true;
-    particlesEnabled = false;
+    SetParticlesEnabled(false);
     UpdateParticleSystems(1);
     EXPECT_EQ(running->pendingTime, 0.0f);
     EXPECT_EQ(GetParticleSystem(2), empty);
@@ -229,11 +229,11 @@ TEST_F(SimulationTest, ParticlesSwitchedOffFreezeEverySystem) {
 
 TEST_F(SimulationTest, CountBeyondMemoryIsRefusedAndTheOldParticlesKept) {
     ParticleSystem* s = SystemWithParticles(5);
-    const Particle* before = s->particles;
+    const Particle* before = s->particles.get();
     s->count = 4294967295u;
     EXPECT_FALSE(SpawnParticles(s));
     EXPECT_EQ(s->liveCount, 5u);
-    EXPECT_EQ(s->particles, before);
+    EXPECT_EQ(s->particles.get(), before);
     EXPECT_EQ(LogLines(), std::vector<std::string>{"ERROR: Not enough memory for 4294967295 particles"});
 }
 
@@ -241,12 +241,12 @@ TEST_F(SimulationTest, CountBeyondMemoryIsRefusedAndTheOldParticlesKept) {
 // against what the process can really get before anything is allocated.
 TEST_F(SimulationTest, CountBeyondWhatTheProcessMayHoldIsRefused) {
     ParticleSystem* s = SystemWithParticles(5);
-    const Particle* before = s->particles;
+    const Particle* before = s->particles.get();
     s->count = 1000;
     SetMemoryBudget(1);  // already spent
     EXPECT_FALSE(SpawnParticles(s));
     SetMemoryBudget(0);
-    EXPECT_EQ(s->particles, before);
+    EXPECT_EQ(s->particles.get(), before);
     EXPECT_EQ(LogLines(), std::vector<std::string>{"ERROR: Not enough memory for 1000 particles"});
     EXPECT_TRUE(SpawnParticles(s));
     EXPECT_EQ(s->liveCount, 1000u);

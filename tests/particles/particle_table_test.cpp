@@ -111,7 +111,7 @@ TEST_F(TableTest, CountBeyondMemoryIsRefusedBeforeTheSystemIsTouched) {
     ResetConsoleLog();
     ListParticleSystems();
     const std::string listed = ConsoleLog();
-    const Particle* particles = s->particles;
+    const Particle* particles = s->particles.get();
     const std::vector<std::pair<const char*, std::function<void()>>> refused = {
         {"init", [] { InitParticleSystem(1, 2147483647u, 9, 9, "other.tga", 0, 0, 0, 0); }},
         {"reset", [s] {
@@ -126,7 +126,7 @@ TEST_F(TableTest, CountBeyondMemoryIsRefusedBeforeTheSystemIsTouched) {
         ResetConsoleLog();
         run();
         EXPECT_EQ(LogLines(), std::vector<std::string>{"ERROR: Not enough memory for 2147483647 particles"});
-        EXPECT_EQ(s->particles, particles);
+        EXPECT_EQ(s->particles.get(), particles);
         EXPECT_EQ(s->liveCount, 40u);
         EXPECT_TRUE(s->enabled);
         ResetConsoleLog();

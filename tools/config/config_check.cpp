@@ -238,12 +238,13 @@ void CheckBindings(const ConfigModel& model, std::vector<Problem>& out) {
 }
 
 void CheckEssentialKeys(const ConfigModel& model, std::vector<Problem>& out) {
-    for (const char* action : kEssentialActions) {
+    for (Action essential : kEssentialActions) {
+        const char* action = SpecOf(essential).name;
         bool hasKey = false;
         for (const Binding& b : model.bindings)
             hasKey = hasKey || (b.action == action && FiresOnPress(KeyCodeFromName(b.keyName)));
         if (hasKey) continue;
-        const bool quit = std::string_view(action) == "Quit";
+        const bool quit = essential == Action::Quit;
         out.push_back(
             {0, false,
              std::string("no key for ") + action +

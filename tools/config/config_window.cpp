@@ -92,13 +92,13 @@ void Save() {
     editor.saved = editor.edited;
 }
 
-int Setting(const char* name) {
-    auto found = editor.edited.settings.find(name);
+int Value(Setting setting) {
+    auto found = editor.edited.settings.find(SpecOf(setting).name);
     return found == editor.edited.settings.end() ? 0 : found->second.value;
 }
 
-void SetValue(const char* name, int value) {
-    const std::string why = SetSetting(editor.edited, name, value);
+void SetValue(Setting setting, int value) {
+    const std::string why = SetSetting(editor.edited, SpecOf(setting).name, value);
     if (!why.empty()) editor.status = why;
 }
 
@@ -177,30 +177,30 @@ void ExpireCapture() {
 
 // ---- Tabs ---------------------------------------------------------------
 
-void Meaning(const char* name) {
+void Meaning(Setting setting) {
     ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
-    ImGui::TextWrapped("%s", FindSetting(name)->meaning);
+    ImGui::TextWrapped("%s", SpecOf(setting).meaning);
     ImGui::PopStyleColor();
     ImGui::Spacing();
 }
 
-void Checkbox(const char* label, const char* name) {
-    bool on = Setting(name) != 0;
-    if (ImGui::Checkbox(label, &on)) SetValue(name, on ? 1 : 0);
-    Meaning(name);
+void Checkbox(const char* label, Setting setting) {
+    bool on = Value(setting) != 0;
+    if (ImGui::Checkbox(label, &on)) SetValue(setting, on ? 1 : 0);
+    Meaning(setting);
 }
 
-void ChoiceOf(const char* label, const char* name, const std::vector<int>& choices, const char* zeroText) {
-    const int current = Setting(name);
+void ChoiceOf(const char* label, Setting setting, const std::vector<int>& choices, const char* zeroText) {
+    const int current = Value(setting);
     const std::string shown = current == 0 && zeroText ? zeroText : std::to_string(current);
     if (ImGui::BeginCombo(label, shown.c_str())) {
         for (int choice : choices) {
             const std::string text = choice == 0 && zeroText ? zeroText : std::to_string(choice);
-            if (ImGui::Selectable(text.c_str(), choice == current)) SetValue(name, choice);
+            if (ImGui::Selectable(text.c_str(), choice == current)) SetValue(setting, choice);
         }
         ImGui::EndCombo();
     }
-    Meaning(name);
+    Meaning(setting);
 }
 
 void VideoModes() {
@@ -208,53 +208,54 @@ void VideoModes() {
     const GLFWvidmode* modes = glfwGetVideoModes(glfwGetPrimaryMonitor(), &count);
     std::set<std::pair<int, int>> sizes;
     for (int i = 0; i < count; ++i) sizes.insert({modes[i].width, modes[i].height});
-    const std::string current = std::to_string(Setting("ScreenX")) + " x " + std::to_string(Setting("ScreenY"));
+    const std::string current =
+        std::to_string(Value(Setting::ScreenX)) + " x " + std::to_string(Value(Setting::ScreenY));
     if (ImGui::BeginCombo("Video mode", current.c_str())) {
         for (const auto& [width, height] : sizes) {
             const std::string text = std::to_string(width) + " x " + std::to_string(height);
             if (ImGui::Selectable(text.c_str(), text == current)) {
-                SetValue("ScreenX", width);
-                SetValue("ScreenY", height);
+                SetValue(Setting::ScreenX, width);
+                SetValue(Setting::ScreenY, height);
             }
         }
         ImGui::EndCombo();
     }
 }
 
-void SizeEntry(const char* label, const char* name) {
-    const SettingSpec& spec = *FindSetting(name);
-    int value = Setting(name);
-    if (ImGui::InputInt(label, &value, 16, 128)) SetValue(name, std::min(std::max(value, spec.min), spec.max));
-    Meaning(name);
+void SizeEntry(const char* label, Setting setting) {
+    const SettingSpec& spec = SpecOf(setting);
+    int value = Value(setting);
+    if (ImGui::InputInt(label, &value, 16, 128)) SetValue(setting, std::min(std::max(value, spec.min), spec.max));
+    Meaning(setting);
 }
 
 void DisplayTab() {
     VideoModes();
-    SizeEntry("Width", "ScreenX");
-    SizeEntry("Height", "ScreenY");
-    Checkbox("Full screen", "Fullscreen");
-    ChoiceOf("Colour bits", "ColorBits", {16, 24, 32}, nullptr);
-    ChoiceOf("Depth bits", "DepthBits", {16, 24, 32}, nullptr);
+    SizeEntry("Width", Setting::ScreenX);
+    SizeEntry("Height", Setting::ScreenY);
+    Checkbox("Full screen", Setting::Fullscreen);
+    ChoiceOf("Colour bits", Setting::ColorBits, {16, 24, 32}, nullptr);
+    ChoiceOf("Depth bits", Setting::DepthBits, {16, 24, 32}, nullptr);
 }
 
 void TerrainTab() {
-    Checkbox("Buffer objects", "UseVBO");
-    int bytes = Setting("UnalignedVBO");
-    if (Setting("UseVBO") == 0) ImGui::BeginDisabled();
+    Checkbox("Buffer objects", Setting::UseVBO);
+    int bytes = Value(Setting::UnalignedVBO);
+    if (Value(Setting::UseVBO) == 0) ImGui::BeginDisabled();
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted("Vertex heights");
     ImGui::SameLine();
     bool changed = ImGui::RadioButton("Floats", &bytes, 0);
     ImGui::SameLine();
     changed |= ImGui::RadioButton("Bytes", &bytes, 1);
-    if (changed) SetValue("UnalignedVBO", bytes);
-    if (Setting("UseVBO") == 0) ImGui::EndDisabled();
-    Meaning("UnalignedVBO");
+    if (changed) SetValue(Setting::UnalignedVBO, bytes);
+    if (Value(Setting::UseVBO) == 0) ImGui::EndDisabled();
+    Meaning(Setting::UnalignedVBO);
     std::vector<int> sides = {0};
-    const SettingSpec& chunk = *FindSetting("VboChunk");
+    const SettingSpec& chunk = SpecOf(Setting::VboChunk);
     for (int side = chunk.min; side <= chunk.max; side *= 2) sides.push_back(side);
-    ChoiceOf("Chunk side", "VboChunk", sides, "0 (512)");
-    Checkbox("Wireframe as lines", "WireframeAsLines");
+    ChoiceOf("Chunk side", Setting::VboChunk, sides, "0 (512)");
+    Checkbox("Wireframe as lines", Setting::WireframeAsLines);
 }
 
 void KeyButtons(const ActionSpec& action) {
