@@ -118,7 +118,10 @@ void ApplyExternalView() {
 
 // The terrain draws the sky only when it has a map (commands run during
 // the event poll can make or drop one).
-bool FrameDrawsSky() { return currentTerrain && currentTerrain->ready && currentTerrain->HasMap(); }
+bool FrameDrawsSky() {
+    const Terrain* terrain = CurrentTerrain();
+    return terrain && terrain->HasMap();
+}
 
 }  // namespace
 
@@ -155,12 +158,13 @@ bool StartUp() {
 }
 
 void KeepCameraOverTerrain() {
-    if (!currentTerrain || !currentTerrain->HasMap()) return;
-    const float half = float(currentTerrain->samplesPerSide >> 1);
+    const Terrain* terrain = CurrentTerrain();
+    if (!terrain || !terrain->HasMap()) return;
+    const float half = float(terrain->SamplesPerSide() >> 1);
     Vector3 p = mainCamera.Position();
     p.x = std::min(std::max(p.x, -half), half);
     p.z = std::min(std::max(p.z, -half), half);
-    const float ground = currentTerrain->HeightAt(p.x, p.z, 1) + 1.0f;
+    const float ground = terrain->HeightAt(p.x, p.z, 1) + 1.0f;
     if (ground > p.y) p.y = ground;
     mainCamera.SetPosition(p);
 }
@@ -196,7 +200,7 @@ void RunFrame() {
     static ProfilerSection* const cullingSection =
         Profiler::CreateSection("Terrain Culling", 0.2f, 4.0f);
     Profiler::Begin(cullingSection);
-    if (currentTerrain && currentTerrain->ready) currentTerrain->CullNode(0);
+    if (Terrain* terrain = CurrentTerrain()) terrain->Cull(mainCamera.Frustum());
     Profiler::End(cullingSection);
 
     TestObject::UpdateSprite(frameTime);
@@ -204,7 +208,7 @@ void RunFrame() {
 
     // Drawing order: terrain with sky and water, sprite, particles, probe.
     triangleCount = 0;
-    if (currentTerrain) triangleCount += currentTerrain->Render();
+    if (Terrain* terrain = CurrentTerrain()) triangleCount += terrain->Render(mainCamera.Frustum(), TerrainDebug());
     RenderState::CheckBaseline("Terrain");
     triangleCount += TestObject::DrawSprite();
     RenderState::CheckBaseline("Sprite");
@@ -221,11 +225,7 @@ void RunFrame() {
 }
 
 void ReleaseSubsystems() {
-    if (currentTerrain) {
-        currentTerrain->Release();
-        delete currentTerrain;
-        currentTerrain = nullptr;
-    }
+    ReleaseCurrentTerrain();
     ShaderProgram::ReleaseAll();
     SoundManager::ReleaseAll();
     ReleaseParticleSystems();

@@ -7,6 +7,7 @@
 
 #include "app/app_state.h"
 #include "app/camera.h"
+#include "app/config.h"
 #include "app/input.h"
 #include "app/overlay.h"
 #include "app/profiler.h"
@@ -34,7 +35,7 @@ public:
 class _Cmddrawboundingboxes : public Console::Command {
 public:
     _Cmddrawboundingboxes() { Console::RegisterCommand(this, "drawboundingboxes", {}); }
-    void Execute(Values) override { ToggleFlag(drawBoundingBoxes, "AABB drawing"); }
+    void Execute(Values) override { ToggleFlag(TerrainDebug().boundingBoxes, "AABB drawing"); }
 } cmdDrawBoundingBoxes;
 
 class _Cmddrawfps : public Console::Command {
@@ -46,7 +47,7 @@ public:
 class _Cmddrawquadtree : public Console::Command {
 public:
     _Cmddrawquadtree() { Console::RegisterCommand(this, "drawquadtree", {}); }
-    void Execute(Values) override { ToggleFlag(drawQuadtree, "Quadtree drawing"); }
+    void Execute(Values) override { ToggleFlag(TerrainDebug().quadtree, "Quadtree drawing"); }
 } cmdDrawQuadtree;
 
 class _Cmdexternalcam : public Console::Command {
@@ -67,7 +68,7 @@ public:
 class _Cmdwireframe : public Console::Command {
 public:
     _Cmdwireframe() { Console::RegisterCommand(this, "wireframe", {}); }
-    void Execute(Values) override { ToggleFlag(wireframeEnabled, "Wireframe"); }
+    void Execute(Values) override { ToggleFlag(TerrainDebug().wireframe, "Wireframe"); }
 } cmdWireframe;
 
 // --- Camera and movement ---
@@ -143,9 +144,17 @@ public:
 
 // --- Terrain ---
 
-Terrain& TerrainForMap() {
-    if (currentTerrain == nullptr) currentTerrain = new Terrain();
-    return *currentTerrain;
+// The first map command makes the terrain.
+Terrain& TerrainForMap() { return CurrentTerrainOrNew(TerrainSettingsFromConfig()); }
+
+// Flips one of the two level-of-detail switches the terrain's mode holds.
+void ToggleLodSwitch(bool (*isOn)(LodMode), LodMode (*toggled)(LodMode), const char* label) {
+    Terrain* terrain = CurrentTerrain();
+    if (terrain == nullptr) return;
+    LodMode& mode = terrain->Controls().lod.mode;
+    bool on = isOn(mode);
+    ToggleFlag(on, label);
+    mode = toggled(mode);
 }
 
 class _CmdCreateMap : public Console::Command {
@@ -153,7 +162,7 @@ public:
     _CmdCreateMap() {
         Console::RegisterCommand(this, "tercreatemap", {{"iMapSize", PARAM_INT}, {"iPatchSize", PARAM_INT}});
     }
-    void Execute(Values v) override { TerrainForMap().Generate(ParamInt(v[0]), ParamInt(v[1])); }
+    void Execute(Values v) override { TerrainForMap().Generate(ParamInt(v[0]), ParamInt(v[1]), mainCamera.farDistance); }
 } cmdCreateMap;
 
 class _CmdLoadMap : public Console::Command {
@@ -162,14 +171,16 @@ public:
         Console::RegisterCommand(this, "terloadmap",
                                  {{"sFilename", PARAM_STRING}, {"iMapSize", PARAM_INT}, {"iPatchSize", PARAM_INT}});
     }
-    void Execute(Values v) override { TerrainForMap().LoadHeightmap(v[0].c_str(), ParamInt(v[1]), ParamInt(v[2])); }
+    void Execute(Values v) override {
+        TerrainForMap().LoadHeightmap(v[0].c_str(), ParamInt(v[1]), ParamInt(v[2]), mainCamera.farDistance);
+    }
 } cmdLoadMap;
 
 class _Cmdterdrawwater : public Console::Command {
 public:
     _Cmdterdrawwater() { Console::RegisterCommand(this, "terdrawwater", {}); }
     void Execute(Values) override {
-        if (currentTerrain != nullptr) ToggleFlag(currentTerrain->drawWater, "Water");
+        if (Terrain* terrain = CurrentTerrain()) ToggleFlag(terrain->Controls().drawWater, "Water");
     }
 } cmdTerDrawWater;
 
@@ -177,7 +188,7 @@ class _Cmdterloddistance : public Console::Command {
 public:
     _Cmdterloddistance() { Console::RegisterCommand(this, "terloddistance", {}); }
     void Execute(Values) override {
-        if (currentTerrain != nullptr) ToggleFlag(currentTerrain->distanceLod, "Distance based LoD selection");
+        ToggleLodSwitch(PrefersDistanceRule, ToggledDistanceRule, "Distance based LoD selection");
     }
 } cmdTerLodDistance;
 
@@ -185,7 +196,7 @@ class _Cmdteruselod : public Console::Command {
 public:
     _Cmdteruselod() { Console::RegisterCommand(this, "teruselod", {}); }
     void Execute(Values) override {
-        if (currentTerrain != nullptr) ToggleFlag(currentTerrain->dynamicLod, "Dynamic LoD selection");
+        ToggleLodSwitch(SelectsPerPatch, ToggledSelection, "Dynamic LoD selection");
     }
 } cmdTerUseLod;
 
@@ -193,7 +204,7 @@ class _CmdSetBaseMap : public Console::Command {
 public:
     _CmdSetBaseMap() { Console::RegisterCommand(this, "tersetbasemap", {{"sFilename", PARAM_STRING}}); }
     void Execute(Values v) override {
-        if (currentTerrain != nullptr) currentTerrain->SetBaseMap(v[0].c_str());
+        if (Terrain* terrain = CurrentTerrain()) terrain->SetBaseMap(v[0].c_str());
     }
 } cmdSetBaseMap;
 
@@ -201,7 +212,7 @@ class _CmdSetLoD : public Console::Command {
 public:
     _CmdSetLoD() { Console::RegisterCommand(this, "tersetlod", {{"iLoD", PARAM_INT}}); }
     void Execute(Values v) override {
-        if (currentTerrain != nullptr) currentTerrain->SetLod(ParamInt(v[0]));
+        if (Terrain* terrain = CurrentTerrain()) terrain->SetLod(ParamInt(v[0]));
     }
 } cmdSetLoD;
 
@@ -209,7 +220,7 @@ class _CmdSetLodStep : public Console::Command {
 public:
     _CmdSetLodStep() { Console::RegisterCommand(this, "tersetlodstep", {{"fLodStep", PARAM_FLOAT}}); }
     void Execute(Values v) override {
-        if (currentTerrain != nullptr) currentTerrain->lodStep = ParamFloat(v[0]);
+        if (Terrain* terrain = CurrentTerrain()) terrain->Controls().lod.lodStep = ParamFloat(v[0]);
     }
 } cmdSetLodStep;
 
@@ -217,7 +228,7 @@ class _CmdSetLoDThres : public Console::Command {
 public:
     _CmdSetLoDThres() { Console::RegisterCommand(this, "tersetthreshold", {{"fLodThreshold", PARAM_FLOAT}}); }
     void Execute(Values v) override {
-        if (currentTerrain != nullptr) currentTerrain->SetThreshold(ParamFloat(v[0]));
+        if (Terrain* terrain = CurrentTerrain()) terrain->SetThreshold(ParamFloat(v[0]));
     }
 } cmdSetLoDThres;
 

@@ -1,5 +1,5 @@
-// The generated files the viewer reads by name from its working directory,
-// all written by the data kit.
+// The files the viewer reads by name from its working directory: the ones
+// the data kit writes, and the programs written by hand in data/.
 #pragma once
 
 constexpr const char* kConsoleFontFile = "verdana.glf";
@@ -13,3 +13,8 @@ constexpr const char* kDetailMapFile = "detail.tga";
 constexpr const char* kSphereFile = "sphere.dds";
 constexpr const char* kSkyFile = "sky.dds";
 constexpr const char* kWaterNormalFile = "normal.dds";
+
+constexpr const char* kTerrainVertexProgramFile = "terrain.vsh";
+constexpr const char* kTerrainFragmentProgramFile = "terrain.psh";
+constexpr const char* kWaterVertexProgramFile = "water.vsh";
+constexpr const char* kWaterFragmentProgramFile = "water.psh";

@@ -52,8 +52,8 @@ void RecordStartState() {
     Console::State& console = Console::GetState();
     start.camera = mainCamera;
     for (bool* flag : {&console.autotype, &console.consoleOpen, &quitRequested, &paused, &cursorFree,
-                       &externalCameraEnabled, &fpsEnabled, &profilerEnabled, &drawBoundingBoxes, &drawQuadtree,
-                       &wireframeEnabled, &particlesEnabled, &pointSpritesEnabled})
+                       &externalCameraEnabled, &fpsEnabled, &profilerEnabled, &TerrainDebug().boundingBoxes,
+                       &TerrainDebug().quadtree, &TerrainDebug().wireframe, &particlesEnabled, &pointSpritesEnabled})
         start.flags.push_back({flag, *flag});
     start.movementSpeed = movementSpeed;
     glGetFloatv(GL_FOG_DENSITY, &start.fogDensity);
@@ -127,11 +127,7 @@ void CheckSoundState() {
 }
 
 void ResetSession() {
-    if (currentTerrain != nullptr) {
-        currentTerrain->Release();
-        delete currentTerrain;
-        currentTerrain = nullptr;
-    }
+    ReleaseCurrentTerrain();
     ReleaseParticleSystems();
     ReleaseLaterTextures();
     for (const Flag& flag : start.flags) *flag.flag = flag.atStart;
