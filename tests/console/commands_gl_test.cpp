@@ -147,4 +147,24 @@ TEST_F(CommandsGl, TerrainIsBuiltByTheFirstMapCommandEvenWhenTheLoadFails) {
     ReleaseCurrentTerrain();
 }
 
+// Every switch of the level-of-detail mode from every state it can reach
+// says what the two switches said.
+TEST_F(CommandsGl, LevelSwitchesSayTheirStateInAnyOrder) {
+    Type("terloadmap nosuchmap.raw 64 16\n");  // makes the terrain
+    ASSERT_NE(CurrentTerrain(), nullptr);
+    bool perPatch = true, distance = false;
+    const std::string sequence[] = {"teruselod", "terloddistance", "terloddistance", "teruselod",
+                                    "terloddistance", "teruselod", "teruselod", "terloddistance"};
+    for (const std::string& name : sequence) {
+        const bool selection = name == "teruselod";
+        bool& flag = selection ? perPatch : distance;
+        flag = !flag;
+        ResetConsoleLog();
+        Type(name + "\n");
+        const std::string label = selection ? "Dynamic LoD selection " : "Distance based LoD selection ";
+        EXPECT_EQ(ConsoleLog(), " : " + name + "\n" + label + (flag ? "enabled\n" : "disabled\n") + "\n");
+    }
+    ReleaseCurrentTerrain();
+}
+
 }  // namespace
