@@ -162,7 +162,9 @@ public:
     _CmdCreateMap() {
         Console::RegisterCommand(this, "tercreatemap", {{"iMapSize", PARAM_INT}, {"iPatchSize", PARAM_INT}});
     }
-    void Execute(Values v) override { TerrainForMap().Generate(ParamInt(v[0]), ParamInt(v[1]), mainCamera.farDistance); }
+    void Execute(Values v) override {
+        TerrainForMap().Generate(ParamInt(v[0]), ParamInt(v[1]), mainCamera.farDistance);
+    }
 } cmdCreateMap;
 
 class _CmdLoadMap : public Console::Command {

@@ -125,7 +125,8 @@ void SaveShot(const std::string& path) {
 // brute: every patch at level 0.
 void ApplyMode(const std::string& mode) {
     TerrainControls& controls = CurrentTerrain()->Controls();
-    if (SelectsPerPatch(controls.lod.mode) != (mode != "brute")) controls.lod.mode = ToggledSelection(controls.lod.mode);
+    LodMode& lod = controls.lod.mode;
+    if (SelectsPerPatch(lod) != (mode != "brute")) lod = ToggledSelection(lod);
     controls.lod.fixedLod = 0;
     controls.drawPatchByPatch = mode == "perpatch";
 }

@@ -358,7 +358,8 @@ TEST_F(TerrainTest, PlanesHaveNoErrorAndASingleSpikeShowsWhereItIsLost) {
     // once over the patch's 289 samples.
     const float spike = 8000;
     BuildFrom(64, 16, [&](int c, int r) { return uint16_t(c == 1 && r == 1 ? spike : 0); });
-    const TerrainPatch& first = *std::find_if(t.Map().patches.begin(), t.Map().patches.end(), [](const TerrainPatch& p) {
+    const std::vector<TerrainPatch>& patches = t.Map().patches;
+    const TerrainPatch& first = *std::find_if(patches.begin(), patches.end(), [](const TerrainPatch& p) {
         return p.originX == 0 && p.originZ == 0;
     });
     EXPECT_EQ(first.errors[0], 0.0f);

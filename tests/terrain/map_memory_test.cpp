@@ -18,8 +18,8 @@ TEST(MapMemoryTest, EstimateCountsTheDriversCopiesAndItsWorkingMemory) {
         const int64_t n = mapSize / 16, heights = n * n * 289;
         // Heights, indices and the grid leave the viewer's memory for the
         // driver's, which holds more than one copy.
-        const int64_t moved = heights + IndexBufferSize(16, 9) +
-                              int64_t(ChunkGridBytes(16, ComputeChunkLayout(mapSize, 16, true, 0).patchesPerSide, true));
+        const int patchesPerChunkSide = ComputeChunkLayout(mapSize, 16, true, 0).patchesPerSide;
+        const int64_t moved = heights + IndexBufferSize(16, 9) + int64_t(ChunkGridBytes(16, patchesPerChunkSide, true));
         EXPECT_EQ(compactMemory.viewer - compactBuffers.viewer, moved);
         EXPECT_GT(compactBuffers.driver - compactMemory.driver, moved);
         EXPECT_GT(floatBuffers.driver - compactMemory.driver, 4 * heights);

@@ -116,7 +116,8 @@ protected:
         for (int row = 0; row <= mapSize; ++row)
             for (int column = 0; column <= mapSize; ++column) {
                 const float raw = height(column, row) * 512.0f;
-                terrain->Map().heightmap[row * (mapSize + 1) + column] = uint16_t(raw < 0 ? 0 : raw > 65535 ? 65535 : raw);
+                const uint16_t sample = uint16_t(raw < 0 ? 0 : raw > 65535 ? 65535 : raw);
+                terrain->Map().heightmap[row * (mapSize + 1) + column] = sample;
             }
         terrain->Build();
         EXPECT_TRUE(terrain->HasMap());

@@ -27,9 +27,10 @@ protected:
     }
 
     TerrainPatch& PatchAt(int column, int row) {
-        const int half = terrain->Map().samplesPerSide >> 1, p = terrain->Map().patchSize;
-        return terrain->Map().patches[terrain->Map().quadTree.FindLeaf(column * p + p / 2 - half, row * p + p / 2 - half) -
-                                terrain->Map().quadTree.firstLeaf];
+        ResidentMap& map = terrain->Map();
+        const int half = map.samplesPerSide >> 1, p = map.patchSize;
+        return map.patches[map.quadTree.FindLeaf(column * p + p / 2 - half, row * p + p / 2 - half) -
+                           map.quadTree.firstLeaf];
     }
 
     float LowestHeight() const {

@@ -297,7 +297,8 @@ TEST_F(TerrainTest, IndexTableRangesFollowEachOtherInTheBuffer) {
     // The buffer holds what the writers produce.
     std::vector<uint16_t> list(6 * 64);
     list.resize(WriteLevelList(8, 2, 5, list.data()));
-    const uint16_t* stored = reinterpret_cast<const uint16_t*>(t.Map().indexBuffer->memory.get() + t.Map().lodTable[2].lists[5].offset);
+    const uint8_t* buffer = t.Map().indexBuffer->memory.get();
+    const uint16_t* stored = reinterpret_cast<const uint16_t*>(buffer + t.Map().lodTable[2].lists[5].offset);
     EXPECT_EQ(std::vector<uint16_t>(stored, stored + list.size()), list);
 }
 
