@@ -1,22 +1,27 @@
 // The console commands that act on the application shell: the camera, the
-// movement speed, the frame-rate line, the profiler and the external view.
+// movement speed, the frame-rate line, the profiler and the external view,
+// and the two that make a map from the shell's settings and view distance.
 // Each class has one static instance that registers itself while the
 // program's static objects are built.
 #include <string>
 
 #include "app/app_state.h"
 #include "app/camera.h"
+#include "app/config.h"
 #include "app/input.h"
 #include "app/overlay.h"
 #include "app/profiler.h"
 #include "console/console.h"
 #include "console/toggle.h"
+#include "terrain/terrain.h"
 
 namespace {
 
 using Console::PARAM_FLOAT;
+using Console::PARAM_INT;
 using Console::PARAM_STRING;
 using Console::ParamFloat;
+using Console::ParamInt;
 using Values = const std::string*;
 
 // --- Switches ---
@@ -86,5 +91,31 @@ public:
     }
     void Execute(Values v) override { SetMovementSpeed(ParamFloat(v[0]), v[1].c_str()); }
 } cmdSetMoveSpeed;
+
+// --- Maps ---
+
+// The first map command makes the terrain.
+Terrain& TerrainForMap() { return CurrentTerrainOrNew(TerrainSettingsFromConfig()); }
+
+class _CmdCreateMap : public Console::Command {
+public:
+    _CmdCreateMap() {
+        Console::RegisterCommand(this, "tercreatemap", {{"iMapSize", PARAM_INT}, {"iPatchSize", PARAM_INT}});
+    }
+    void Execute(Values v) override {
+        TerrainForMap().Generate(ParamInt(v[0]), ParamInt(v[1]), MainCamera().farDistance);
+    }
+} cmdCreateMap;
+
+class _CmdLoadMap : public Console::Command {
+public:
+    _CmdLoadMap() {
+        Console::RegisterCommand(this, "terloadmap",
+                                 {{"sFilename", PARAM_STRING}, {"iMapSize", PARAM_INT}, {"iPatchSize", PARAM_INT}});
+    }
+    void Execute(Values v) override {
+        TerrainForMap().LoadHeightmap(v[0].c_str(), ParamInt(v[1]), ParamInt(v[2]), MainCamera().farDistance);
+    }
+} cmdLoadMap;
 
 }  // namespace

@@ -191,21 +191,18 @@ void Camera::Rotate(float angle, float x, float y, float z, bool worldAxis) {
     if (HoldsView(turned)) world = turned;
 }
 
-int Camera::TestSphere(Vector3 center, float radius) const {
-    const Vector3 d = center - Position();
-    const float depth = Dot(d, Z());
-    if (nearDistance > depth + radius) return FrustumOutside;
-    if (depth - radius > farDistance) return FrustumOutside;
-    float g[4];
-    for (int i = 0; i < 4; ++i) {
-        g[i] = Dot(d, planeNormals[i]);
-        if (-radius > g[i]) return FrustumOutside;
-    }
-    if (depth - radius > nearDistance && farDistance > depth + radius && g[0] > radius &&
-        g[1] > radius && g[2] > radius && g[3] > radius)
-        return FrustumInside;
-    return FrustumIntersect;
+ViewFrustum Camera::Frustum() const {
+    ViewFrustum view;
+    view.world = world;
+    for (int i = 0; i < 4; ++i) view.planeNormals[i] = planeNormals[i];
+    view.nearDistance = nearDistance;
+    view.farDistance = farDistance;
+    view.tanH = tanH;
+    view.tanV = tanV;
+    return view;
 }
+
+int Camera::TestSphere(Vector3 center, float radius) const { return ::TestSphere(Frustum(), center, radius); }
 
 void Camera::DrawFrustum(float distance) const {
     const float d = distance == 0 ? farDistance : distance;

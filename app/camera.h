@@ -3,8 +3,7 @@
 #pragma once
 #include <cstdint>
 #include "base/math3d.h"
-
-enum { FrustumOutside = 0, FrustumInside = 1, FrustumIntersect = -1 };
+#include "base/view_frustum.h"
 
 struct Camera {
     float tanH = 0, tanV = 0;
@@ -35,6 +34,8 @@ struct Camera {
     // An axis of any finite length has a direction; an axis of length 0, or
     // an axis or angle that is no finite number, turns nothing.
     void Rotate(float angle, float x, float y, float z, bool worldAxis);
+    // The view as a value, for what culls or draws against it.
+    ViewFrustum Frustum() const;
     int TestSphere(Vector3 center, float radius) const;
     void DrawFrustum(float distance) const;
 

@@ -3,6 +3,7 @@
 #include "base/log.h"
 #include "formats/config_syntax.h"
 #include "base/read_file.h"
+#include "terrain/terrain.h"
 
 namespace {
 
@@ -106,3 +107,13 @@ void ReportActionsWithoutKey() {
 }
 
 int ReadConfig() { return ReadConfig(kConfigFile); }
+
+TerrainSettings TerrainSettingsFromConfig() {
+    TerrainSettings settings;
+    settings.bufferObjects = ConfigTable::Get("UseVBO") != 0;
+    // Only buffer objects may hold floats.
+    settings.unalignedBufferObjects = settings.bufferObjects && ConfigTable::Get("UnalignedVBO") != 0;
+    settings.chunkSetting = ConfigTable::Get("VboChunk");
+    settings.wireframeAsLines = ConfigTable::Get("WireframeAsLines") != 0;
+    return settings;
+}

@@ -41,6 +41,8 @@ void Add(std::string_view actionName, int code);
 void Clear();
 }  // namespace ActionMap
 
+struct TerrainSettings;
+
 // Reads config.cfg from the working directory: 0 when opened, -1 otherwise.
 // A value that is no decimal integer or lies outside the 32-bit range, and a
 // key or action left without its value at the end of the file, are reported
@@ -53,3 +55,6 @@ int ReadConfig(const char* path);
 // to a mouse axis or an unknown key name never fires), since then only
 // closing the window ends the viewer.
 void ReportActionsWithoutKey();
+
+// The terrain section's settings, for the terrain the first map command makes.
+TerrainSettings TerrainSettingsFromConfig();

@@ -132,7 +132,10 @@ uint32_t DrawTimedParticleSystem(ParticleSystem* system) {
 
 // The terrain draws the sky only when it has a map (commands run during
 // the event poll can make or drop one).
-bool FrameDrawsSky() { return currentTerrain && currentTerrain->ready && currentTerrain->HasMap(); }
+bool FrameDrawsSky() {
+    const Terrain* terrain = CurrentTerrain();
+    return terrain && terrain->HasMap();
+}
 
 }  // namespace
 
@@ -167,13 +170,14 @@ bool StartUp() {
 }
 
 void KeepCameraOverTerrain() {
-    if (!currentTerrain || !currentTerrain->HasMap()) return;
-    const float half = float(currentTerrain->samplesPerSide >> 1);
+    const Terrain* terrain = CurrentTerrain();
+    if (!terrain || !terrain->HasMap()) return;
+    const float half = float(terrain->SamplesPerSide() >> 1);
     Camera& camera = MainCamera();
     Vector3 p = camera.Position();
     p.x = std::min(std::max(p.x, -half), half);
     p.z = std::min(std::max(p.z, -half), half);
-    const float ground = currentTerrain->HeightAt(p.x, p.z, 1) + 1.0f;
+    const float ground = terrain->HeightAt(p.x, p.z, 1) + 1.0f;
     if (ground > p.y) p.y = ground;
     camera.SetPosition(p);
 }
@@ -208,7 +212,7 @@ void RunFrame() {
     static ProfilerSection* const cullingSection =
         Profiler::CreateSection("Terrain Culling", 0.2f, 4.0f);
     Profiler::Begin(cullingSection);
-    if (currentTerrain && currentTerrain->ready) currentTerrain->CullNode(0);
+    if (Terrain* terrain = CurrentTerrain()) terrain->Cull(MainCamera().Frustum());
     Profiler::End(cullingSection);
 
     TestObject::UpdateSprite(FrameTime());
@@ -216,7 +220,7 @@ void RunFrame() {
 
     // Drawing order: terrain with sky and water, sprite, particles, probe.
     int triangles = 0;
-    if (currentTerrain) triangles += currentTerrain->Render();
+    if (Terrain* terrain = CurrentTerrain()) triangles += terrain->Render(MainCamera().Frustum(), TerrainDebug());
     RenderState::CheckBaseline("Terrain");
     triangles += TestObject::DrawSprite();
     RenderState::CheckBaseline("Sprite");
@@ -234,11 +238,7 @@ void RunFrame() {
 }
 
 void ReleaseSubsystems() {
-    if (currentTerrain) {
-        currentTerrain->Release();
-        delete currentTerrain;
-        currentTerrain = nullptr;
-    }
+    ReleaseCurrentTerrain();
     ShaderProgram::ReleaseAll();
     SoundManager::ReleaseAll();
     ReleaseParticleSystems();

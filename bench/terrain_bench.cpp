@@ -1,7 +1,7 @@
 // CPU cost of the terrain core: generating and building maps of 1024 and
 // 4096 (patch 16), the per-patch error pass alone, and one frame's culling
 // with level selection from a fixed set of camera poses on a 4096 map.
-// Buffers live in system memory ("UseVBO" 0), so no OpenGL context is used;
+// Buffers live in system memory (the default settings), so no OpenGL context is used;
 // the missing textures and programs are reported to the console and skipped.
 // Counters: spheres = sphere tests per frame (against patches = one test
 // per patch), visible = patches added per frame, bytes/sample = drawing
@@ -13,7 +13,6 @@
 #include <map>
 #include <memory>
 #include "app/camera.h"
-#include "app/config.h"
 #include "terrain/chunks.h"
 #include "terrain/heightmap.h"
 #include "terrain/terrain.h"
@@ -34,9 +33,9 @@ Terrain* Generated(int mapSize) {
     if (!terrain) {
         EnterEmptyFolder();
         // The same land on every run: the generator's field from a fixed seed.
-        terrain = std::make_unique<Terrain>();
-        terrain->Reset(mapSize, 16);
-        FillDiamondSquare(terrain->heightmap.get(), mapSize, 12345);
+        terrain = std::make_unique<Terrain>(TerrainSettings());
+        terrain->Reset(mapSize, 16, mainCamera.farDistance);
+        FillDiamondSquare(terrain->Map().heightmap.get(), mapSize, 12345);
         terrain->Build();
     }
     return terrain.get();
@@ -44,15 +43,22 @@ Terrain* Generated(int mapSize) {
 
 void BM_GenerateAndBuild(benchmark::State& state) {
     EnterEmptyFolder();
-    Terrain terrain;
-    for (auto _ : state) terrain.Generate(int(state.range(0)), 16);
-    state.counters["patches"] = double(terrain.PatchesPerSide()) * terrain.PatchesPerSide();
+    Terrain terrain{TerrainSettings()};
+    for (auto _ : state) terrain.Generate(int(state.range(0)), 16, mainCamera.farDistance);
+    state.counters["patches"] = double(terrain.Map().PatchesPerSide()) * terrain.Map().PatchesPerSide();
 }
 BENCHMARK(BM_GenerateAndBuild)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_LodErrors(benchmark::State& state) {
-    Terrain* terrain = Generated(int(state.range(0)));
-    for (auto _ : state) terrain->ComputeLodErrors();
+    const ResidentMap& map = Generated(int(state.range(0)))->Map();
+    std::vector<PatchOrigin> origins;
+    std::vector<float*> errors;
+    for (const TerrainPatch& patch : map.patches) {
+        origins.push_back({patch.originX, patch.originZ});
+        errors.push_back(patch.errors.get());
+    }
+    for (auto _ : state)
+        MeasureManyPatchErrors(map.heightmap.get(), map.samplesPerSide, map.patchSize, map.lodCount, origins, errors);
 }
 BENCHMARK(BM_LodErrors)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
@@ -76,9 +82,9 @@ void PlaceCamera(const Pose& p) {
 
 // Nodes the traversal tests: a node is tested when its parent intersected.
 uint64_t SphereTests(const Terrain& t, uint32_t i) {
-    const QuadTreeNode& n = t.quadTree.nodes[i];
+    const QuadTreeNode& n = t.Map().quadTree.nodes[i];
     Vector3 centre{float(n.centerX), float(n.centerY), float(n.centerZ)};
-    if (i >= t.quadTree.firstLeaf || mainCamera.TestSphere(centre, n.radius) != FrustumIntersect) return 1;
+    if (i >= t.Map().quadTree.firstLeaf || mainCamera.TestSphere(centre, n.radius) != FrustumIntersect) return 1;
     uint64_t count = 1;
     for (uint32_t child = 4 * i + 1; child <= 4 * i + 4; ++child) count += SphereTests(t, child);
     return count;
@@ -86,28 +92,28 @@ uint64_t SphereTests(const Terrain& t, uint32_t i) {
 
 void BM_CullAndSelect(benchmark::State& state) {
     Terrain* terrain = Generated(int(state.range(0)));
-    terrain->distanceLod = state.range(1) != 0;
+    terrain->Controls().lod.mode = state.range(1) != 0 ? LodMode::DistanceRule : LodMode::ErrorRule;
     mainCamera.ComputeProjection(1280, 1024, 60, 1, 5000);
     const size_t poses = sizeof kPoses / sizeof kPoses[0];
     size_t frame = 0;
     // A frame: place the camera (a few matrix products), cull and select.
     for (auto _ : state) {
         PlaceCamera(kPoses[frame++ % poses]);
-        terrain->visibleList = nullptr;
-        terrain->CullNode(0);
-        benchmark::DoNotOptimize(terrain->visibleList);
+        terrain->Map().visibleList = nullptr;
+        terrain->Cull(mainCamera.Frustum());
+        benchmark::DoNotOptimize(terrain->Map().visibleList);
     }
     uint64_t visible = 0, spheres = 0;
     for (const Pose& pose : kPoses) {
         PlaceCamera(pose);
-        terrain->visibleList = nullptr;
-        terrain->CullNode(0);
-        for (const TerrainPatch* p = terrain->visibleList; p; p = p->next) ++visible;
+        terrain->Map().visibleList = nullptr;
+        terrain->Cull(mainCamera.Frustum());
+        for (const TerrainPatch* p = terrain->Map().visibleList; p; p = p->next) ++visible;
         spheres += SphereTests(*terrain, 0);
     }
     state.counters["visible"] = double(visible) / double(poses);
     state.counters["spheres"] = double(spheres) / double(poses);
-    state.counters["patches"] = double(terrain->PatchesPerSide()) * terrain->PatchesPerSide();
+    state.counters["patches"] = double(terrain->Map().PatchesPerSide()) * terrain->Map().PatchesPerSide();
 }
 BENCHMARK(BM_CullAndSelect)
     ->Args({1024, 0})
@@ -120,7 +126,7 @@ void BM_BytesPerSample(benchmark::State& state) {
     const int mapSize = int(state.range(0));
     for (auto _ : state) benchmark::DoNotOptimize(mapSize);
     for (bool compact : {true, false}) {
-        ChunkLayout layout = ComputeChunkLayout(mapSize, 16, compact);
+        ChunkLayout layout = ComputeChunkLayout(mapSize, 16, compact, 0);
         double samples = double(mapSize + 1) * (mapSize + 1);
         state.counters[compact ? "compact" : "float"] = double(layout.count) * layout.bytesPerChunk / samples;
     }

@@ -64,16 +64,16 @@ Terrain* TerrainOf(int mapSize, int patchSize, int kind) {
     static std::map<std::tuple<int, int, int>, std::unique_ptr<Terrain>> built;
     std::unique_ptr<Terrain>& terrain = built[{mapSize, patchSize, kind}];
     if (terrain) return terrain.get();
-    terrain = std::make_unique<Terrain>();
+    terrain = std::make_unique<Terrain>(TerrainSettings());
     if (kind == kDataKitLand) {
         const std::string file = HeightmapFileName(mapSize);
-        terrain->LoadHeightmap(file.c_str(), mapSize, patchSize);
+        terrain->LoadHeightmap(file.c_str(), mapSize, patchSize, mainCamera.farDistance);
         return terrain->HasMap() ? terrain.get() : nullptr;
     }
-    if (!terrain->Reset(mapSize, patchSize)) return nullptr;
+    if (!terrain->Reset(mapSize, patchSize, mainCamera.farDistance)) return nullptr;
     for (int row = 0; row <= mapSize; ++row)
         for (int column = 0; column <= mapSize; ++column)
-            terrain->heightmap[row * (mapSize + 1) + column] = uint16_t(Land(column, row, mapSize) * 512);
+            terrain->Map().heightmap[row * (mapSize + 1) + column] = uint16_t(Land(column, row, mapSize) * 512);
     terrain->Build();
     return terrain->HasMap() ? terrain.get() : nullptr;
 }
@@ -81,7 +81,7 @@ Terrain* TerrainOf(int mapSize, int patchSize, int kind) {
 // Eight points of a loop across the map, 30 units above the ground, looking
 // ahead and 15 degrees down.
 void PlaceCamera(const Terrain& terrain, int frame) {
-    const float half = float(terrain.samplesPerSide >> 1);
+    const float half = float(terrain.SamplesPerSide() >> 1);
     const float angle = (frame % 8) * 6.283f / 8;
     const float x = std::cos(angle) * half * 0.6f, z = std::sin(angle) * half * 0.6f;
     mainCamera.Init(x, terrain.HeightAt(x, z, 1) + 30, z);
@@ -92,8 +92,8 @@ void PlaceCamera(const Terrain& terrain, int frame) {
 int DrawFrame(Terrain& terrain) {
     glClear(GL_DEPTH_BUFFER_BIT);
     mainCamera.ApplyView();
-    terrain.CullNode(0);
-    const int triangles = terrain.Render();
+    terrain.Cull(mainCamera.Frustum());
+    const int triangles = terrain.Render(mainCamera.Frustum(), TerrainDebugView());
     glFinish();
     return triangles;
 }
@@ -111,7 +111,7 @@ void BM_TerrainFlight(benchmark::State& state) {
     Terrain* terrain = TerrainOf(int(state.range(0)), 16, int(state.range(2)));
     if (!terrain) return state.SkipWithError("terrain not built");
     const bool bruteForce = state.range(1) == 1;
-    terrain->dynamicLod = !bruteForce;
+    terrain->Controls().lod.mode = bruteForce ? LodMode::FixedThenErrorRule : LodMode::ErrorRule;
     terrain->SetLod(0);
     int64_t triangles = 0;
     int frame = 0;
@@ -133,7 +133,7 @@ void BM_StaticLimit(benchmark::State& state) {
     if (!EnsureContext()) return state.SkipWithError("no OpenGL context (is DISPLAY set?)");
     Terrain* terrain = TerrainOf(256, 128, kSyntheticLand);
     if (!terrain) return state.SkipWithError("terrain not built");
-    terrain->dynamicLod = false;
+    terrain->Controls().lod.mode = LodMode::FixedThenErrorRule;
     terrain->SetLod(0);
     mainCamera.Init(0, 260, -60);
     mainCamera.Rotate(80, 1, 0, 0, false);

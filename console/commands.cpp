@@ -1,7 +1,7 @@
 // The command set for the console, terrain, fog, scripts and the terrain's
-// debugging switches (the application shell's commands live in app/). Each
-// class has one static instance that registers itself while the program's
-// static objects are built.
+// debugging switches (the application shell's commands, and the two that
+// make a map, live in app/). Each class has one static instance that
+// registers itself while the program's static objects are built.
 #include <GL/glew.h>
 
 #include <string>
@@ -30,19 +30,19 @@ public:
 class _Cmddrawboundingboxes : public Console::Command {
 public:
     _Cmddrawboundingboxes() { Console::RegisterCommand(this, "drawboundingboxes", {}); }
-    void Execute(Values) override { ToggleFlag(drawBoundingBoxes, "AABB drawing"); }
+    void Execute(Values) override { ToggleFlag(TerrainDebug().boundingBoxes, "AABB drawing"); }
 } cmdDrawBoundingBoxes;
 
 class _Cmddrawquadtree : public Console::Command {
 public:
     _Cmddrawquadtree() { Console::RegisterCommand(this, "drawquadtree", {}); }
-    void Execute(Values) override { ToggleFlag(drawQuadtree, "Quadtree drawing"); }
+    void Execute(Values) override { ToggleFlag(TerrainDebug().quadtree, "Quadtree drawing"); }
 } cmdDrawQuadtree;
 
 class _Cmdwireframe : public Console::Command {
 public:
     _Cmdwireframe() { Console::RegisterCommand(this, "wireframe", {}); }
-    void Execute(Values) override { ToggleFlag(wireframeEnabled, "Wireframe"); }
+    void Execute(Values) override { ToggleFlag(TerrainDebug().wireframe, "Wireframe"); }
 } cmdWireframe;
 
 // --- Console, fog ---
@@ -71,33 +71,21 @@ public:
 
 // --- Terrain ---
 
-Terrain& TerrainForMap() {
-    if (currentTerrain == nullptr) currentTerrain = new Terrain();
-    return *currentTerrain;
+// Flips one of the two level-of-detail switches the terrain's mode holds.
+void ToggleLodSwitch(bool (*isOn)(LodMode), LodMode (*toggled)(LodMode), const char* label) {
+    Terrain* terrain = CurrentTerrain();
+    if (terrain == nullptr) return;
+    LodMode& mode = terrain->Controls().lod.mode;
+    bool on = isOn(mode);
+    ToggleFlag(on, label);
+    mode = toggled(mode);
 }
-
-class _CmdCreateMap : public Console::Command {
-public:
-    _CmdCreateMap() {
-        Console::RegisterCommand(this, "tercreatemap", {{"iMapSize", PARAM_INT}, {"iPatchSize", PARAM_INT}});
-    }
-    void Execute(Values v) override { TerrainForMap().Generate(ParamInt(v[0]), ParamInt(v[1])); }
-} cmdCreateMap;
-
-class _CmdLoadMap : public Console::Command {
-public:
-    _CmdLoadMap() {
-        Console::RegisterCommand(this, "terloadmap",
-                                 {{"sFilename", PARAM_STRING}, {"iMapSize", PARAM_INT}, {"iPatchSize", PARAM_INT}});
-    }
-    void Execute(Values v) override { TerrainForMap().LoadHeightmap(v[0].c_str(), ParamInt(v[1]), ParamInt(v[2])); }
-} cmdLoadMap;
 
 class _Cmdterdrawwater : public Console::Command {
 public:
     _Cmdterdrawwater() { Console::RegisterCommand(this, "terdrawwater", {}); }
     void Execute(Values) override {
-        if (currentTerrain != nullptr) ToggleFlag(currentTerrain->drawWater, "Water");
+        if (Terrain* terrain = CurrentTerrain()) ToggleFlag(terrain->Controls().drawWater, "Water");
     }
 } cmdTerDrawWater;
 
@@ -105,7 +93,7 @@ class _Cmdterloddistance : public Console::Command {
 public:
     _Cmdterloddistance() { Console::RegisterCommand(this, "terloddistance", {}); }
     void Execute(Values) override {
-        if (currentTerrain != nullptr) ToggleFlag(currentTerrain->distanceLod, "Distance based LoD selection");
+        ToggleLodSwitch(PrefersDistanceRule, ToggledDistanceRule, "Distance based LoD selection");
     }
 } cmdTerLodDistance;
 
@@ -113,7 +101,7 @@ class _Cmdteruselod : public Console::Command {
 public:
     _Cmdteruselod() { Console::RegisterCommand(this, "teruselod", {}); }
     void Execute(Values) override {
-        if (currentTerrain != nullptr) ToggleFlag(currentTerrain->dynamicLod, "Dynamic LoD selection");
+        ToggleLodSwitch(SelectsPerPatch, ToggledSelection, "Dynamic LoD selection");
     }
 } cmdTerUseLod;
 
@@ -121,7 +109,7 @@ class _CmdSetBaseMap : public Console::Command {
 public:
     _CmdSetBaseMap() { Console::RegisterCommand(this, "tersetbasemap", {{"sFilename", PARAM_STRING}}); }
     void Execute(Values v) override {
-        if (currentTerrain != nullptr) currentTerrain->SetBaseMap(v[0].c_str());
+        if (Terrain* terrain = CurrentTerrain()) terrain->SetBaseMap(v[0].c_str());
     }
 } cmdSetBaseMap;
 
@@ -129,7 +117,7 @@ class _CmdSetLoD : public Console::Command {
 public:
     _CmdSetLoD() { Console::RegisterCommand(this, "tersetlod", {{"iLoD", PARAM_INT}}); }
     void Execute(Values v) override {
-        if (currentTerrain != nullptr) currentTerrain->SetLod(ParamInt(v[0]));
+        if (Terrain* terrain = CurrentTerrain()) terrain->SetLod(ParamInt(v[0]));
     }
 } cmdSetLoD;
 
@@ -137,7 +125,7 @@ class _CmdSetLodStep : public Console::Command {
 public:
     _CmdSetLodStep() { Console::RegisterCommand(this, "tersetlodstep", {{"fLodStep", PARAM_FLOAT}}); }
     void Execute(Values v) override {
-        if (currentTerrain != nullptr) currentTerrain->lodStep = ParamFloat(v[0]);
+        if (Terrain* terrain = CurrentTerrain()) terrain->Controls().lod.lodStep = ParamFloat(v[0]);
     }
 } cmdSetLodStep;
 
@@ -145,7 +133,7 @@ class _CmdSetLoDThres : public Console::Command {
 public:
     _CmdSetLoDThres() { Console::RegisterCommand(this, "tersetthreshold", {{"fLodThreshold", PARAM_FLOAT}}); }
     void Execute(Values v) override {
-        if (currentTerrain != nullptr) currentTerrain->SetThreshold(ParamFloat(v[0]));
+        if (Terrain* terrain = CurrentTerrain()) terrain->SetThreshold(ParamFloat(v[0]));
     }
 } cmdSetLoDThres;
 

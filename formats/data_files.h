@@ -1,5 +1,5 @@
-// The generated files the viewer reads by name from its working directory,
-// all written by the data kit.
+// The files the viewer reads by name from its working directory: the ones
+// the data kit writes, and the programs written by hand in data/.
 #pragma once
 #include <string>
 
@@ -19,3 +19,8 @@ constexpr const char* kParticleProgramFile = "Particle.vsh";
 
 // The data kit's heightmaps of the same land at several sizes.
 inline std::string HeightmapFileName(int mapSize) { return "terrain" + std::to_string(mapSize) + ".raw"; }
+
+constexpr const char* kTerrainVertexProgramFile = "terrain.vsh";
+constexpr const char* kTerrainFragmentProgramFile = "terrain.psh";
+constexpr const char* kWaterVertexProgramFile = "water.vsh";
+constexpr const char* kWaterFragmentProgramFile = "water.psh";

@@ -48,9 +48,9 @@ std::vector<Flag> Switches() {
         {ExternalCameraEnabled, SetExternalCameraEnabled, false},
         {FpsEnabled, SetFpsEnabled, false},
         {Profiler::Enabled, Profiler::SetEnabled, false},
-        {[] { return drawBoundingBoxes; }, [](bool on) { drawBoundingBoxes = on; }, false},
-        {[] { return drawQuadtree; }, [](bool on) { drawQuadtree = on; }, false},
-        {[] { return wireframeEnabled; }, [](bool on) { wireframeEnabled = on; }, false},
+        {[] { return TerrainDebug().boundingBoxes; }, [](bool on) { TerrainDebug().boundingBoxes = on; }, false},
+        {[] { return TerrainDebug().quadtree; }, [](bool on) { TerrainDebug().quadtree = on; }, false},
+        {[] { return TerrainDebug().wireframe; }, [](bool on) { TerrainDebug().wireframe = on; }, false},
         {ParticlesEnabled, SetParticlesEnabled, false},
         {PointSpritesEnabled, SetPointSpritesEnabled, false},
     };
@@ -142,11 +142,7 @@ void CheckSoundState() {
 }
 
 void ResetSession() {
-    if (currentTerrain != nullptr) {
-        currentTerrain->Release();
-        delete currentTerrain;
-        currentTerrain = nullptr;
-    }
+    ReleaseCurrentTerrain();
     ReleaseParticleSystems();
     ReleaseLaterTextures();
     for (const Flag& flag : start.flags) flag.set(flag.atStart);

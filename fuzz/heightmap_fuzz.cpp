@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "app/camera.h"
+#include "app/config.h"
 #include "app/shell.h"
 #include "fuzz/fuzz_support.h"
 #include "terrain/terrain.h"
@@ -30,11 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int mapSize = SizeOf(data[0], data[1]);
     const int patchSize = SizeOf(data[2], data[3]);
     Fuzz::WriteInput("fuzz_map.raw", data + 4, size - 4);
-    if (currentTerrain == nullptr) currentTerrain = new Terrain();
-    currentTerrain->LoadHeightmap("fuzz_map.raw", mapSize, patchSize);
+    Terrain& terrain = CurrentTerrainOrNew(TerrainSettingsFromConfig());
+    terrain.LoadHeightmap("fuzz_map.raw", mapSize, patchSize, mainCamera.farDistance);
     RunFrame();
-    const float half = float(currentTerrain->samplesPerSide >> 1);
+    const float half = float(terrain.SamplesPerSide() >> 1);
     for (float x : {-half, -half + 0.5f, 0.0f, half - 0.25f, half})
-        for (float z : {-half, 0.3f, half}) currentTerrain->HeightAt(x, z, 1);
+        for (float z : {-half, 0.3f, half}) terrain.HeightAt(x, z, 1);
     return 0;
 }

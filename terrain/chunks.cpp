@@ -1,7 +1,5 @@
 #include "terrain/chunks.h"
 
-#include "app/config.h"
-
 namespace {
 constexpr int kDefaultChunkSetting = 512;
 }
@@ -10,13 +8,12 @@ bool ChunkSettingValid(int setting, int patchSize) {
     return setting >= patchSize && (setting & (setting - 1)) == 0;
 }
 
-int ChunkSetting(int patchSize) {
-    int setting = ConfigTable::Get("VboChunk");
-    return ChunkSettingValid(setting, patchSize) ? setting : kDefaultChunkSetting;
+int ChunkSetting(int configured, int patchSize) {
+    return ChunkSettingValid(configured, patchSize) ? configured : kDefaultChunkSetting;
 }
 
-ChunkLayout ComputeChunkLayout(int mapSize, int patchSize, bool compactLayout) {
-    int setting = ChunkSetting(patchSize);
+ChunkLayout ComputeChunkLayout(int mapSize, int patchSize, bool compactLayout, int configuredChunkSetting) {
+    int setting = ChunkSetting(configuredChunkSetting, patchSize);
     int64_t n = mapSize / patchSize;
     ChunkLayout layout;
     if (mapSize < setting) {

@@ -11,8 +11,9 @@ struct ChunkLayout {
     int64_t bytesPerChunk = 0;
 };
 
-// The "VboChunk" setting in force: 512 when unset, and also (see
-// ChunkSettingValid) when it is not a power of two of at least patchSize.
-int ChunkSetting(int patchSize);
+// The chunk setting in force for the configured one (map cells per chunk
+// side): 512 when unset, and also (see ChunkSettingValid) when it is not a
+// power of two of at least patchSize.
+int ChunkSetting(int configured, int patchSize);
 bool ChunkSettingValid(int setting, int patchSize);
-ChunkLayout ComputeChunkLayout(int mapSize, int patchSize, bool compactLayout);
+ChunkLayout ComputeChunkLayout(int mapSize, int patchSize, bool compactLayout, int configuredChunkSetting);

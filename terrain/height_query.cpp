@@ -7,8 +7,9 @@
 #include "terrain/terrain.h"
 
 float Terrain::HeightAt(float x, float z, int radius) const {
-    if (!HasMap() || !heightmap || samplesPerSide < 2) return 0.0f;
-    const int w = samplesPerSide;
+    const uint16_t* heightmap = map_.heightmap.get();
+    if (!HasMap() || !heightmap || map_.samplesPerSide < 2) return 0.0f;
+    const int w = map_.samplesPerSide;
     const int mapSize = w - 1;
     const int half = w >> 1;
     const float gx = x + half, gz = z + half;

@@ -1,9 +1,12 @@
-// Level of detail: the per-patch height errors of every level and the rules
-// that choose a level from them or from the distance.
+// Level of detail: the per-patch height errors of every level, the rules
+// that choose a level from them or from the distance, and the mode that
+// says which rule is in force.
 #include "terrain/lod.h"
 
 #include <cmath>
 #include <cstddef>
+#include "terrain/build_progress.h"
+#include "terrain/build_workers.h"
 
 namespace {
 
@@ -106,6 +109,24 @@ void MeasureFourPatchErrors(const uint16_t* heightmap, int w, int patchSize, con
         MeasureLevelPair<FourLanes>(heightmap, w, patchSize, origins, a, errors);
 }
 
+void MeasureManyPatchErrors(const uint16_t* heightmap, int w, int patchSize, int lodCount,
+                            const std::vector<PatchOrigin>& origins, const std::vector<float*>& errors) {
+    // Each patch reads the heightmap and writes only its own errors: slices
+    // on every core, four patches at a time.
+    ForEachInParallel(int(origins.size()), [&](int begin, int end) {
+        int k = begin;
+        for (; k + 4 <= end; k += 4) {
+            // The calling thread's slice stands for all of them.
+            if ((k - begin) % 256 == 0) BuildProgress::Advance(double(k - begin) / (end - begin));
+            const PatchOrigin four[4] = {origins[k], origins[k + 1], origins[k + 2], origins[k + 3]};
+            float* const fourErrors[4] = {errors[k], errors[k + 1], errors[k + 2], errors[k + 3]};
+            MeasureFourPatchErrors(heightmap, w, patchSize, four, lodCount, fourErrors);
+        }
+        for (; k < end; ++k)
+            MeasurePatchErrors(heightmap, w, patchSize, origins[k].x, origins[k].z, lodCount, errors[k]);
+    });
+}
+
 int ErrorRuleLevel(int current, const float* errors, int lodCount, float allowed) {
     if (current > 0 && errors[current] > allowed) return current - 1;
     if (current < lodCount - 1 && allowed > errors[current + 1]) return current + 1;
@@ -141,3 +162,38 @@ int DistanceLevel(const DistanceBands& bands, float d2) {
     return bands.count - 1;
 }
 
+
+bool SelectsPerPatch(LodMode mode) { return mode == LodMode::ErrorRule || mode == LodMode::DistanceRule; }
+
+bool PrefersDistanceRule(LodMode mode) {
+    return mode == LodMode::DistanceRule || mode == LodMode::FixedThenDistanceRule;
+}
+
+namespace {
+
+LodMode ModeOf(bool perPatch, bool distanceRule) {
+    if (perPatch) return distanceRule ? LodMode::DistanceRule : LodMode::ErrorRule;
+    return distanceRule ? LodMode::FixedThenDistanceRule : LodMode::FixedThenErrorRule;
+}
+
+}  // namespace
+
+LodMode ToggledSelection(LodMode mode) { return ModeOf(!SelectsPerPatch(mode), PrefersDistanceRule(mode)); }
+
+LodMode ToggledDistanceRule(LodMode mode) { return ModeOf(SelectsPerPatch(mode), !PrefersDistanceRule(mode)); }
+
+void RefreshDistanceBands(DistanceBands& bands, float lodStep, int lodCount) {
+    if (bands.step != lodStep || bands.count != lodCount) MakeDistanceBands(bands, lodStep, lodCount);
+}
+
+int ChooseLevel(const LodRules& rules, const DistanceBands& bands, int current, const float* errors, int lodCount,
+                float d2) {
+    switch (rules.mode) {
+        case LodMode::ErrorRule:
+            return ErrorRuleLevel(current, errors, lodCount, rules.lodThreshold * std::sqrt(d2));
+        case LodMode::DistanceRule:
+            return DistanceLevel(bands, d2);
+        default:
+            return rules.fixedLod;
+    }
+}

@@ -25,16 +25,16 @@ int Log2(int value) {
 
 }  // namespace
 
-MapMemory EstimateMapMemory(int mapSize, int patchSize, bool compactLayout, bool bufferObjects,
+MapMemory EstimateMapMemory(int mapSize, int patchSize, bool compactLayout, bool bufferObjects, int chunkSetting,
                             int64_t patchRecordBytes, float farDistance) {
     const int64_t w = mapSize + 1, n = mapSize / patchSize, patches = n * n;
     const int64_t vertices = int64_t(patchSize + 1) * (patchSize + 1);
     const int lodCount = 2 * Log2(patchSize) + 1;
     const int64_t heights = patches * vertices * (compactLayout ? 1 : 4);
     // The index lists and the grid stream of one chunk ride along with the heights.
-    const int64_t shared = IndexBufferSize(patchSize, lodCount) +
-                           int64_t(ChunkGridBytes(patchSize, ComputeChunkLayout(mapSize, patchSize, compactLayout)
-                                                                 .patchesPerSide, compactLayout));
+    const int patchesPerChunkSide = ComputeChunkLayout(mapSize, patchSize, compactLayout, chunkSetting).patchesPerSide;
+    const int64_t shared =
+        IndexBufferSize(patchSize, lodCount) + int64_t(ChunkGridBytes(patchSize, patchesPerChunkSide, compactLayout));
     // A patch record, and its error table as the allocator hands it out.
     const int64_t patchBytes = patchRecordBytes + ((4 * lodCount + 8 + 15) & ~int64_t(15));
     const int64_t nodes = (4 * patches - 1) / 3;

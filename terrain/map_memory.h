@@ -16,5 +16,5 @@ struct MapMemory {
 // Over-estimates from measurements with the software rasterizer: the first
 // frames draw every visible patch at its finest level, and the driver's
 // working memory grows with the cells drawn (those within the far distance).
-MapMemory EstimateMapMemory(int mapSize, int patchSize, bool compactLayout, bool bufferObjects,
+MapMemory EstimateMapMemory(int mapSize, int patchSize, bool compactLayout, bool bufferObjects, int chunkSetting,
                             int64_t patchRecordBytes, float farDistance);

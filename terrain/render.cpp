@@ -1,11 +1,10 @@
-// Contents: the terrain pass (Terrain::Render) and its patch drawing; the
-// quadtree debug views (Terrain::DrawQuadTree); the ground marker.
+// Contents: the terrain pass (Terrain::Render); the land surface set-up any
+// source of land draws with; the resident map's patch drawing; the
+// quadtree debug views; the ground marker.
 #include "terrain/render.h"
 
 #include <GL/glew.h>
 #include <cassert>
-#include <string>
-#include "app/config.h"
 #include "formats/scene.h"
 #include "resources/material_manager.h"
 #include "terrain/index_lists.h"
@@ -25,18 +24,19 @@ struct PatchPass {
     GLuint lastIndex;   // highest vertex number of a patch
 };
 
-bool WireframeAsLines() {
-    static const std::string key = "WireframeAsLines";  // no allocation per frame
-    return ConfigTable::Get(key) != 0;
-}
+// How land is drawn this frame.
+struct LandSurface {
+    bool wireframe;
+    bool asLines;  // the wireframe as line primitives, not polygon outlines
+};
 
 // Calls draw(range) for the ranges a patch is drawn with: its level list
 // for the border mask, then one stitching list per flagged side.
 template <typename Draw>
-void ForEachRange(const Terrain& terrain, const TerrainPatch& patch, Draw draw) {
-    assert(patch.lod < terrain.lodCount);
+void ForEachRange(const ResidentMap& map, const TerrainPatch& patch, Draw draw) {
+    assert(patch.lod < map.lodCount);
     const int mask = PatchBorderMask(patch);
-    const LodTable& table = terrain.lodTable[patch.lod];
+    const LodTable& table = map.lodTable[patch.lod];
     draw(table.lists[mask]);
     for (int side = 0; side < 4; ++side) {
         if (!(mask & (1 << side))) continue;
@@ -46,14 +46,14 @@ void ForEachRange(const Terrain& terrain, const TerrainPatch& patch, Draw draw) 
 
 // Patch by patch: its origin, its heights and one draw per range. Returns
 // the number of indices drawn.
-int DrawPatch(const Terrain& terrain, const PatchPass& pass, const TerrainPatch& patch) {
+int DrawPatch(const ResidentMap& map, const PatchPass& pass, const TerrainPatch& patch) {
     glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 0, patch.originX, patch.originY, patch.originZ, 0);
     glVertexAttribPointerARB(1, 1, pass.heightType, GL_FALSE, 0, patch.chunk->Address(patch.chunkOffset));
     int n = 0;
-    ForEachRange(terrain, patch, [&](const IndexRange& range) {
+    ForEachRange(map, patch, [&](const IndexRange& range) {
         if (range.count == 0) return;
         glDrawRangeElements(pass.mode, 0, pass.lastIndex, range.count, GL_UNSIGNED_SHORT,
-                            terrain.indexBuffer->Address(range.offset));
+                            map.indexBuffer->Address(range.offset));
         n += range.count;
     });
     return n;
@@ -62,14 +62,14 @@ int DrawPatch(const Terrain& terrain, const PatchPass& pass, const TerrainPatch&
 // Batched: the grid and height streams cover the whole chunk, whose origin
 // is the program's origin, and a patch is its ranges shifted to its own
 // vertices. Returns the number of indices added.
-int AddToBatch(Terrain& terrain, const PatchPass& pass, const TerrainPatch& patch) {
-    RangeBatch& batch = terrain.batch;
+int AddToBatch(ResidentMap& map, const PatchPass& pass, const TerrainPatch& patch) {
+    RangeBatch& batch = map.batch;
     const GLint firstVertex = patch.chunkOffset / pass.heightBytes;
     int n = 0;
-    ForEachRange(terrain, patch, [&](const IndexRange& range) {
+    ForEachRange(map, patch, [&](const IndexRange& range) {
         if (range.count == 0) return;
         batch.counts.push_back(range.count);
-        batch.offsets.push_back(terrain.indexBuffer->Address(range.offset));
+        batch.offsets.push_back(map.indexBuffer->Address(range.offset));
         batch.baseVertices.push_back(firstVertex);
         n += range.count;
     });
@@ -85,11 +85,11 @@ void DrawBatch(RangeBatch& batch, const PatchPass& pass) {
     batch.baseVertices.clear();
 }
 
-void StartChunk(const Terrain& terrain, const PatchPass& pass, const TerrainPatch& patch) {
+void StartChunk(const ResidentMap& map, const PatchPass& pass, const TerrainPatch& patch) {
     patch.chunk->Bind();
     glVertexAttribPointerARB(1, 1, pass.heightType, GL_FALSE, 0, patch.chunk->Address(0));
-    const int x = patch.originX - patch.originX % terrain.chunkSide;
-    const int z = patch.originZ - patch.originZ % terrain.chunkSide;
+    const int x = patch.originX - patch.originX % map.chunkSide;
+    const int z = patch.originZ - patch.originZ % map.chunkSide;
     glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 0, float(x), 0, float(z), 0);
 }
 
@@ -106,51 +106,56 @@ void SetUpWireframe(bool asLines, PatchPass& pass) {
     SetColor(1, 1, 1, 1);
 }
 
-void SetUpShading(const Terrain& terrain) {
-    MaterialManager::BindFragmentProgram(terrain.terrainFragmentProgram);
-    MaterialManager::BindTexture(terrain.detailMap, 2);
-    MaterialManager::BindTexture(terrain.blendMap, 1);
-    MaterialManager::BindTexture(terrain.baseMap, 0);
+void SetUpShading(const TerrainLook& look) {
+    MaterialManager::BindFragmentProgram(look.terrainFragmentProgram);
+    MaterialManager::BindTexture(look.detailMap, 2);
+    MaterialManager::BindTexture(look.blendMap, 1);
+    MaterialManager::BindTexture(look.baseMap, 0);
+}
+
+// The surface every source of land is drawn with, shaded or as a
+// wireframe, under the horizon's fog.
+void SetUpLandSurface(const TerrainLook& look, const LandSurface& surface, PatchPass& pass) {
+    if (surface.wireframe)
+        SetUpWireframe(surface.asLines, pass);
+    else
+        SetUpShading(look);
+    glFogfv(GL_FOG_COLOR, kHorizonColor);
 }
 
 // Empties the visible list, drawing every patch on it; returns indices drawn.
 // The list visits the chunks one after the other (a chunk is a quadtree
 // node), so each chunk is bound and pointed at once.
-int DrawVisiblePatches(Terrain& terrain, bool asLines) {
-    const int mapSize = terrain.samplesPerSide - 1;
-    const float far = terrain.camera->farDistance;
-    glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 1, 1.0f / mapSize, 8.0f / terrain.patchSize,
-                                 10.0f / (far * far), 1.0f);
+int DrawVisiblePatches(ResidentMap& map, const TerrainLook& look, const LandSurface& surface, float farDistance,
+                       bool patchByPatch) {
+    const int mapSize = map.MapSize();
+    glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 1, 1.0f / mapSize, 8.0f / map.patchSize,
+                                 10.0f / (farDistance * farDistance), 1.0f);
     glTranslatef(-mapSize * 0.5f, 0.0f, -mapSize * 0.5f);
 
-    const GLuint side = terrain.patchSize + 1;
-    const bool compact = terrain.compactLayout;
+    const GLuint side = map.patchSize + 1;
+    const bool compact = map.compactLayout;
     PatchPass pass{GL_TRIANGLES, GLenum(compact ? GL_UNSIGNED_BYTE : GL_FLOAT), compact ? 1 : 4, side * side - 1};
-    terrain.gridBuffer->Bind();
-    glVertexAttribPointerARB(0, 2, compact ? GL_UNSIGNED_SHORT : GL_FLOAT, GL_FALSE, 0,
-                             terrain.gridBuffer->Address(0));
-    terrain.indexBuffer->Bind();
-    if (wireframeEnabled)
-        SetUpWireframe(asLines, pass);
-    else
-        SetUpShading(terrain);
-    glFogfv(GL_FOG_COLOR, kHorizonColor);
+    map.gridBuffer->Bind();
+    glVertexAttribPointerARB(0, 2, compact ? GL_UNSIGNED_SHORT : GL_FLOAT, GL_FALSE, 0, map.gridBuffer->Address(0));
+    map.indexBuffer->Bind();
+    SetUpLandSurface(look, surface, pass);
 
-    const bool batched = !terrain.drawPatchByPatch && glMultiDrawElementsBaseVertex != nullptr;
+    const bool batched = !patchByPatch && glMultiDrawElementsBaseVertex != nullptr;
     const VertexBuffer* chunk = nullptr;
     int n = 0;
-    for (; terrain.visibleList; terrain.visibleList = terrain.visibleList->next) {
-        const TerrainPatch& patch = *terrain.visibleList;
+    for (; map.visibleList; map.visibleList = map.visibleList->next) {
+        const TerrainPatch& patch = *map.visibleList;
         if (batched && patch.chunk != chunk) {
-            DrawBatch(terrain.batch, pass);
-            StartChunk(terrain, pass, patch);
+            DrawBatch(map.batch, pass);
+            StartChunk(map, pass, patch);
         } else if (patch.chunk != chunk) {
             patch.chunk->Bind();
         }
         chunk = patch.chunk;
-        n += batched ? AddToBatch(terrain, pass, patch) : DrawPatch(terrain, pass, patch);
+        n += batched ? AddToBatch(map, pass, patch) : DrawPatch(map, pass, patch);
     }
-    if (batched) DrawBatch(terrain.batch, pass);
+    if (batched) DrawBatch(map.batch, pass);
     VertexBuffer::ReleaseTargets();
     return n;
 }
@@ -222,19 +227,34 @@ void DrawNodeBoxes(const QuadTree& tree) {
 
 Vector3 Normalize(Vector3 v) { return v * (1.0f / Length(v)); }
 
+// The node billboards and boxes of a quadtree, over every node; returns the
+// billboards' triangles.
+int DrawQuadTree(const QuadTree& tree, GLuint sphereTexture, const TerrainDebugView& debug) {
+    float view[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, view);
+    int triangles = 0;
+    if (debug.quadtree) {
+        DrawNodeBillboards(tree, view, sphereTexture);
+        triangles += 2 * int(tree.nodeCount);
+    }
+    if (debug.boundingBoxes) DrawNodeBoxes(tree);
+    return triangles;
+}
+
 }  // namespace
 
-int Terrain::Render() {
-    if (!ready || !HasMap()) return 0;
-    const bool asLines = WireframeAsLines();
+int Terrain::Render(const ViewFrustum& view, const TerrainDebugView& debug) {
+    if (!HasMap()) return 0;
+    const bool asLines = settings_.wireframeAsLines;
     int n = 0;  // indices, three per triangle
 
     glPushMatrix();
     MaterialManager::Enable(Capability::VertexProgram);
-    glBindProgramARB(GL_VERTEX_PROGRAM_ARB, terrainVertexProgram);
+    glBindProgramARB(GL_VERTEX_PROGRAM_ARB, look_.terrainVertexProgram);
     glEnableVertexAttribArrayARB(0);
     glEnableVertexAttribArrayARB(1);
-    n += DrawVisiblePatches(*this, asLines);
+    n += DrawVisiblePatches(map_, look_, {debug.wireframe, asLines}, view.farDistance,
+                            controls_.drawPatchByPatch);
     glPopMatrix();
     if (!asLines) {
         MaterialManager::SetPolygonMode(GL_FILL);
@@ -245,11 +265,11 @@ int Terrain::Render() {
     // (sky, then water) instead of every pixel.
     MaterialManager::DisableFragmentProgram();
     MaterialManager::Disable(Capability::VertexProgram);
-    DrawSky(*this);
+    DrawSky(look_, view);
     n += 6;
-    if (drawWater) {
+    if (controls_.drawWater) {
         MaterialManager::Enable(Capability::VertexProgram);
-        DrawWater(*this);
+        DrawWater(look_, view.Position());
         n += 6;
         MaterialManager::DisableFragmentProgram();
         MaterialManager::Disable(Capability::VertexProgram);
@@ -258,22 +278,10 @@ int Terrain::Render() {
     glDisableVertexAttribArrayARB(1);
     MaterialManager::Disable(Capability::CubeMap);
 
-    if (drawBoundingBoxes || drawQuadtree) n += 3 * DrawQuadTree();
+    if (debug.boundingBoxes || debug.quadtree) n += 3 * DrawQuadTree(map_.quadTree, look_.sphereTexture, debug);
     MaterialManager::DisableTexture2D();
     DrawGroundMarker(*this);
     return n / 3;
-}
-
-int Terrain::DrawQuadTree() {
-    float view[16];
-    glGetFloatv(GL_MODELVIEW_MATRIX, view);
-    int triangles = 0;
-    if (drawQuadtree) {
-        DrawNodeBillboards(quadTree, view, sphereTexture);
-        triangles += 2 * int(quadTree.nodeCount);
-    }
-    if (drawBoundingBoxes) DrawNodeBoxes(quadTree);
-    return triangles;
 }
 
 Matrix4 GroundMarkerMatrix(const Terrain& terrain) {

@@ -1,14 +1,11 @@
 #include "terrain/sky_water.h"
 
 #include <GL/glew.h>
-#include "app/camera.h"
 #include "resources/material_manager.h"
-#include "terrain/terrain.h"
 
 using MaterialManager::Capability;
 
-void DrawSky(const Terrain& terrain) {
-    const Camera& camera = *terrain.camera;
+void DrawSky(const TerrainLook& look, const ViewFrustum& view) {
     MaterialManager::Enable(Capability::CubeMap);
     // Every sky fragment lies at the far end of the depth range, where the
     // cleared depth is: it passes only where no land was drawn, and leaves
@@ -16,7 +13,7 @@ void DrawSky(const Terrain& terrain) {
     MaterialManager::SetDepthRange(1, 1);
     MaterialManager::SetDepthFunction(GL_LEQUAL);
     MaterialManager::SetDepthWrites(false);
-    glBindTexture(GL_TEXTURE_CUBE_MAP_ARB, terrain.skyCubeMap);
+    glBindTexture(GL_TEXTURE_CUBE_MAP_ARB, look.skyCubeMap);
     // The sky is the background: whatever colour the overlay left current
     // must not tint it.
     SetColor(1, 1, 1, 1);
@@ -28,14 +25,14 @@ void DrawSky(const Terrain& terrain) {
     // cube-map coordinates by q, so w = 0 (which would also keep the position
     // out) sends the lookup to infinity.
     glPushMatrix();
-    glMultMatrixf(camera.world.m);
-    Matrix4 rotation = camera.world;
+    glMultMatrixf(view.world.m);
+    Matrix4 rotation = view.world;
     rotation.m[12] = rotation.m[13] = rotation.m[14] = 0;
     glMatrixMode(GL_TEXTURE);
     glLoadMatrixf(rotation.m);
 
-    const float d = (camera.nearDistance + camera.farDistance) * 0.5f;
-    const float x = camera.tanH * d, y = d * camera.tanV;
+    const float d = (view.nearDistance + view.farDistance) * 0.5f;
+    const float x = view.tanH * d, y = d * view.tanV;
     glBegin(GL_QUADS);
     glTexCoord4f(-x, y, d, 1);
     glVertex3f(-x, y, d);
@@ -55,14 +52,13 @@ void DrawSky(const Terrain& terrain) {
     glPopMatrix();
 }
 
-void DrawWater(const Terrain& terrain) {
+void DrawWater(const TerrainLook& look, Vector3 eye) {
     MaterialManager::EnableBlend();
     MaterialManager::SetBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    MaterialManager::BindTexture(terrain.normalMap, 1);
-    MaterialManager::BindFragmentProgram(terrain.waterFragmentProgram);
-    glBindProgramARB(GL_VERTEX_PROGRAM_ARB, terrain.waterVertexProgram);
+    MaterialManager::BindTexture(look.normalMap, 1);
+    MaterialManager::BindFragmentProgram(look.waterFragmentProgram);
+    glBindProgramARB(GL_VERTEX_PROGRAM_ARB, look.waterVertexProgram);
 
-    const Vector3 eye = terrain.camera->Position();
     glProgramLocalParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 0, eye.x, eye.y, eye.z, 1);
     glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 0, eye.x, eye.y, eye.z, 1);
 

@@ -3,16 +3,17 @@
 // of Terrain::Render and count two triangles each.
 #pragma once
 
+#include "base/view_frustum.h"
 #include "formats/scene.h"
+#include "terrain/look.h"
 
-class Terrain;
-
-// Screen-filling quad at the middle depth of the terrain camera's frustum,
+// Screen-filling quad at the middle depth of the view's frustum,
 // textured by viewing direction. Drawn after the land, at the far end of
 // the depth range: it shades only the pixels no land covers. Needs vertex
 // and fragment programs off; leaves the cube-map enable on for the water.
-void DrawSky(const Terrain& terrain);
+void DrawSky(const TerrainLook& look, const ViewFrustum& view);
 
 // Horizontal quad at kWaterLevel reaching 5000 units from the origin, blended
-// with the water programs; vertex programs must already be enabled.
-void DrawWater(const Terrain& terrain);
+// with the water programs, which get the eye's position; vertex programs
+// must already be enabled.
+void DrawWater(const TerrainLook& look, Vector3 eye);

@@ -3,17 +3,22 @@
 
 #include <cstdint>
 #include <new>
-#include "app/config.h"
 #include "base/log.h"
+#include "terrain/terrain.h"
 
-VertexBuffer* boundBuffers[2] = {nullptr, nullptr};
+namespace {
 
-std::unique_ptr<VertexBuffer> VertexBuffer::Create(int targetIndex, int size) {
+// The buffer object last bound through Bind, per targetIndex.
+VertexBuffer*& BoundBuffer(int targetIndex) { return GetTerrainState().boundBuffers[targetIndex]; }
+
+}  // namespace
+
+std::unique_ptr<VertexBuffer> VertexBuffer::Create(int targetIndex, int size, bool bufferObject) {
     std::unique_ptr<VertexBuffer> buffer(new (std::nothrow) VertexBuffer);
     if (!buffer) return nullptr;
     buffer->target = GL_ARRAY_BUFFER_ARB + targetIndex;
     buffer->targetIndex = targetIndex;
-    buffer->isBufferObject = ConfigTable::Get("UseVBO") != 0;
+    buffer->isBufferObject = bufferObject;
     if (buffer->isBufferObject) {
         glGetError();
         glGenBuffersARB(1, &buffer->name);
@@ -23,7 +28,7 @@ std::unique_ptr<VertexBuffer> VertexBuffer::Create(int targetIndex, int size) {
             Console::Print("ERROR: Could not create Vertex Buffer in system memory! Falling back to Vertex Array.\n");
             glDeleteBuffersARB(1, &buffer->name);
             // The deleted name was bound: the driver now has 0 there.
-            boundBuffers[targetIndex] = nullptr;
+            BoundBuffer(targetIndex) = nullptr;
             buffer->name = 0;
             buffer->isBufferObject = false;
         }
@@ -38,11 +43,11 @@ std::unique_ptr<VertexBuffer> VertexBuffer::Create(int targetIndex, int size) {
 void VertexBuffer::ReleaseTargets() {
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
     glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
-    boundBuffers[0] = boundBuffers[1] = nullptr;
+    BoundBuffer(0) = BoundBuffer(1) = nullptr;
 }
 
 void VertexBuffer::Bind() {
-    VertexBuffer*& bound = boundBuffers[targetIndex];
+    VertexBuffer*& bound = BoundBuffer(targetIndex);
     if (isBufferObject) {
         if (bound != this) {
             bound = this;
@@ -69,7 +74,7 @@ void VertexBuffer::Unmap() {
 
 VertexBuffer::~VertexBuffer() {
     if (name) glDeleteBuffersARB(1, &name);
-    for (VertexBuffer*& bound : boundBuffers)
+    for (VertexBuffer*& bound : GetTerrainState().boundBuffers)
         if (bound == this) bound = nullptr;
 }
 

@@ -1,7 +1,8 @@
 // Vertex and index storage of the terrain: an OpenGL buffer object when
-// "UseVBO" allows it and the driver accepts the allocation, otherwise a block
-// of system memory used as a client-side array. A record of the buffer last
-// bound per target saves redundant bind calls.
+// the settings ask for one and the driver accepts the allocation, otherwise
+// a block of system memory used as a client-side array. A record of the
+// buffer last bound per target (in the terrain's state, terrain/terrain.h)
+// saves redundant bind calls.
 #pragma once
 #include <GL/glew.h>
 #include <cstddef>
@@ -15,9 +16,10 @@ struct VertexBuffer {
     int32_t targetIndex = 0;      // 0 vertex data, 1 indices
     bool isBufferObject = false;
 
-    // New buffer of size bytes on GL_ARRAY_BUFFER_ARB + targetIndex; prints
-    // the fallback messages. Check HasStorage before writing.
-    static std::unique_ptr<VertexBuffer> Create(int targetIndex, int size);
+    // New buffer of size bytes on GL_ARRAY_BUFFER_ARB + targetIndex, a
+    // buffer object if bufferObject; prints the fallback messages. Check
+    // HasStorage before writing.
+    static std::unique_ptr<VertexBuffer> Create(int targetIndex, int size, bool bufferObject);
     // Binds both targets to 0 and forgets what was bound.
     static void ReleaseTargets();
 
@@ -42,6 +44,3 @@ struct VertexBuffer {
 void WriteChunkGrid(void* out, int patchSize, int patchesPerSide, bool compactLayout);
 // Bytes of that grid.
 size_t ChunkGridBytes(int patchSize, int patchesPerSide, bool compactLayout);
-
-// The buffer object last bound through Bind, per targetIndex.
-extern VertexBuffer* boundBuffers[2];

@@ -79,8 +79,8 @@ double ReportedKilobytes() {
 // Pose of frame f of a loop of n frames: on a circle around the map's centre,
 // heading along it, a fixed height above the ground, looking slightly down.
 void PlaceCamera(int frame, int frames) {
-    const Terrain& terrain = *currentTerrain;
-    const float radius = std::fmin(kLoopRadius, terrain.MapSize() * 0.3f);
+    const Terrain& terrain = *CurrentTerrain();
+    const float radius = std::fmin(kLoopRadius, (terrain.SamplesPerSide() - 1) * 0.3f);
     const float angle = float(frame) / float(frames) * 6.2831853f;
     const float x = std::cos(angle) * radius, z = std::sin(angle) * radius;
     Camera& camera = MainCamera();
@@ -126,9 +126,11 @@ void SaveShot(const std::string& path) {
 // patch (origin, attribute pointer and one draw per range, the old way);
 // brute: every patch at level 0.
 void ApplyMode(const std::string& mode) {
-    currentTerrain->dynamicLod = mode != "brute";
-    currentTerrain->fixedLod = 0;
-    currentTerrain->drawPatchByPatch = mode == "perpatch";
+    TerrainControls& controls = CurrentTerrain()->Controls();
+    LodMode& lod = controls.lod.mode;
+    if (SelectsPerPatch(lod) != (mode != "brute")) lod = ToggledSelection(lod);
+    controls.lod.fixedLod = 0;
+    controls.drawPatchByPatch = mode == "perpatch";
 }
 
 bool LinkRunFolderEntries(const std::string& folder) {
@@ -214,14 +216,15 @@ bool LoadMap(const MapSpec& map, int patchSize, MapResult& result) {
     result.buildCpuSeconds = ProcessCpuSeconds() - startCpu;
     result.peakMb = ProcessMegabytes("VmHWM:");
     result.reportKb = ReportedKilobytes();
-    if (!currentTerrain || !currentTerrain->HasMap()) {
+    const Terrain* terrain = CurrentTerrain();
+    if (!terrain || !terrain->HasMap()) {
         std::fprintf(stderr, "%s was not loaded\n", map.name.c_str());
         return false;
     }
-    NameVertexProgram(currentTerrain->terrainVertexProgram, "terrain");
-    NameVertexProgram(currentTerrain->waterVertexProgram, "water");
+    NameVertexProgram(terrain->Look().terrainVertexProgram, "terrain");
+    NameVertexProgram(terrain->Look().waterVertexProgram, "water");
     NameVertexProgram(ShaderProgram::Load(kParticleProgramFile), "particles");
-    SetTerrainProgram(currentTerrain->terrainVertexProgram);
+    SetTerrainProgram(terrain->Look().terrainVertexProgram);
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
     result.pixels = viewport[2] * viewport[3];

@@ -247,14 +247,9 @@ protected:
         ASSERT_NE(mkdtemp(folder), nullptr);
         ASSERT_NE(getcwd(oldDirectory_, sizeof oldDirectory_), nullptr);
         ASSERT_EQ(chdir(folder), 0);
-        ConfigTable::Get("UseVBO") = 0;
     }
     void TearDown() override {
-        if (currentTerrain) {
-            currentTerrain->Release();
-            delete currentTerrain;
-            currentTerrain = nullptr;
-        }
+        ReleaseCurrentTerrain();
         MainCamera().Init(0, 0, 0);
         ASSERT_EQ(chdir(oldDirectory_), 0);
     }
@@ -268,17 +263,17 @@ TEST_F(CameraClamp, HoldsTheCameraOverTheTerrainAndAboveTheGround) {
     ASSERT_NE(file, nullptr);
     fwrite(samples.data(), sizeof(uint16_t), samples.size(), file);
     fclose(file);
-    currentTerrain = new Terrain();
-    currentTerrain->LoadHeightmap("clamp.raw", 64, 16);
-    ASSERT_TRUE(currentTerrain->HasMap());
-    const int half = currentTerrain->samplesPerSide >> 1;
+    Terrain& terrain = CurrentTerrainOrNew(TerrainSettings());
+    terrain.LoadHeightmap("clamp.raw", 64, 16, mainCamera.farDistance);
+    ASSERT_TRUE(terrain.HasMap());
+    const int half = terrain.SamplesPerSide() >> 1;
 
     MainCamera().Init(1000, -50, -1000);
     KeepCameraOverTerrain();
     const Vector3 p = MainCamera().Position();
     EXPECT_EQ(p.x, float(half));
     EXPECT_EQ(p.z, float(-half));
-    EXPECT_EQ(p.y, currentTerrain->HeightAt(p.x, p.z, 1) + 1.0f);
+    EXPECT_EQ(p.y, terrain.HeightAt(p.x, p.z, 1) + 1.0f);
     EXPECT_GT(p.y, -50.0f);
 
     MainCamera().Init(-3, 100000, 5);  // high up and inside: left alone
@@ -289,9 +284,9 @@ TEST_F(CameraClamp, HoldsTheCameraOverTheTerrainAndAboveTheGround) {
 }
 
 TEST_F(CameraClamp, TerrainWithoutAMapHoldsNothing) {
-    currentTerrain = new Terrain();
-    currentTerrain->LoadHeightmap("missing.raw", 64, 16);
-    ASSERT_FALSE(currentTerrain->HasMap());
+    Terrain& terrain = CurrentTerrainOrNew(TerrainSettings());
+    terrain.LoadHeightmap("missing.raw", 64, 16, MainCamera().farDistance);
+    ASSERT_FALSE(terrain.HasMap());
     MainCamera().Init(1000, -50, -1000);
     KeepCameraOverTerrain();
     EXPECT_EQ(MainCamera().Position().x, 1000.0f);

@@ -113,37 +113,58 @@ TEST_F(CommandsGl, ParticleCommandsPassTheirValues) {
 }
 
 TEST_F(CommandsGl, TerrainIsBuiltByTheFirstMapCommandEvenWhenTheLoadFails) {
-    ASSERT_EQ(currentTerrain, nullptr);
+    ASSERT_EQ(CurrentTerrain(), nullptr);
     Type("terloadmap nosuchmap.raw 1025 33\n");
-    ASSERT_NE(currentTerrain, nullptr);
-    EXPECT_FALSE(currentTerrain->HasMap());
-    Terrain* built = currentTerrain;
+    ASSERT_NE(CurrentTerrain(), nullptr);
+    EXPECT_FALSE(CurrentTerrain()->HasMap());
+    Terrain* built = CurrentTerrain();
     Type("terloadmap nosuchmap.raw 1025 33\n");
-    EXPECT_EQ(currentTerrain, built);  // reused
+    EXPECT_EQ(CurrentTerrain(), built);  // reused
 
     struct Switch {
         const char* name;
-        bool Terrain::*flag;
+        bool (*flag)(const Terrain&);
         const char* label;
     };
     const Switch switches[] = {
-        {"terdrawwater", &Terrain::drawWater, "Water "},
-        {"terloddistance", &Terrain::distanceLod, "Distance based LoD selection "},
-        {"teruselod", &Terrain::dynamicLod, "Dynamic LoD selection "},
+        {"terdrawwater", [](const Terrain& t) { return t.Controls().drawWater; }, "Water "},
+        {"terloddistance", [](const Terrain& t) { return PrefersDistanceRule(t.Controls().lod.mode); },
+         "Distance based LoD selection "},
+        {"teruselod", [](const Terrain& t) { return SelectsPerPatch(t.Controls().lod.mode); },
+         "Dynamic LoD selection "},
     };
     for (const Switch& sw : switches) {
-        const bool before = built->*sw.flag;
+        const bool before = sw.flag(*built);
         ResetConsoleLog();
         Type(std::string(sw.name) + "\n");
-        EXPECT_EQ(built->*sw.flag, !before);
+        EXPECT_EQ(sw.flag(*built), !before);
         EXPECT_EQ(ConsoleLog(), std::string(" : ") + sw.name + "\n" + sw.label + (before ? "disabled\n" : "enabled\n") +
                                     "\n");
     }
     Type("tersetlodstep 40\n");
-    EXPECT_FLOAT_EQ(built->lodStep, 40);
+    EXPECT_FLOAT_EQ(built->Controls().lod.lodStep, 40);
 
-    delete currentTerrain;
-    currentTerrain = nullptr;
+    ReleaseCurrentTerrain();
+}
+
+// Every switch of the level-of-detail mode from every state it can reach
+// says what the two switches said.
+TEST_F(CommandsGl, LevelSwitchesSayTheirStateInAnyOrder) {
+    Type("terloadmap nosuchmap.raw 64 16\n");  // makes the terrain
+    ASSERT_NE(CurrentTerrain(), nullptr);
+    bool perPatch = true, distance = false;
+    const std::string sequence[] = {"teruselod", "terloddistance", "terloddistance", "teruselod",
+                                    "terloddistance", "teruselod", "teruselod", "terloddistance"};
+    for (const std::string& name : sequence) {
+        const bool selection = name == "teruselod";
+        bool& flag = selection ? perPatch : distance;
+        flag = !flag;
+        ResetConsoleLog();
+        Type(name + "\n");
+        const std::string label = selection ? "Dynamic LoD selection " : "Distance based LoD selection ";
+        EXPECT_EQ(ConsoleLog(), " : " + name + "\n" + label + (flag ? "enabled\n" : "disabled\n") + "\n");
+    }
+    ReleaseCurrentTerrain();
 }
 
 }  // namespace

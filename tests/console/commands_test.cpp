@@ -31,12 +31,12 @@ struct Switch {
 // comes back and says so again.
 TEST_F(Commands, SwitchesFlipTheirFlagAndReportTheNewState) {
     const Switch switches[] = {
-        {"drawboundingboxes", [] { return drawBoundingBoxes; }, "AABB drawing "},
+        {"drawboundingboxes", [] { return TerrainDebug().boundingBoxes; }, "AABB drawing "},
         {"drawfps", FpsEnabled, "Fps "},
-        {"drawquadtree", [] { return drawQuadtree; }, "Quadtree drawing "},
+        {"drawquadtree", [] { return TerrainDebug().quadtree; }, "Quadtree drawing "},
         {"externalcam", ExternalCameraEnabled, "External Camera "},
         {"profiler", Profiler::Enabled, "Profiler "},
-        {"wireframe", [] { return wireframeEnabled; }, "Wireframe "},
+        {"wireframe", [] { return TerrainDebug().wireframe; }, "Wireframe "},
         {"partenableparticles", ParticlesEnabled, "Particles:  "},
         {"partpointsprites", PointSpritesEnabled, "Point Sprites for Particles:  "},
     };
@@ -58,7 +58,7 @@ TEST_F(Commands, FirstRunOfSwitchesThatStartOnSaysDisabled) {
     EXPECT_TRUE(Profiler::Enabled());
     EXPECT_TRUE(ParticlesEnabled());
     EXPECT_FALSE(PointSpritesEnabled());
-    EXPECT_FALSE(wireframeEnabled);
+    EXPECT_FALSE(TerrainDebug().wireframe);
     S().autotype = true;
     Type("a\n");
     EXPECT_EQ(ConsoleLog(), " : autotype \nAutotype disabled\n\n");
@@ -72,14 +72,14 @@ TEST_F(Commands, WireframeTypedTwiceWithAutotype) {
 }
 
 TEST_F(Commands, TerrainCommandsDoNothingWithoutATerrain) {
-    ASSERT_EQ(currentTerrain, nullptr);
+    ASSERT_EQ(CurrentTerrain(), nullptr);
     const char* lines[] = {"terdrawwater", "terloddistance", "teruselod", "tersetbasemap x.tga ",
                            "tersetlod 3 ", "tersetlodstep 5 ", "tersetthreshold 1 "};
     for (const char* line : lines) {
         ResetConsoleLog();
         Type(std::string(line) + "\n");
         EXPECT_EQ(ConsoleLog(), std::string(" : ") + line + "\n\n");
-        EXPECT_EQ(currentTerrain, nullptr) << line;
+        EXPECT_EQ(CurrentTerrain(), nullptr) << line;
     }
 }
 
@@ -121,12 +121,12 @@ TEST_F(Commands, CamRotateTurnsAboutTheCameraAxis) {
 
 TEST_F(Commands, ScriptRunsTheNamedCsfFile) {
     ScratchDir dir;
-    const bool wire = wireframeEnabled;
+    const bool wire = TerrainDebug().wireframe;
     ScratchDir::Write("demo.csf", "wireframe\n");
     Type("script demo\n");
-    EXPECT_EQ(wireframeEnabled, !wire);
+    EXPECT_EQ(TerrainDebug().wireframe, !wire);
     EXPECT_EQ(ConsoleLog().rfind(" : script demo \n : wireframe\n", 0), 0u) << ConsoleLog();
-    wireframeEnabled = wire;
+    TerrainDebug().wireframe = wire;
 }
 
 TEST_F(Commands, ListCommandsPrintsTheList) {

@@ -76,7 +76,6 @@ protected:
         Console::GetState().autotype = false;  // lines are typed in full, as in scripts
     }
     void TearDown() override {
-        currentTerrain = nullptr;
         ReleaseParticleSystems();
         Console::ClearLine();
         Console::GetState().autotype = true;
@@ -86,7 +85,6 @@ protected:
     // Rolling land seen from above, one initialised particle system; returns its ID.
     int SetUpScene() {
         Build(64, 16, [](int c, int r) { return 10 + 6 * std::sin(c * 0.2f) * std::cos(r * 0.15f); });
-        currentTerrain = terrain.get();
         LookDown(0, 100, 0);
         ReleaseParticleSystems();
         const int system = CreateParticleSystem();

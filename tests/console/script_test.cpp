@@ -38,11 +38,11 @@ protected:
 };
 
 TEST_F(Script, CommentsEmptyLinesAndCaseAreHandledAsTyped) {
-    KeepFlag wire(wireframeEnabled, false);
+    KeepFlag wire(TerrainDebug().wireframe, false);
     ScratchDir::Write("a.csf", "# a comment: wireframe\nWireframe\n\n#last comment without newline");
     Console::RunScript("a.csf");
     EXPECT_EQ(ConsoleLog(), " : wireframe\nWireframe enabled\n\n : \nUnknown command\n\n");
-    EXPECT_TRUE(wireframeEnabled);
+    EXPECT_TRUE(TerrainDebug().wireframe);
     EXPECT_EQ(S().typedName, "");
     EXPECT_TRUE(S().autotype);  // switched off while the file ran, then restored
 }
@@ -55,19 +55,19 @@ TEST_F(Script, RestoresAutotypeWhenItWasOff) {
 }
 
 TEST_F(Script, LastLineWithoutNewlineIsTypedButNotRun) {
-    KeepFlag quadtree(drawQuadtree, false);
+    KeepFlag quadtree(TerrainDebug().quadtree, false);
     ScratchDir::Write("a.csf", "drawquadtree\ndrawquadtree");
     Console::RunScript("a.csf");
-    EXPECT_TRUE(drawQuadtree);
+    EXPECT_TRUE(TerrainDebug().quadtree);
     EXPECT_EQ(S().typedName, "drawquadtree");
     EXPECT_EQ(ConsoleLog(), " : drawquadtree\nQuadtree drawing enabled\n\n");
 }
 
 TEST_F(Script, GarbageBytesAreRefusedLikeForeignKeys) {
-    KeepFlag wire(wireframeEnabled, false);
+    KeepFlag wire(TerrainDebug().wireframe, false);
     ScratchDir::Write("a.csf", std::string("wire\xc3\xa9\0fr!ame\r\n", 15) + "\xff\x80\n");
     Console::RunScript("a.csf");
-    EXPECT_TRUE(wireframeEnabled);
+    EXPECT_TRUE(TerrainDebug().wireframe);
     EXPECT_EQ(ConsoleLog(), " : wireframe\nWireframe enabled\n\n : \nUnknown command\n\n");
 }
 
@@ -122,8 +122,8 @@ TEST_F(Script, OnlyRegularFilesRun) {
 // A script stops after 1 MB: what came before ran, the line cut in two is
 // dropped, nothing after it runs.
 TEST_F(Script, LongScriptStopsAtTheSizeLimit) {
-    KeepFlag wire(wireframeEnabled, false);
-    KeepFlag quadtree(drawQuadtree, false);
+    KeepFlag wire(TerrainDebug().wireframe, false);
+    KeepFlag quadtree(TerrainDebug().quadtree, false);
     const std::string head = "wireframe\n#", cut = "drawquadtree\n";
     // A comment that ends so that the last line starts 3 bytes before the limit.
     const auto withComment = [&](size_t commentBytes) { return head + std::string(commentBytes, 'x') + "\n" + cut; };
@@ -133,8 +133,8 @@ TEST_F(Script, LongScriptStopsAtTheSizeLimit) {
     Console::RunScript("big.csf");
     EXPECT_EQ(ConsoleLog(), " : wireframe\nWireframe enabled\n\nERROR: Script big.csf is longer than 1048576 bytes, "
                             "stopped there\n");
-    EXPECT_TRUE(wireframeEnabled);
-    EXPECT_FALSE(drawQuadtree);
+    EXPECT_TRUE(TerrainDebug().wireframe);
+    EXPECT_FALSE(TerrainDebug().quadtree);
     EXPECT_EQ(S().typedName, "") << "the cut line is not left typed";
     EXPECT_TRUE(S().autotype);
 
@@ -144,7 +144,7 @@ TEST_F(Script, LongScriptStopsAtTheSizeLimit) {
     ScratchDir::Write("big.csf", text);
     ResetConsoleLog();
     Console::RunScript("big.csf");
-    EXPECT_TRUE(drawQuadtree);
+    EXPECT_TRUE(TerrainDebug().quadtree);
     EXPECT_EQ(ConsoleLog().find("ERROR"), std::string::npos);
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <random>
 #include <set>
+#include "terrain/culling_lod.h"
 #include "terrain/lod.h"
 #include "tests/terrain/terrain_fixture.h"
 
@@ -17,7 +18,7 @@ RawHeight Flat() {
 
 std::vector<const TerrainPatch*> Visible(const Terrain& t) {
     std::vector<const TerrainPatch*> list;
-    for (const TerrainPatch* p = t.visibleList; p; p = p->next) list.push_back(p);
+    for (const TerrainPatch* p = t.Map().visibleList; p; p = p->next) list.push_back(p);
     return list;
 }
 
@@ -34,10 +35,10 @@ int NearnessRank(const QuadTree& tree, uint32_t parent, uint32_t c, Vector3 eye)
 // Patches come nearest first: for two patches in a row, the branches they
 // take where their paths through the tree part are in near-to-far order.
 void ExpectNearestFirst(const Terrain& t, const std::vector<const TerrainPatch*>& list, Vector3 eye) {
-    const QuadTree& tree = t.quadTree;
+    const QuadTree& tree = t.Map().quadTree;
     for (size_t i = 1; i < list.size(); ++i) {
-        uint32_t a = uint32_t(list[i - 1] - t.patches.data()) + tree.firstLeaf;
-        uint32_t b = uint32_t(list[i] - t.patches.data()) + tree.firstLeaf;
+        uint32_t a = uint32_t(list[i - 1] - t.Map().patches.data()) + tree.firstLeaf;
+        uint32_t b = uint32_t(list[i] - t.Map().patches.data()) + tree.firstLeaf;
         while ((a - 1) / 4 != (b - 1) / 4) {
             a = (a - 1) / 4;
             b = (b - 1) / 4;
@@ -49,8 +50,8 @@ void ExpectNearestFirst(const Terrain& t, const std::vector<const TerrainPatch*>
 
 TEST_F(TerrainTest, CullingListsTheVisiblePatchesNearestFirst) {
     Terrain& t = BuildFrom(256, 16, Flat());
-    t.fixedLod = 3;
-    t.dynamicLod = false;
+    t.Controls().lod.fixedLod = 3;
+    t.Controls().lod.mode = LodMode::FixedThenErrorRule;
     // From high above every node is inside (its leaves go in untested); from
     // low down nodes cut the frustum's sides and are refined.
     const struct {
@@ -62,8 +63,8 @@ TEST_F(TerrainTest, CullingListsTheVisiblePatchesNearestFirst) {
         Look(view.eye, view.yaw);
         mainCamera.Rotate(view.pitch, 1, 0, 0, false);
         mainCamera.ApplyView();
-        t.visibleList = nullptr;
-        t.CullNode(0);
+        t.Map().visibleList = nullptr;
+        t.Cull(mainCamera.Frustum());
         const std::vector<const TerrainPatch*> list = Visible(t);
         if (view.patches)
             ASSERT_EQ(list.size(), view.patches);
@@ -77,8 +78,8 @@ TEST_F(TerrainTest, CullingListsTheVisiblePatchesNearestFirst) {
 TEST_F(TerrainTest, CullingLooksAwayFromTheMapFindsNothing) {
     Terrain& t = BuildFrom(256, 16, Flat());
     Look({0, 10, -400}, 180);  // beyond the -z edge, facing -z
-    t.CullNode(0);
-    EXPECT_EQ(t.visibleList, nullptr);
+    t.Cull(mainCamera.Frustum());
+    EXPECT_EQ(t.Map().visibleList, nullptr);
 }
 
 TEST_F(TerrainTest, CullingKeepsEveryPatchInViewAndOnlyPatchesNearIt) {
@@ -86,15 +87,15 @@ TEST_F(TerrainTest, CullingKeepsEveryPatchInViewAndOnlyPatchesNearIt) {
                            [](int c, int r) { return uint16_t((c * 97 + r * 41) % 40 * 512); });
     for (float yaw : {0.0f, 30.0f, 135.0f, 250.0f}) {
         Look({-100, 30, -60}, yaw);
-        t.visibleList = nullptr;
-        t.CullNode(0);
+        t.Map().visibleList = nullptr;
+        t.Cull(mainCamera.Frustum());
         std::vector<const TerrainPatch*> list = Visible(t);
         std::set<const TerrainPatch*> visible(list.begin(), list.end());
         EXPECT_EQ(visible.size(), list.size()) << "a patch was added twice";
         int inView = 0;
-        for (uint32_t leaf = t.quadTree.firstLeaf; leaf < t.quadTree.nodeCount; ++leaf) {
-            const QuadTreeNode& n = t.quadTree.nodes[leaf];
-            const TerrainPatch* p = &t.patches[leaf - t.quadTree.firstLeaf];
+        for (uint32_t leaf = t.Map().quadTree.firstLeaf; leaf < t.Map().quadTree.nodeCount; ++leaf) {
+            const QuadTreeNode& n = t.Map().quadTree.nodes[leaf];
+            const TerrainPatch* p = &t.Map().patches[leaf - t.Map().quadTree.firstLeaf];
             Vector3 centre{float(n.centerX), float(n.centerY), float(n.centerZ)};
             if (mainCamera.TestSphere(centre, 0) == FrustumInside) {
                 ++inView;
@@ -111,20 +112,20 @@ TEST_F(TerrainTest, CullingKeepsEveryPatchInViewAndOnlyPatchesNearIt) {
 
 TEST_F(TerrainTest, ATerrainWithoutAMapCullsNothing) {
     Terrain& t = Make();
-    t.CullNode(0);
-    EXPECT_EQ(t.visibleList, nullptr);
+    t.Cull(mainCamera.Frustum());
+    EXPECT_EQ(t.Map().visibleList, nullptr);
 }
 
 // Camera placed `distance` from the lowest corner of the first patch.
 void CameraFromCorner(const Terrain& t, const TerrainPatch& p, float distance) {
-    int half = t.samplesPerSide >> 1;
+    int half = t.Map().samplesPerSide >> 1;
     mainCamera.Init(float(p.originX - half) - distance, 0, float(p.originZ - half));
 }
 
 TEST_F(TerrainTest, DistanceRuleUsesBandsThatEndStrictlyBelowEachBound) {
     Terrain& t = BuildFrom(256, 16, Flat());
-    t.distanceLod = true;
-    TerrainPatch& p = t.patches[0];
+    t.Controls().lod.mode = LodMode::DistanceRule;
+    TerrainPatch& p = t.Map().patches[0];
     struct Case {
         float distance, step;
         int level;
@@ -136,23 +137,23 @@ TEST_F(TerrainTest, DistanceRuleUsesBandsThatEndStrictlyBelowEachBound) {
         {1e6f, 1e30f, 1},
     };
     for (const Case& c : cases) {
-        t.lodStep = c.step;
+        t.Controls().lod.lodStep = c.step;
         p.lod = 5;
         CameraFromCorner(t, p, c.distance);
-        t.SelectLod(&p);
+        SelectLod(t.Map(), t.Controls().lod, mainCamera.Position(), p);
         EXPECT_EQ(p.lod, c.level) << "distance " << c.distance << " step " << c.step;
     }
 }
 
 TEST_F(TerrainTest, ErrorRuleMovesOneLevelPerFrameTowardTheThreshold) {
     Terrain& t = BuildFrom(256, 16, Flat());
-    TerrainPatch& p = t.patches[0];
-    for (int i = 0; i < t.lodCount; ++i) p.errors[i] = i == 0 ? 0 : float(1 << i);  // 0, 2, 4, ..., 256
+    TerrainPatch& p = t.Map().patches[0];
+    for (int i = 0; i < t.Map().lodCount; ++i) p.errors[i] = i == 0 ? 0 : float(1 << i);  // 0, 2, 4, ..., 256
     // 0.45 x 40 = 18: levels up to 4 (error 16) are good enough.
     CameraFromCorner(t, p, 40);
     std::vector<int> levels;
     for (int frame = 0; frame < 6; ++frame) {
-        t.SelectLod(&p);
+        SelectLod(t.Map(), t.Controls().lod, mainCamera.Position(), p);
         levels.push_back(p.lod);
     }
     EXPECT_EQ(levels, (std::vector<int>{1, 2, 3, 4, 4, 4}));
@@ -160,14 +161,14 @@ TEST_F(TerrainTest, ErrorRuleMovesOneLevelPerFrameTowardTheThreshold) {
     CameraFromCorner(t, p, 10);
     levels.clear();
     for (int frame = 0; frame < 4; ++frame) {
-        t.SelectLod(&p);
+        SelectLod(t.Map(), t.Controls().lod, mainCamera.Position(), p);
         levels.push_back(p.lod);
     }
     EXPECT_EQ(levels, (std::vector<int>{3, 2, 2, 2}));
     // A threshold of 0 steps every patch with an error toward level 0.
     t.SetThreshold(0);
-    t.SelectLod(&p);
-    t.SelectLod(&p);
+    SelectLod(t.Map(), t.Controls().lod, mainCamera.Position(), p);
+    SelectLod(t.Map(), t.Controls().lod, mainCamera.Position(), p);
     EXPECT_EQ(p.lod, 0);
 }
 
@@ -212,37 +213,37 @@ RawHeight Hills() {
 
 std::vector<int> Levels(const Terrain& t) {
     std::vector<int> levels;
-    for (const TerrainPatch& p : t.patches) levels.push_back(p.lod);
+    for (const TerrainPatch& p : t.Map().patches) levels.push_back(p.lod);
     return levels;
 }
 
 TEST_F(TerrainTest, TheFirstFrameAfterABuildDrawsTheSettledLevels) {
     Terrain& t = BuildFrom(256, 16, Hills());
     Look({-40, 45, -120}, 10);
-    t.CullNode(0);
+    t.Cull(mainCamera.Frustum());
     const std::vector<int> first = Levels(t);
     EXPECT_GT(*std::max_element(first.begin(), first.end()), 0);
     // Thirty more frames from the same place change no level, seen or not.
     for (int frame = 0; frame < 30; ++frame) {
-        t.visibleList = nullptr;
-        t.CullNode(0);
+        t.Map().visibleList = nullptr;
+        t.Cull(mainCamera.Frustum());
     }
     EXPECT_EQ(Levels(t), first);
     // A rebuild starts over from level 0 and settles again.
     BuildFrom(256, 16, Hills());
-    EXPECT_EQ(Levels(t), std::vector<int>(t.patches.size(), 0));
-    t.CullNode(0);
+    EXPECT_EQ(Levels(t), std::vector<int>(t.Map().patches.size(), 0));
+    t.Cull(mainCamera.Frustum());
     EXPECT_EQ(Levels(t), first);
 }
 
 TEST_F(TerrainTest, AfterSettlingFlightStillMovesOneLevelPerFrame) {
     Terrain& t = BuildFrom(256, 16, Hills());
     Look({-100, 45, -120}, 30);
-    t.CullNode(0);
+    t.Cull(mainCamera.Frustum());
     const std::vector<int> settled = Levels(t);
     Look({100, 10, 60}, 200);
-    t.visibleList = nullptr;
-    t.CullNode(0);
+    t.Map().visibleList = nullptr;
+    t.Cull(mainCamera.Frustum());
     const std::vector<int> moved = Levels(t);
     int changed = 0;
     for (size_t k = 0; k < moved.size(); ++k) {
@@ -258,20 +259,18 @@ TEST_F(TerrainTest, SettlingWaitsUntilTheErrorRuleIsInUse) {
     for (bool distanceRule : {false, true}) {
         // Frames under the fixed level 0 or the distance rule, then one under
         // the error rule: a single step from level 0 would reach level 1 at most.
-        t.dynamicLod = distanceRule;
-        t.distanceLod = distanceRule;
-        t.fixedLod = 0;
-        t.visibleList = nullptr;
-        t.CullNode(0);
-        for (TerrainPatch& p : t.patches) p.lod = 0;
-        t.dynamicLod = true;
-        t.distanceLod = false;
-        t.visibleList = nullptr;
-        t.CullNode(0);
+        t.Controls().lod.mode = distanceRule ? LodMode::DistanceRule : LodMode::FixedThenErrorRule;
+        t.Controls().lod.fixedLod = 0;
+        t.Map().visibleList = nullptr;
+        t.Cull(mainCamera.Frustum());
+        for (TerrainPatch& p : t.Map().patches) p.lod = 0;
+        t.Controls().lod.mode = LodMode::ErrorRule;
+        t.Map().visibleList = nullptr;
+        t.Cull(mainCamera.Frustum());
         const std::vector<int> first = Levels(t);
         EXPECT_GT(*std::max_element(first.begin(), first.end()), 1) << distanceRule;
-        t.visibleList = nullptr;
-        t.CullNode(0);
+        t.Map().visibleList = nullptr;
+        t.Cull(mainCamera.Frustum());
         EXPECT_EQ(Levels(t), first) << distanceRule;
         BuildFrom(256, 16, Hills());
     }
@@ -279,28 +278,28 @@ TEST_F(TerrainTest, SettlingWaitsUntilTheErrorRuleIsInUse) {
 
 TEST_F(TerrainTest, AFlatPatchBecomesCoarserEveryFrameUpToTheCoarsestLevel) {
     Terrain& t = BuildFrom(64, 16, Flat());
-    TerrainPatch& p = t.patches[0];
-    for (int i = 0; i < t.lodCount; ++i) EXPECT_EQ(p.errors[i], 0.0f);
+    TerrainPatch& p = t.Map().patches[0];
+    for (int i = 0; i < t.Map().lodCount; ++i) EXPECT_EQ(p.errors[i], 0.0f);
     CameraFromCorner(t, p, 30);
     for (int frame = 1; frame <= 12; ++frame) {
-        t.SelectLod(&p);
-        EXPECT_EQ(p.lod, std::min(frame, t.lodCount - 1));
+        SelectLod(t.Map(), t.Controls().lod, mainCamera.Position(), p);
+        EXPECT_EQ(p.lod, std::min(frame, t.Map().lodCount - 1));
     }
 }
 
 TEST_F(TerrainTest, FixedLevelWhileDynamicLodIsOffThenTheRuleContinues) {
     Terrain& t = BuildFrom(64, 16, Flat());
-    TerrainPatch& p = t.patches[3];
+    TerrainPatch& p = t.Map().patches[3];
     CameraFromCorner(t, p, 30);
-    t.SelectLod(&p);
-    t.SelectLod(&p);
+    SelectLod(t.Map(), t.Controls().lod, mainCamera.Position(), p);
+    SelectLod(t.Map(), t.Controls().lod, mainCamera.Position(), p);
     ASSERT_EQ(p.lod, 2);
-    t.dynamicLod = false;
+    t.Controls().lod.mode = LodMode::FixedThenErrorRule;
     t.SetLod(6);
-    t.SelectLod(&p);
+    SelectLod(t.Map(), t.Controls().lod, mainCamera.Position(), p);
     EXPECT_EQ(p.lod, 6);
-    t.dynamicLod = true;
-    t.SelectLod(&p);
+    t.Controls().lod.mode = LodMode::ErrorRule;
+    SelectLod(t.Map(), t.Controls().lod, mainCamera.Position(), p);
     EXPECT_EQ(p.lod, 7);
 }
 
@@ -321,7 +320,7 @@ TEST_F(TerrainTest, SetLodClampsAndSaysSo) {
         ResetConsoleLog();
         t.SetLod(c.level);
         EXPECT_EQ(ConsoleLog(), c.log);
-        EXPECT_EQ(t.fixedLod, c.fixed);
+        EXPECT_EQ(t.Controls().lod.fixedLod, c.fixed);
     }
 }
 
@@ -331,7 +330,7 @@ TEST_F(TerrainTest, SetLodBeforeAnyMapHasNoLevelsAndStoresZero) {
         ResetConsoleLog();
         t.SetLod(level);
         EXPECT_EQ(ConsoleLog(), "Invalid LoD (max -1)\nLoD set to 0\n") << level;
-        EXPECT_EQ(t.fixedLod, 0) << level;
+        EXPECT_EQ(t.Controls().lod.fixedLod, 0) << level;
     }
 }
 
@@ -340,42 +339,43 @@ TEST_F(TerrainTest, SetThresholdRefusesNegativeValues) {
     ResetConsoleLog();
     t.SetThreshold(-1);
     EXPECT_EQ(ConsoleLog(), "Threshold must be positive or zero!\n");
-    EXPECT_FLOAT_EQ(t.lodThreshold, 0.45f);
+    EXPECT_FLOAT_EQ(t.Controls().lod.lodThreshold, 0.45f);
     ResetConsoleLog();
     t.SetThreshold(0);
     t.SetThreshold(2.5f);
     EXPECT_EQ(ConsoleLog(), "");
-    EXPECT_FLOAT_EQ(t.lodThreshold, 2.5f);
+    EXPECT_FLOAT_EQ(t.Controls().lod.lodThreshold, 2.5f);
 }
 
 TEST_F(TerrainTest, PlanesHaveNoErrorAndASingleSpikeShowsWhereItIsLost) {
     // Heights that change linearly are exact at every level.
     Terrain& t = BuildFrom(64, 16, [](int c, int r) { return uint16_t(64 * (c + 2 * r)); });
     for (int k = 0; k < 16; ++k)
-        for (int i = 0; i < t.lodCount; ++i) ASSERT_EQ(t.patches[k].errors[i], 0.0f) << k << " " << i;
+        for (int i = 0; i < t.Map().lodCount; ++i) ASSERT_EQ(t.Map().patches[k].errors[i], 0.0f) << k << " " << i;
 
     // A spike at sample (1, 1) of the first patch is the centre of a cell of
     // 2: the four-triangle level 1 keeps it, every coarser level loses it
     // once over the patch's 289 samples.
     const float spike = 8000;
     BuildFrom(64, 16, [&](int c, int r) { return uint16_t(c == 1 && r == 1 ? spike : 0); });
-    const TerrainPatch& first = *std::find_if(t.patches.begin(), t.patches.end(), [](const TerrainPatch& p) {
+    const std::vector<TerrainPatch>& patches = t.Map().patches;
+    const TerrainPatch& first = *std::find_if(patches.begin(), patches.end(), [](const TerrainPatch& p) {
         return p.originX == 0 && p.originZ == 0;
     });
     EXPECT_EQ(first.errors[0], 0.0f);
     EXPECT_EQ(first.errors[1], 0.0f);
-    for (int i = 2; i < t.lodCount; ++i) EXPECT_FLOAT_EQ(first.errors[i], spike / 289) << i;
+    for (int i = 2; i < t.Map().lodCount; ++i) EXPECT_FLOAT_EQ(first.errors[i], spike / 289) << i;
     for (int k = 0; k < 16; ++k)
-        if (&t.patches[k] != &first) {
-            for (int i = 0; i < t.lodCount; ++i) EXPECT_EQ(t.patches[k].errors[i], 0.0f);
+        if (&t.Map().patches[k] != &first) {
+            for (int i = 0; i < t.Map().lodCount; ++i) EXPECT_EQ(t.Map().patches[k].errors[i], 0.0f);
         }
 }
 
 TEST_F(TerrainTest, APatchOfSizeTwoHasThreeLevels) {
     Terrain& t = BuildFrom(8, 2, [](int c, int r) { return uint16_t((c * r) % 3 * 700); });
-    EXPECT_EQ(t.lodCount, 3);
+    EXPECT_EQ(t.Map().lodCount, 3);
     bool someError = false;
-    for (int k = 0; k < 16; ++k) someError = someError || t.patches[k].errors[2] > 0;
+    for (int k = 0; k < 16; ++k) someError = someError || t.Map().patches[k].errors[2] > 0;
     EXPECT_TRUE(someError);
 }
 

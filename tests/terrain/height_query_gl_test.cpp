@@ -8,11 +8,11 @@ namespace {
 using HeightQueryTest = TerrainDrawTest;
 
 TEST_F(HeightQueryTest, TerrainWithoutMapAnswersZero) {
-    terrain = std::make_unique<Terrain>();
+    Make();
     EXPECT_EQ(terrain->HeightAt(0, 0, 0), 0.0f);
     EXPECT_EQ(terrain->HeightAt(3.5f, -2.0f, 4), 0.0f);
     // Reset alone fills no patches: still no map.
-    ASSERT_TRUE(terrain->Reset(16, 4));
+    ASSERT_TRUE(terrain->Reset(16, 4, mainCamera.farDistance));
     EXPECT_EQ(terrain->HeightAt(0, 0, 1), 0.0f);
 }
 

@@ -12,14 +12,14 @@ namespace {
 TEST(MapMemoryTest, EstimateCountsTheDriversCopiesAndItsWorkingMemory) {
     const int64_t patchRecord = 72;
     for (int mapSize : {1024, 8192}) {
-        const MapMemory compactMemory = EstimateMapMemory(mapSize, 16, true, false, patchRecord, 5000);
-        const MapMemory compactBuffers = EstimateMapMemory(mapSize, 16, true, true, patchRecord, 5000);
-        const MapMemory floatBuffers = EstimateMapMemory(mapSize, 16, false, true, patchRecord, 5000);
+        const MapMemory compactMemory = EstimateMapMemory(mapSize, 16, true, false, 0, patchRecord, 5000);
+        const MapMemory compactBuffers = EstimateMapMemory(mapSize, 16, true, true, 0, patchRecord, 5000);
+        const MapMemory floatBuffers = EstimateMapMemory(mapSize, 16, false, true, 0, patchRecord, 5000);
         const int64_t n = mapSize / 16, heights = n * n * 289;
         // Heights, indices and the grid leave the viewer's memory for the
         // driver's, which holds more than one copy.
-        const int64_t moved = heights + IndexBufferSize(16, 9) +
-                              int64_t(ChunkGridBytes(16, ComputeChunkLayout(mapSize, 16, true).patchesPerSide, true));
+        const int patchesPerChunkSide = ComputeChunkLayout(mapSize, 16, true, 0).patchesPerSide;
+        const int64_t moved = heights + IndexBufferSize(16, 9) + int64_t(ChunkGridBytes(16, patchesPerChunkSide, true));
         EXPECT_EQ(compactMemory.viewer - compactBuffers.viewer, moved);
         EXPECT_GT(compactBuffers.driver - compactMemory.driver, moved);
         EXPECT_GT(floatBuffers.driver - compactMemory.driver, 4 * heights);
@@ -30,7 +30,7 @@ TEST(MapMemoryTest, EstimateCountsTheDriversCopiesAndItsWorkingMemory) {
     }
     // Drawing memory grows with the cells within the far distance, up to
     // the whole map.
-    auto drawing = [&](float far) { return EstimateMapMemory(32768, 128, true, false, patchRecord, far).drawing; };
+    auto drawing = [&](float far) { return EstimateMapMemory(32768, 128, true, false, 0, patchRecord, far).drawing; };
     EXPECT_NEAR(double(drawing(4000) - drawing(1000)), 15.0 * double(drawing(1000) - drawing(0)),
                 0.001 * double(drawing(4000)));
     EXPECT_GT(drawing(1e5f), drawing(4000));

@@ -48,8 +48,8 @@ private:
 };
 
 MapMemory Estimate(const Terrain& t, int mapSize, int patchSize) {
-    return EstimateMapMemory(mapSize, patchSize, t.compactLayout, ConfigTable::Get("UseVBO") != 0,
-                             sizeof(TerrainPatch), t.camera->farDistance);
+    return EstimateMapMemory(mapSize, patchSize, t.Map().compactLayout, t.Settings().bufferObjects,
+                             t.Settings().chunkSetting, sizeof(TerrainPatch), mainCamera.farDistance);
 }
 
 // A budget of `room` bytes above what the process holds, for as long as it
@@ -63,34 +63,34 @@ public:
 TEST_F(TerrainTest, ANewMapIsBuiltBesideTheOldOneAndReplacesIt) {
     Terrain& t = BuildFrom(64, 16, Slope());
     ResetConsoleLog();
-    t.Generate(128, 8);
+    t.Generate(128, 8, Far());
     EXPECT_TRUE(t.HasMap());
-    EXPECT_EQ(t.samplesPerSide, 129);
-    EXPECT_FALSE(t.previousMap);
+    EXPECT_EQ(t.Map().samplesPerSide, 129);
+    EXPECT_FALSE(t.HasMapSetAside());
     EXPECT_EQ(ConsoleLog().find("the old map is released first"), std::string::npos) << ConsoleLog();
     EXPECT_NE(ConsoleLog().find("Terrain created\n"), std::string::npos);
 }
 
 TEST_F(TerrainTest, AMapBeyondTheMemoryLeftIsRefusedBeforeTheOldOneIsTouched) {
     Terrain& t = BuildFrom(64, 16, Slope());
-    const TerrainPatch* patches = t.patches.data();
-    const uint16_t* heightmap = t.heightmap.get();
+    const TerrainPatch* patches = t.Map().patches.data();
+    const uint16_t* heightmap = t.Map().heightmap.get();
     {
         ResidentRoom room(Estimate(t, 1024, 16).Total() / 2);
         for (bool generate : {true, false}) {
             ResetConsoleLog();
             if (generate)
-                t.Generate(1024, 16);
+                t.Generate(1024, 16, Far());
             else
-                t.LoadHeightmap("map.raw", 1024, 16);  // refused before the file is read
+                t.LoadHeightmap("map.raw", 1024, 16, Far());  // refused before the file is read
             EXPECT_NE(ConsoleLog().find("ERROR: Map size 1024 needs about "), std::string::npos) << ConsoleLog();
             EXPECT_NE(ConsoleLog().find(", the old map is kept!\n"), std::string::npos) << ConsoleLog();
             EXPECT_EQ(ConsoleLog().find("Loading Terrain"), std::string::npos);
         }
     }
-    EXPECT_EQ(t.patches.data(), patches);
-    EXPECT_EQ(t.heightmap.get(), heightmap);
-    EXPECT_EQ(t.samplesPerSide, 65);
+    EXPECT_EQ(t.Map().patches.data(), patches);
+    EXPECT_EQ(t.Map().heightmap.get(), heightmap);
+    EXPECT_EQ(t.Map().samplesPerSide, 65);
 }
 
 TEST_F(TerrainTest, WhenTwoMapsDoNotFitTheOldOneIsReleasedFirstAndSaidSo) {
@@ -100,7 +100,7 @@ TEST_F(TerrainTest, WhenTwoMapsDoNotFitTheOldOneIsReleasedFirstAndSaidSo) {
         const MapMemory map = Estimate(t, 1024, 16);
         ResidentRoom room(map.Total() - map.Storage() / 2);
         ResetConsoleLog();
-        t.Generate(1024, 16);
+        t.Generate(1024, 16, Far());
     }
     EXPECT_NE(ConsoleLog().find("Not enough memory for two maps: the old map is released first.\n"),
               std::string::npos)
@@ -114,8 +114,8 @@ TEST_F(TerrainTest, AnAllocationThatFailsDuringTheBuildBringsTheOldMapBack) {
     GTEST_SKIP() << "the sanitizer's shadow memory fills the address space";
 #endif
     Terrain& t = BuildFrom(64, 16, Slope());
-    ASSERT_TRUE(t.Reset(8192, 16));  // passes the check: the old map is set aside
-    std::fill(t.heightmap.get(), t.heightmap.get() + 8193 * 8193, uint16_t(0));
+    ASSERT_TRUE(t.Reset(8192, 16, Far()));  // passes the check: the old map is set aside
+    std::fill(t.Map().heightmap.get(), t.Map().heightmap.get() + 8193 * 8193, uint16_t(0));
     // In a child, with no room for the patch array (19 MB, more than the
     // heap keeps free): the build's allocations fail there, and only there.
     pid_t child = fork();
@@ -123,7 +123,7 @@ TEST_F(TerrainTest, AnAllocationThatFailsDuringTheBuildBringsTheOldMapBack) {
         AddressSpaceRoom room(256 << 10);
         ResetConsoleLog();
         t.Build();
-        bool kept = t.HasMap() && t.samplesPerSide == 65 && t.heightmap[65 * 3 + 5] == Slope()(5, 3) &&
+        bool kept = t.HasMap() && t.Map().samplesPerSide == 65 && t.Map().heightmap[65 * 3 + 5] == Slope()(5, 3) &&
                     ConsoleLog().find("new map discarded, the old map is kept!\n") != std::string::npos &&
                     ConsoleLog().find("Terrain created") == std::string::npos;
         if (!kept) fprintf(stderr, "%s", ConsoleLog().c_str());
@@ -138,7 +138,7 @@ TEST_F(TerrainTest, AnAllocationThatFailsDuringTheBuildBringsTheOldMapBack) {
 
 TEST_F(TerrainTest, AFileWithNoSampleOrNotARegularFileIsRefusedAndTheMapStays) {
     Terrain& t = BuildFrom(16, 4, Slope());
-    const TerrainPatch* patches = t.patches.data();
+    const TerrainPatch* patches = t.Map().patches.data();
     const std::vector<uint16_t> one(1, 7);
     WriteRawFile("empty.raw", one, 0);
     WriteRawFile("half.raw", one, 1);
@@ -156,10 +156,10 @@ TEST_F(TerrainTest, AFileWithNoSampleOrNotARegularFileIsRefusedAndTheMapStays) {
     };
     for (const Case& c : cases) {
         ResetConsoleLog();
-        t.LoadHeightmap(c.name, 8, 4);
+        t.LoadHeightmap(c.name, 8, 4, Far());
         EXPECT_EQ(ConsoleLog(), c.line);
-        EXPECT_EQ(t.patches.data(), patches);
-        EXPECT_EQ(t.samplesPerSide, 17);
+        EXPECT_EQ(t.Map().patches.data(), patches);
+        EXPECT_EQ(t.Map().samplesPerSide, 17);
     }
 }
 

@@ -1,6 +1,7 @@
-// For the terrain drawing tests: a terrain built from a height function and
-// drawn through the real pass in the test context, with the programs of
-// data/, the camera and the fixed state of start-up, and test-made textures.
+// For the terrain drawing tests: the current terrain built from a height
+// function and drawn through the real pass in the test context, with the
+// programs of data/, the camera and the fixed state of start-up, and
+// test-made textures.
 #pragma once
 #include <unistd.h>
 #include <climits>
@@ -11,7 +12,6 @@
 #include <string>
 #include <vector>
 #include "app/camera.h"
-#include "app/config.h"
 #include "resources/material_manager.h"
 #include "resources/render_state.h"
 #include "terrain/terrain.h"
@@ -87,31 +87,41 @@ protected:
         ASSERT_EQ(chdir(SourcePath("data").c_str()), 0);
         glViewport(0, 0, kViewSize, kViewSize);
         RenderState::SetBaseline();
-        ResetSettings();
-        wireframeEnabled = drawQuadtree = drawBoundingBoxes = false;
+        settings = TerrainSettings();
+        glFogf(GL_FOG_DENSITY, 0.0f);
+        TerrainDebug() = TerrainDebugView();
         mainCamera.Init(0, 0, 0);
         mainCamera.SetProjection(kViewSize, kViewSize, 45, 0.5f, 5000);
     }
 
     void TearDown() override {
-        terrain.reset();
-        ResetSettings();
-        wireframeEnabled = drawQuadtree = drawBoundingBoxes = false;
+        ReleaseCurrentTerrain();
+        terrain = nullptr;
+        glFogf(GL_FOG_DENSITY, 0.0f);
+        TerrainDebug() = TerrainDebugView();
         ASSERT_EQ(chdir(oldDirectory_), 0);
+    }
+
+    // A new current terrain with the test's settings and no map.
+    Terrain& Make() {
+        ReleaseCurrentTerrain();
+        terrain = &CurrentTerrainOrNew(settings);
+        return *terrain;
     }
 
     // A built terrain whose sky is the magenta of the clear colour.
     Terrain& Build(int mapSize, int patchSize, const HeightFunction& height) {
-        terrain = std::make_unique<Terrain>();
-        EXPECT_TRUE(terrain->Reset(mapSize, patchSize));
+        Make();
+        EXPECT_TRUE(terrain->Reset(mapSize, patchSize, mainCamera.farDistance));
         for (int row = 0; row <= mapSize; ++row)
             for (int column = 0; column <= mapSize; ++column) {
                 const float raw = height(column, row) * 512.0f;
-                terrain->heightmap[row * (mapSize + 1) + column] = uint16_t(raw < 0 ? 0 : raw > 65535 ? 65535 : raw);
+                const uint16_t sample = uint16_t(raw < 0 ? 0 : raw > 65535 ? 65535 : raw);
+                terrain->Map().heightmap[row * (mapSize + 1) + column] = sample;
             }
         terrain->Build();
         EXPECT_TRUE(terrain->HasMap());
-        terrain->skyCubeMap = MagentaSky();
+        terrain->Look().skyCubeMap = MagentaSky();
         return *terrain;
     }
 
@@ -129,9 +139,9 @@ protected:
         glClearColor(1, 0, 1, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         mainCamera.ApplyView();
-        if (cull) terrain->CullNode(0);
+        if (cull) terrain->Cull(mainCamera.Frustum());
         const std::string before = RenderState::BaselineMismatches();
-        const int triangles = terrain->Render();
+        const int triangles = terrain->Render(mainCamera.Frustum(), TerrainDebug());
         EXPECT_EQ(RenderState::BaselineMismatches(), before);
         return triangles;
     }
@@ -143,13 +153,10 @@ protected:
     }
     static Rgba Center() { return ReadPixel(kViewSize / 2, kViewSize / 2); }
 
-    std::unique_ptr<Terrain> terrain;
+    // Taken by the terrains made from here on.
+    TerrainSettings settings;
+    Terrain* terrain = nullptr;  // the current terrain
 
 private:
-    static void ResetSettings() {
-        for (const char* key : {"UseVBO", "UnalignedVBO", "WireframeAsLines", "VboChunk"}) ConfigTable::Get(key) = 0;
-        glFogf(GL_FOG_DENSITY, 0.0f);
-    }
-
     char oldDirectory_[PATH_MAX];
 };

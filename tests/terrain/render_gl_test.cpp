@@ -17,24 +17,25 @@ class RenderTest : public TerrainDrawTest {
 protected:
     // Every patch at one level, all of them on the visible list.
     void ListAllPatches(const std::function<int(int patch)>& level) {
-        const int n = (terrain->samplesPerSide - 1) / terrain->patchSize;
-        terrain->visibleList = nullptr;
+        const int n = (terrain->Map().samplesPerSide - 1) / terrain->Map().patchSize;
+        terrain->Map().visibleList = nullptr;
         for (int i = 0; i < n * n; ++i) {
-            terrain->patches[i].lod = uint8_t(level(i));
-            terrain->patches[i].next = terrain->visibleList;
-            terrain->visibleList = &terrain->patches[i];
+            terrain->Map().patches[i].lod = uint8_t(level(i));
+            terrain->Map().patches[i].next = terrain->Map().visibleList;
+            terrain->Map().visibleList = &terrain->Map().patches[i];
         }
     }
 
     TerrainPatch& PatchAt(int column, int row) {
-        const int half = terrain->samplesPerSide >> 1, p = terrain->patchSize;
-        return terrain->patches[terrain->quadTree.FindLeaf(column * p + p / 2 - half, row * p + p / 2 - half) -
-                                terrain->quadTree.firstLeaf];
+        ResidentMap& map = terrain->Map();
+        const int half = map.samplesPerSide >> 1, p = map.patchSize;
+        return map.patches[map.quadTree.FindLeaf(column * p + p / 2 - half, row * p + p / 2 - half) -
+                           map.quadTree.firstLeaf];
     }
 
     float LowestHeight() const {
-        const int w = terrain->samplesPerSide;
-        return *std::min_element(terrain->heightmap.get(), terrain->heightmap.get() + w * w) / 512.0f;
+        const int w = terrain->Map().samplesPerSide;
+        return *std::min_element(terrain->Map().heightmap.get(), terrain->Map().heightmap.get() + w * w) / 512.0f;
     }
 
     // Pixels that kept the clear colour inside the terrain's footprint: the
@@ -46,7 +47,7 @@ protected:
         glGetDoublev(GL_MODELVIEW_MATRIX, model);
         glGetDoublev(GL_PROJECTION_MATRIX, projection);
         glGetIntegerv(GL_VIEWPORT, viewport);
-        const double half = terrain->samplesPerSide >> 1, low = LowestHeight();
+        const double half = terrain->Map().samplesPerSide >> 1, low = LowestHeight();
         double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
         for (double x : {-half, half})
             for (double z : {-half, half}) {
@@ -94,28 +95,27 @@ const View kViews[] = {{0, 140, 0}, {37, 260, -53}, {-61, 420, 22}};
 
 TEST_P(RenderCrackTest, NoPixelOfTheFootprintKeepsTheClearColour) {
     const CrackCase& c = GetParam();
-    ConfigTable::Get("UseVBO") = c.useVbo;
-    ConfigTable::Get("UnalignedVBO") = c.unalignedVbo;
+    settings.bufferObjects = c.useVbo != 0;
+    settings.unalignedBufferObjects = c.unalignedVbo != 0;
     Build(256, c.patchSize, Relief);
-    terrain->drawWater = false;
+    terrain->Controls().drawWater = false;
     for (const View& v : kViews) {
         LookDown(v.x, v.y, v.z);
         SCOPED_TRACE("camera at height " + std::to_string(int(v.y)));
 
-        terrain->dynamicLod = false;
-        for (int level = 0; level < terrain->lodCount; ++level) {
+        terrain->Controls().lod.mode = LodMode::FixedThenErrorRule;
+        for (int level = 0; level < terrain->Map().lodCount; ++level) {
             terrain->SetLod(level);
             DrawFrame();
             ExpectNoHoles("fixed level " + std::to_string(level));
         }
-        terrain->dynamicLod = true;
-        terrain->distanceLod = true;
+        terrain->Controls().lod.mode = LodMode::DistanceRule;
         for (float step : {4.0f, 12.0f}) {
-            terrain->lodStep = step;
+            terrain->Controls().lod.lodStep = step;
             DrawFrame();
             ExpectNoHoles("distance step " + std::to_string(step));
         }
-        terrain->distanceLod = false;
+        terrain->Controls().lod.mode = LodMode::ErrorRule;
         for (float threshold : {0.45f, 4.0f}) {
             terrain->SetThreshold(threshold);
             DrawFrame();
@@ -124,7 +124,7 @@ TEST_P(RenderCrackTest, NoPixelOfTheFootprintKeepsTheClearColour) {
         // Neighbours at any pair of levels.
         for (unsigned seed : {1u, 2u, 3u}) {
             std::mt19937 random(seed);
-            ListAllPatches([&](int) { return int(random() % terrain->lodCount); });
+            ListAllPatches([&](int) { return int(random() % terrain->Map().lodCount); });
             DrawFrame(false);
             ExpectNoHoles("random levels, seed " + std::to_string(seed));
         }
@@ -145,11 +145,11 @@ TEST_F(RenderTest, PatchByPatchAndChunkBatchesDrawTheSamePicture) {
     ASSERT_NE(glMultiDrawElementsBaseVertex, nullptr);
     const struct {
         int useVbo, unalignedVbo, chunk;
-    } settings[] = {{0, 0, 64}, {1, 1, 64}, {1, 0, 128}, {1, 0, 0}};
-    for (const auto& setting : settings) {
-        ConfigTable::Get("UseVBO") = setting.useVbo;
-        ConfigTable::Get("UnalignedVBO") = setting.unalignedVbo;
-        ConfigTable::Get("VboChunk") = setting.chunk;
+    } layouts[] = {{0, 0, 64}, {1, 1, 64}, {1, 0, 128}, {1, 0, 0}};
+    for (const auto& setting : layouts) {
+        settings.bufferObjects = setting.useVbo != 0;
+        settings.unalignedBufferObjects = setting.unalignedVbo != 0;
+        settings.chunkSetting = setting.chunk;
         Build(256, 16, Relief);
         SCOPED_TRACE(std::to_string(setting.useVbo) + std::to_string(setting.unalignedVbo) + " chunk " +
                      std::to_string(setting.chunk));
@@ -158,14 +158,14 @@ TEST_F(RenderTest, PatchByPatchAndChunkBatchesDrawTheSamePicture) {
             LookDown(v.x, v.y, v.z);
             mainCamera.Rotate(-35, 1, 0, 0, false);  // towards the horizon: near and far chunks
             std::mt19937 random(7);
-            std::vector<uint8_t> levels(terrain->patches.size());
-            for (uint8_t& level : levels) level = uint8_t(random() % terrain->lodCount);
-            terrain->dynamicLod = false;
+            std::vector<uint8_t> levels(terrain->Map().patches.size());
+            for (uint8_t& level : levels) level = uint8_t(random() % terrain->Map().lodCount);
+            terrain->Controls().lod.mode = LodMode::FixedThenErrorRule;
             const auto drawAtLevels = [&](bool patchByPatch) {
-                terrain->drawPatchByPatch = patchByPatch;
+                terrain->Controls().drawPatchByPatch = patchByPatch;
                 mainCamera.ApplyView();
-                terrain->CullNode(0);  // the visible list, nearest first
-                for (size_t k = 0; k < levels.size(); ++k) terrain->patches[k].lod = levels[k];
+                terrain->Cull(mainCamera.Frustum());  // the visible list, nearest first
+                for (size_t k = 0; k < levels.size(); ++k) terrain->Map().patches[k].lod = levels[k];
                 return DrawFrame(false);
             };
             const int batchedTriangles = drawAtLevels(false);
@@ -182,12 +182,12 @@ TEST_F(RenderTest, PatchByPatchAndChunkBatchesDrawTheSamePicture) {
 
 TEST_F(RenderTest, CrackCheckSeesAMissingPatch) {
     Build(256, 16, Relief);
-    terrain->drawWater = false;
+    terrain->Controls().drawWater = false;
     LookDown(0, 260, 0);
     // Every patch but the one under the camera.
     TerrainPatch* missing = &PatchAt(8, 8);
     ListAllPatches([](int) { return 0; });
-    for (TerrainPatch** p = &terrain->visibleList; *p; p = &(*p)->next)
+    for (TerrainPatch** p = &terrain->Map().visibleList; *p; p = &(*p)->next)
         if (*p == missing) {
             *p = missing->next;
             break;
@@ -200,7 +200,7 @@ TEST_F(RenderTest, CrackCheckSeesAMissingPatch) {
 // ---- triangle counts -------------------------------------------------------
 
 TEST_F(RenderTest, TerrainWithoutMapDrawsNothing) {
-    terrain = std::make_unique<Terrain>();
+    Make();
     LookDown(0, 100, 0);
     EXPECT_EQ(DrawFrame(), 0);
     EXPECT_EQ(CountPixels(kMagenta), kViewSize * kViewSize);
@@ -210,7 +210,7 @@ TEST_F(RenderTest, SkyAndWaterCountTwoTrianglesEach) {
     Build(256, 16, Relief);
     LookDown(0, 200, 0);
     EXPECT_EQ(DrawFrame(false), 4);
-    terrain->drawWater = false;
+    terrain->Controls().drawWater = false;
     EXPECT_EQ(DrawFrame(false), 2);
 }
 
@@ -220,15 +220,15 @@ TEST_F(RenderTest, CountsTheTrianglesOfEveryPatchDrawn) {
     ListAllPatches([](int) { return 0; });
     // 256 patches of 16 x 16 cells, two triangles each, sky and water.
     EXPECT_EQ(DrawFrame(false), 256 * 512 + 4);
-    EXPECT_EQ(terrain->visibleList, nullptr);
-    ListAllPatches([&](int) { return terrain->lodCount - 1; });
+    EXPECT_EQ(terrain->Map().visibleList, nullptr);
+    ListAllPatches([&](int) { return terrain->Map().lodCount - 1; });
     EXPECT_EQ(DrawFrame(false), 256 * 2 + 4);
 }
 
 TEST_F(RenderTest, StitchesOnlyAgainstACoarserEdgeClass) {
     Build(256, 16, Relief);
     LookDown(0, 200, 0);
-    const LodTable& level2 = terrain->lodTable[2];
+    const LodTable& level2 = terrain->Map().lodTable[2];
     struct Case {
         int neighbourLevel;
         int expectedIndices;
@@ -244,7 +244,7 @@ TEST_F(RenderTest, StitchesOnlyAgainstACoarserEdgeClass) {
         TerrainPatch& patch = PatchAt(5, 7);
         patch.neighbours[0]->lod = uint8_t(c.neighbourLevel);
         patch.next = nullptr;
-        terrain->visibleList = &patch;
+        terrain->Map().visibleList = &patch;
         EXPECT_EQ(DrawFrame(false), c.expectedIndices / 3 + 4) << "neighbour level " << c.neighbourLevel;
     }
     EXPECT_GT(level2.sides[0][2].count, 0);
@@ -252,8 +252,8 @@ TEST_F(RenderTest, StitchesOnlyAgainstACoarserEdgeClass) {
 
 TEST_F(RenderTest, QuadTreeDrawingCoversEveryNode) {
     Build(256, 16, Relief);
-    ASSERT_EQ(terrain->quadTree.nodeCount, 341u);
-    terrain->drawWater = false;
+    ASSERT_EQ(terrain->Map().quadTree.nodeCount, 341u);
+    terrain->Controls().drawWater = false;
     LookDown(0, 400, 0);
     struct Case {
         bool quadtree, boxes;
@@ -261,8 +261,8 @@ TEST_F(RenderTest, QuadTreeDrawingCoversEveryNode) {
     };
     for (const Case& c : {Case{false, false, 2}, Case{true, false, 2 + 682}, Case{false, true, 2},
                           Case{true, true, 2 + 682}}) {
-        drawQuadtree = c.quadtree;
-        drawBoundingBoxes = c.boxes;
+        TerrainDebug().quadtree = c.quadtree;
+        TerrainDebug().boundingBoxes = c.boxes;
         EXPECT_EQ(DrawFrame(false), c.expected) << c.quadtree << c.boxes;
         // Nothing but the debug drawing covers the sky here.
         EXPECT_EQ(CountPixels(kMagenta) < kViewSize * kViewSize, c.quadtree || c.boxes) << c.quadtree << c.boxes;
@@ -273,8 +273,8 @@ TEST_F(RenderTest, QuadTreeDrawingCoversEveryNode) {
 
 TEST_F(RenderTest, WireframeThroughPolygonModeRestoresFillAndCulling) {
     Build(256, 16, [](int, int) { return 0.0f; });
-    terrain->drawWater = false;
-    wireframeEnabled = true;
+    terrain->Controls().drawWater = false;
+    TerrainDebug().wireframe = true;
     LookDown(0, 150, 0);
     ListAllPatches([](int) { return 2; });
     EXPECT_EQ(DrawFrame(false), 256 * 128 + 2);
@@ -291,17 +291,17 @@ TEST_F(RenderTest, WireframeThroughPolygonModeRestoresFillAndCulling) {
 
     // Fill mode is back before the water: over ground at height 0 the water
     // covers every pixel.
-    terrain->drawWater = true;
+    terrain->Controls().drawWater = true;
     ListAllPatches([](int) { return 2; });
     DrawFrame(false);
     EXPECT_EQ(CountPixels(kMagenta), 0);
 }
 
 TEST_F(RenderTest, WireframeAsLinesLeavesPolygonModeAndCullingAlone) {
+    settings.wireframeAsLines = true;
     Build(256, 16, [](int, int) { return 20.0f; });
-    terrain->drawWater = false;
-    wireframeEnabled = true;
-    ConfigTable::Get("WireframeAsLines") = 1;
+    terrain->Controls().drawWater = false;
+    TerrainDebug().wireframe = true;
     LookDown(0, 150, 0);
     glPolygonMode(GL_BACK, GL_POINT);
     MaterialManager::Disable(MaterialManager::Capability::CullFace);
@@ -322,14 +322,14 @@ TEST_F(RenderTest, WireframeAsLinesLeavesPolygonModeAndCullingAlone) {
 // ---- state and shading -----------------------------------------------------
 
 TEST_F(RenderTest, LeavesTheSharedStateAsItFoundIt) {
-    ConfigTable::Get("UseVBO") = 1;
+    settings.bufferObjects = true;
     Build(256, 16, Relief);
-    drawQuadtree = true;
+    TerrainDebug().quadtree = true;
     LookDown(0, 300, 0);
     DrawFrame();  // checks the frame's baseline
     GLfloat view[16], model[16];
     EXPECT_EQ(RenderState::BaselineMismatches(), "");
-    EXPECT_EQ(terrain->visibleList, nullptr);
+    EXPECT_EQ(terrain->Map().visibleList, nullptr);
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
     GLint arrayBuffer = 1, elementBuffer = 1;
     glGetIntegerv(GL_ARRAY_BUFFER_BINDING_ARB, &arrayBuffer);
@@ -349,7 +349,7 @@ TEST_F(RenderTest, LeavesTheSharedStateAsItFoundIt) {
 
 TEST_F(RenderTest, ShadesWithTheBaseBlendAndDetailMaps) {
     Build(64, 16, [](int, int) { return 30.0f; });
-    terrain->drawWater = false;
+    terrain->Controls().drawWater = false;
     LookDown(0, 60, 0);
     const Rgba red{255, 0, 0, 255}, grey{64, 64, 64, 255}, white{255, 255, 255, 255}, black{0, 0, 0, 255};
     struct Case {
@@ -362,25 +362,25 @@ TEST_F(RenderTest, ShadesWithTheBaseBlendAndDetailMaps) {
         {grey, {255, 128, 0, 255}, {128, 128, 128, 255}, grey},  // mid grey detail changes nothing
     };
     for (const Case& c : cases) {
-        terrain->baseMap = SolidTexture(c.base);
-        terrain->blendMap = SolidTexture(c.blend);
-        terrain->detailMap = SolidTexture(c.detail);
+        terrain->Look().baseMap = SolidTexture(c.base);
+        terrain->Look().blendMap = SolidTexture(c.blend);
+        terrain->Look().detailMap = SolidTexture(c.detail);
         DrawFrame();
         const Rgba p = Center();
         EXPECT_TRUE(SameColor(p, c.expected, 3)) << int(p.r) << " " << int(p.g) << " " << int(p.b);
     }
     // Without a blend map the ground is coloured by its height.
-    terrain->blendMap = 0;
-    terrain->baseMap = SolidTexture(red);
+    terrain->Look().blendMap = 0;
+    terrain->Look().baseMap = SolidTexture(red);
     DrawFrame();
     EXPECT_FALSE(SameColor(Center(), red, 40));
     EXPECT_FALSE(SameColor(Center(), black, 40));
-    terrain->baseMap = terrain->blendMap = terrain->detailMap = 0;
+    terrain->Look().baseMap = terrain->Look().blendMap = terrain->Look().detailMap = 0;
 }
 
 TEST_F(RenderTest, FogTakesTheTerrainColourAndTheSetDensity) {
     Build(64, 16, [](int, int) { return 30.0f; });
-    terrain->drawWater = false;
+    terrain->Controls().drawWater = false;
     LookDown(0, 60, 0);
     const float other[4] = {1, 0, 0, 1};
     glFogfv(GL_FOG_COLOR, other);  // replaced by the pass

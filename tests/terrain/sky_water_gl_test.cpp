@@ -23,8 +23,8 @@ protected:
 
 TEST_F(SkyWaterTest, SkyFillsAnEmptyViewByViewingDirection) {
     Build(64, 16, [](int, int) { return 10.0f; });
-    terrain->drawWater = false;
-    terrain->skyCubeMap = FaceColourSky();
+    terrain->Controls().drawWater = false;
+    terrain->Look().skyCubeMap = FaceColourSky();
     struct Case {
         const char* name;
         float angle, x, y;  // turn of the camera about its own axis (x, y, 0)
@@ -47,8 +47,8 @@ TEST_F(SkyWaterTest, SkyFillsAnEmptyViewByViewingDirection) {
 
 TEST_F(SkyWaterTest, SkyIsDrawnWithoutItsTextureToo) {
     Build(64, 16, [](int, int) { return 10.0f; });
-    terrain->drawWater = false;
-    terrain->skyCubeMap = 0;
+    terrain->Controls().drawWater = false;
+    terrain->Look().skyCubeMap = 0;
     // A colour left current by an earlier drawer does not tint the sky.
     SetColor(0.2f, 0.3f, 0.4f, 1);
     mainCamera.Init(0, 300, 0);
@@ -59,8 +59,8 @@ TEST_F(SkyWaterTest, SkyIsDrawnWithoutItsTextureToo) {
 
 TEST_F(SkyWaterTest, SkyFollowsTheMainCameraFromAnOutsideView) {
     Build(64, 16, [](int, int) { return 10.0f; });
-    terrain->drawWater = false;
-    terrain->skyCubeMap = FaceColourSky();
+    terrain->Controls().drawWater = false;
+    terrain->Look().skyCubeMap = FaceColourSky();
     mainCamera.Init(0, 100, 0);
     glClearColor(1, 0, 1, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -68,7 +68,7 @@ TEST_F(SkyWaterTest, SkyFollowsTheMainCameraFromAnOutsideView) {
     // across its frustum: the middle of the picture, not the edges.
     glLoadIdentity();
     glTranslatef(0, -100, 1500);
-    terrain->Render();
+    terrain->Render(mainCamera.Frustum(), TerrainDebug());
     EXPECT_TRUE(SameColor(Center(), kFaces[PlusZ]));
     EXPECT_TRUE(SameColor(ReadPixel(2, 2), kMagenta));
 }
@@ -80,11 +80,11 @@ TEST_F(SkyWaterTest, WaterIsBlendedOverGroundBelowItsLevelOnly) {
     Build(64, 16, Shore);
     LookDown(0, 70, 0);
     const Rgba red{255, 0, 0, 255}, green{0, 255, 0, 255};
-    terrain->blendMap = SolidTexture({255, 0, 0, 255});  // base map only
+    terrain->Look().blendMap = SolidTexture({255, 0, 0, 255});  // base map only
     const int lowX = kViewSize / 4, highX = 3 * kViewSize / 4, y = kViewSize / 2;
     auto draw = [&](Rgba base, bool water) {
-        terrain->baseMap = SolidTexture(base);
-        terrain->drawWater = water;
+        terrain->Look().baseMap = SolidTexture(base);
+        terrain->Controls().drawWater = water;
         DrawFrame();
         return std::make_pair(ReadPixel(lowX, y), ReadPixel(highX, y));
     };
@@ -99,28 +99,28 @@ TEST_F(SkyWaterTest, WaterIsBlendedOverGroundBelowItsLevelOnly) {
     // The ground above the water is untouched.
     EXPECT_TRUE(SameColor(wetRed.second, red));
     EXPECT_TRUE(SameColor(wetGreen.second, green));
-    terrain->baseMap = terrain->blendMap = 0;
+    terrain->Look().baseMap = terrain->Look().blendMap = 0;
 }
 
 TEST_F(SkyWaterTest, WaterIsSeenFromBelowAndReachesFarBeyondTheMap) {
     Build(64, 16, [](int, int) { return 0.0f; });
-    terrain->skyCubeMap = FaceColourSky();
+    terrain->Look().skyCubeMap = FaceColourSky();
     // Under the surface looking up: the plane's back is not culled.
     mainCamera.Init(0, 4, 0);
     mainCamera.Rotate(-90, 1, 0, 0, false);
-    terrain->drawWater = false;
+    terrain->Controls().drawWater = false;
     DrawFrame(false);
     EXPECT_EQ(CountPixels(kFaces[PlusY]), kViewSize * kViewSize);
-    terrain->drawWater = true;
+    terrain->Controls().drawWater = true;
     DrawFrame(false);
     EXPECT_EQ(CountPixels(kFaces[PlusY], 8), 0);
 
     // 3000 units away from a 64 map, looking down: still water.
-    terrain->skyCubeMap = MagentaSky();
+    terrain->Look().skyCubeMap = MagentaSky();
     LookDown(3000, 40, -3000);
     DrawFrame(false);
     EXPECT_EQ(CountPixels(kMagenta, 8), 0);
-    terrain->drawWater = false;
+    terrain->Controls().drawWater = false;
     DrawFrame(false);
     EXPECT_EQ(CountPixels(kMagenta), kViewSize * kViewSize);
 }

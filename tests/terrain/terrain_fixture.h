@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 #include "app/camera.h"
-#include "app/config.h"
 #include "terrain/terrain.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/gl_fixture.h"
@@ -55,8 +54,7 @@ protected:
         ASSERT_NE(mkdtemp(folder), nullptr);
         folder_ = folder;
         ASSERT_EQ(chdir(folder), 0);
-        UseBuffers(0, 0);
-        ConfigTable::Get("VboChunk") = 0;
+        settings = TerrainSettings();
         mainCamera.Init(0, 0, 0);
         mainCamera.SetProjection(256, 256, 60, 1, 5000);
         mainCamera.ApplyView();
@@ -70,22 +68,26 @@ protected:
         EXPECT_EQ(system(remove.c_str()), 0);
     }
 
-    static void UseBuffers(int useVbo, int unalignedVbo) {
-        ConfigTable::Get("UseVBO") = useVbo;
-        ConfigTable::Get("UnalignedVBO") = unalignedVbo;
+    // Taken by the terrains made from here on.
+    void UseBuffers(int useVbo, int unalignedVbo) {
+        settings.bufferObjects = useVbo != 0;
+        settings.unalignedBufferObjects = unalignedVbo != 0;
     }
 
     Terrain& Make() {
-        terrain = std::make_unique<Terrain>();
+        terrain = std::make_unique<Terrain>(settings);
         return *terrain;
     }
+
+    // How far the test camera sees, which the memory a map needs grows with.
+    static float Far() { return mainCamera.farDistance; }
 
     // A terrain built from raw heights, through the loader.
     Terrain& BuildFrom(int mapSize, int patchSize, const RawHeight& height) {
         if (!terrain) Make();
         std::vector<uint16_t> samples = RawSamples(mapSize, height);
         WriteRawFile("map.raw", samples, samples.size() * 2);
-        terrain->LoadHeightmap("map.raw", mapSize, patchSize);
+        terrain->LoadHeightmap("map.raw", mapSize, patchSize, Far());
         EXPECT_TRUE(terrain->HasMap());
         return *terrain;
     }
@@ -97,6 +99,7 @@ protected:
         mainCamera.ApplyView();
     }
 
+    TerrainSettings settings;
     std::unique_ptr<Terrain> terrain;
 
 private:

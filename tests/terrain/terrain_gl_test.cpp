@@ -17,13 +17,11 @@ RawHeight Hills() {
 
 TEST_F(TerrainTest, ConstructionStartsWithTheDocumentedSettingsAndNoMap) {
     Terrain& t = Make();
-    EXPECT_TRUE(t.ready);
     EXPECT_FALSE(t.HasMap());
-    EXPECT_EQ(t.camera, &mainCamera);
-    EXPECT_FLOAT_EQ(t.lodThreshold, 0.45f);
-    EXPECT_FLOAT_EQ(t.lodStep, 25.0f);
-    EXPECT_TRUE(t.drawWater && t.dynamicLod && !t.distanceLod);
-    EXPECT_EQ(t.fixedLod, 0);
+    EXPECT_FLOAT_EQ(t.Controls().lod.lodThreshold, 0.45f);
+    EXPECT_FLOAT_EQ(t.Controls().lod.lodStep, 25.0f);
+    EXPECT_TRUE(t.Controls().drawWater && t.Controls().lod.mode == LodMode::ErrorRule);
+    EXPECT_EQ(t.Controls().lod.fixedLod, 0);
 }
 
 TEST_F(TerrainTest, CompactLayoutUnlessFloatsFitBufferObjects) {
@@ -33,19 +31,19 @@ TEST_F(TerrainTest, CompactLayoutUnlessFloatsFitBufferObjects) {
     };
     for (Case c : {Case{0, 0, true}, Case{0, 1, true}, Case{1, 1, true}, Case{1, 0, false}}) {
         UseBuffers(c.useVbo, c.unaligned);
-        EXPECT_EQ(Make().compactLayout, c.compact) << c.useVbo << c.unaligned;
+        EXPECT_EQ(Make().Map().compactLayout, c.compact) << c.useVbo << c.unaligned;
     }
 }
 
 TEST_F(TerrainTest, Map256Patch16BuildsTheTreeAndPrintsTheReport) {
     Make();
     ResetConsoleLog();
-    terrain->Generate(256, 16);
+    terrain->Generate(256, 16, Far());
     const Terrain& t = *terrain;
-    EXPECT_EQ(t.PatchesPerSide(), 16);
-    EXPECT_EQ(t.lodCount, 9);
-    EXPECT_EQ(t.chunkCount, 1);
-    EXPECT_EQ(t.quadTree.firstLeaf, 85u);
+    EXPECT_EQ(t.Map().PatchesPerSide(), 16);
+    EXPECT_EQ(t.Map().lodCount, 9);
+    EXPECT_EQ(t.Map().chunkCount, 1);
+    EXPECT_EQ(t.Map().quadTree.firstLeaf, 85u);
     std::vector<std::string> expected = {
         "Built QuadTree: Nodes: 341, Levels: 5",
         "LoD set to 0",
@@ -70,16 +68,16 @@ TEST_F(TerrainTest, PatchesLieInLeafOrderWithTheirNeighboursAndBounds) {
     const int mapSize = 128, patchSize = 16, n = 8, half = 64;
     Terrain& t = BuildFrom(mapSize, patchSize, Hills());
     std::vector<uint16_t> raw = RawSamples(mapSize, Hills());
-    for (uint32_t leaf = t.quadTree.firstLeaf; leaf < t.quadTree.nodeCount; ++leaf) {
-        const TerrainPatch& p = t.patches[leaf - t.quadTree.firstLeaf];
-        const QuadTreeNode& node = t.quadTree.nodes[leaf];
+    for (uint32_t leaf = t.Map().quadTree.firstLeaf; leaf < t.Map().quadTree.nodeCount; ++leaf) {
+        const TerrainPatch& p = t.Map().patches[leaf - t.Map().quadTree.firstLeaf];
+        const QuadTreeNode& node = t.Map().quadTree.nodes[leaf];
         EXPECT_EQ(p.originX + patchSize / 2 - half, node.centerX);
         EXPECT_EQ(p.originZ + patchSize / 2 - half, node.centerZ);
         EXPECT_EQ(p.originY, 0);
         const int pc = p.originX / patchSize, pr = p.originZ / patchSize;
         const TerrainPatch* expectedNeighbours[4] = {nullptr, nullptr, nullptr, nullptr};
-        ASSERT_EQ(t.patches.size(), size_t(n * n));
-        for (const TerrainPatch* q = t.patches.data(); q < t.patches.data() + n * n; ++q) {
+        ASSERT_EQ(t.Map().patches.size(), size_t(n * n));
+        for (const TerrainPatch* q = t.Map().patches.data(); q < t.Map().patches.data() + n * n; ++q) {
             const int qc = q->originX / patchSize, qr = q->originZ / patchSize;
             if (qr == pr && qc == pc + 1) expectedNeighbours[0] = q;
             if (qc == pc && qr == pr + 1) expectedNeighbours[1] = q;
@@ -99,7 +97,7 @@ TEST_F(TerrainTest, PatchesLieInLeafOrderWithTheirNeighboursAndBounds) {
                 high = std::fmax(high, h);
             }
         for (uint32_t i = leaf;; i = (i - 1) / 4) {
-            const QuadTreeNode& a = t.quadTree.nodes[i];
+            const QuadTreeNode& a = t.Map().quadTree.nodes[i];
             EXPECT_GE(a.centerY + a.halfHeight, high) << i;
             for (float y : {low, high})
                 for (int dx : {0, patchSize})
@@ -118,18 +116,18 @@ TEST_F(TerrainTest, PatchesLieInLeafOrderWithTheirNeighboursAndBounds) {
 
 TEST_F(TerrainTest, AMapOfOnePatchHasOneNodeAndNoNeighbours) {
     Terrain& t = BuildFrom(16, 16, Hills());
-    EXPECT_EQ(t.quadTree.nodeCount, 1u);
-    EXPECT_EQ(t.quadTree.firstLeaf, 0u);
-    for (const TerrainPatch* neighbour : t.patches[0].neighbours) EXPECT_EQ(neighbour, nullptr);
+    EXPECT_EQ(t.Map().quadTree.nodeCount, 1u);
+    EXPECT_EQ(t.Map().quadTree.firstLeaf, 0u);
+    for (const TerrainPatch* neighbour : t.Map().patches[0].neighbours) EXPECT_EQ(neighbour, nullptr);
     EXPECT_NE(ConsoleLog().find("Built QuadTree: Nodes: 1, Levels: 1\n"), std::string::npos);
 }
 
 TEST_F(TerrainTest, PatchSizeOneOrLessIsCorrectedToTwo) {
     for (int patchSize : {1, 0, -5}) {
         ResetConsoleLog();
-        Make().Generate(8, patchSize);
-        EXPECT_EQ(terrain->patchSize, 2);
-        EXPECT_EQ(terrain->lodCount, 3);
+        Make().Generate(8, patchSize, Far());
+        EXPECT_EQ(terrain->Map().patchSize, 2);
+        EXPECT_EQ(terrain->Map().lodCount, 3);
         EXPECT_TRUE(terrain->HasMap());
         EXPECT_NE(ConsoleLog().find("ERROR: PatchSize too small, corrected to 2!\n"), std::string::npos);
     }
@@ -152,36 +150,36 @@ TEST_F(TerrainTest, SizesTheStructuresCannotHoldAreRefusedAndTheMapStays) {
         {32768, 2, "ERROR: Map size 32768 needs about"},
     };
     Terrain& t = BuildFrom(32, 8, Hills());
-    const uint16_t* heightmap = t.heightmap.get();
-    const TerrainPatch* patches = t.patches.data();
+    const uint16_t* heightmap = t.Map().heightmap.get();
+    const TerrainPatch* patches = t.Map().patches.data();
     std::vector<uint16_t> raw = RawSamples(32, Hills());
     WriteRawFile("other.raw", raw, raw.size() * 2);
     for (const Case& c : cases) {
         for (bool generate : {true, false}) {
             ResetConsoleLog();
             if (generate)
-                t.Generate(c.mapSize, c.patchSize);
+                t.Generate(c.mapSize, c.patchSize, Far());
             else
-                t.LoadHeightmap("other.raw", c.mapSize, c.patchSize);
+                t.LoadHeightmap("other.raw", c.mapSize, c.patchSize, Far());
             EXPECT_NE(ConsoleLog().find(c.message), std::string::npos) << ConsoleLog();
             EXPECT_EQ(ConsoleLog().find("Loading Terrain"), std::string::npos);
-            EXPECT_EQ(t.heightmap.get(), heightmap);
-            EXPECT_EQ(t.patches.data(), patches);
-            EXPECT_EQ(t.samplesPerSide, 33);
-            EXPECT_EQ(t.patchSize, 8);
+            EXPECT_EQ(t.Map().heightmap.get(), heightmap);
+            EXPECT_EQ(t.Map().patches.data(), patches);
+            EXPECT_EQ(t.Map().samplesPerSide, 33);
+            EXPECT_EQ(t.Map().patchSize, 8);
         }
     }
-    EXPECT_EQ(t.heightmap[5 * 33 + 7], raw[5 * 33 + 7]);
+    EXPECT_EQ(t.Map().heightmap[5 * 33 + 7], raw[5 * 33 + 7]);
 }
 
 TEST_F(TerrainTest, ChunksThatWouldPassTwoGigabytesAreRefused) {
-    ConfigTable::Get("VboChunk") = 1 << 30;  // one chunk for the whole map
+    settings.chunkSetting = 1 << 30;  // one chunk for the whole map
     Terrain& t = BuildFrom(32, 8, Hills());
     ResetConsoleLog();
-    t.Generate(32768, 2);
+    t.Generate(32768, 2, Far());
     EXPECT_NE(ConsoleLog().find("ERROR: Map size 32768 makes vertex buffer chunks above 2 GB"), std::string::npos)
         << ConsoleLog();
-    EXPECT_EQ(t.samplesPerSide, 33);
+    EXPECT_EQ(t.Map().samplesPerSide, 33);
 }
 
 TEST_F(TerrainTest, LoadingReadsTheFileRowByRow) {
@@ -191,7 +189,7 @@ TEST_F(TerrainTest, LoadingReadsTheFileRowByRow) {
     EXPECT_NE(ConsoleLog().find("Loading Terrain map.raw...\n"), std::string::npos);
     EXPECT_LT(ConsoleLog().find("Loading Terrain"), ConsoleLog().find("Built QuadTree"));
     std::vector<uint16_t> raw = RawSamples(mapSize, ramp);
-    for (size_t i = 0; i < raw.size(); ++i) ASSERT_EQ(t.heightmap[i], raw[i]) << i;
+    for (size_t i = 0; i < raw.size(); ++i) ASSERT_EQ(t.Map().heightmap[i], raw[i]) << i;
 }
 
 TEST_F(TerrainTest, AFileLongerThanTheMapIsReadOnlyUpToTheMap) {
@@ -199,63 +197,62 @@ TEST_F(TerrainTest, AFileLongerThanTheMapIsReadOnlyUpToTheMap) {
     WriteRawFile("long.raw", raw, raw.size() * 2);
     Make();
     ResetConsoleLog();
-    terrain->LoadHeightmap("long.raw", 8, 4);
+    terrain->LoadHeightmap("long.raw", 8, 4, Far());
     ASSERT_TRUE(terrain->HasMap());
-    for (int i = 0; i < 81; ++i) ASSERT_EQ(terrain->heightmap[i], raw[i]);
+    for (int i = 0; i < 81; ++i) ASSERT_EQ(terrain->Map().heightmap[i], raw[i]);
     EXPECT_EQ(ConsoleLog().find("ERROR: Heightmap"), std::string::npos) << ConsoleLog();
 }
 
 TEST_F(TerrainTest, AMissingFileLeavesTheMapAsItWas) {
     Terrain& t = BuildFrom(16, 4, Hills());
-    const TerrainPatch* patches = t.patches.data();
+    const TerrainPatch* patches = t.Map().patches.data();
     ResetConsoleLog();
-    t.LoadHeightmap("nowhere.raw", 64, 16);
+    t.LoadHeightmap("nowhere.raw", 64, 16, Far());
     EXPECT_EQ(ConsoleLog(), "ERROR: Could not load heightmap nowhere.raw!\n");
-    EXPECT_EQ(t.patches.data(), patches);
-    EXPECT_EQ(t.samplesPerSide, 17);
+    EXPECT_EQ(t.Map().patches.data(), patches);
+    EXPECT_EQ(t.Map().samplesPerSide, 17);
 
-    Make().LoadHeightmap("nowhere.raw", 64, 16);
+    Make().LoadHeightmap("nowhere.raw", 64, 16, Far());
     EXPECT_FALSE(terrain->HasMap());
 }
 
 TEST_F(TerrainTest, AShortFileIsFilledUpWithZeroAndReported) {
     std::vector<uint16_t> raw(11, 40000);
     WriteRawFile("short.raw", raw, 10 * 2 + 1);  // and half a sample
-    Make().LoadHeightmap("short.raw", 8, 4);
+    Make().LoadHeightmap("short.raw", 8, 4, Far());
     ASSERT_TRUE(terrain->HasMap());
-    for (int i = 0; i < 81; ++i) EXPECT_EQ(terrain->heightmap[i], i < 10 ? 40000 : 0) << i;
+    for (int i = 0; i < 81; ++i) EXPECT_EQ(terrain->Map().heightmap[i], i < 10 ? 40000 : 0) << i;
     EXPECT_NE(ConsoleLog().find("ERROR: Heightmap short.raw holds 10 of 81 samples, the rest set to 0!\n"),
               std::string::npos);
     EXPECT_NE(ConsoleLog().find("Terrain created\n"), std::string::npos);
 }
 
 TEST_F(TerrainTest, GeneratedMapsAreSeamlessAndDifferEachTime) {
-    Make().Generate(64, 8);
+    Make().Generate(64, 8, Far());
     const int w = 65;
-    std::vector<uint16_t> first(terrain->heightmap.get(), terrain->heightmap.get() + w * w);
+    std::vector<uint16_t> first(terrain->Map().heightmap.get(), terrain->Map().heightmap.get() + w * w);
     for (int i = 0; i < w; ++i) {
         EXPECT_EQ(first[64 * w + i], first[i]);
         EXPECT_EQ(first[i * w + 64], first[i * w]);
     }
-    terrain->Generate(64, 8);
-    std::vector<uint16_t> second(terrain->heightmap.get(), terrain->heightmap.get() + w * w);
+    terrain->Generate(64, 8, Far());
+    std::vector<uint16_t> second(terrain->Map().heightmap.get(), terrain->Map().heightmap.get() + w * w);
     EXPECT_NE(first, second);
 }
 
 TEST_F(TerrainTest, ARebuildKeepsTheSettingsAndClampsTheFixedLevel) {
     Terrain& t = BuildFrom(64, 16, Hills());
-    t.lodThreshold = 1.5f;
-    t.lodStep = 40;
-    t.drawWater = false;
-    t.dynamicLod = false;
-    t.distanceLod = true;
+    t.Controls().lod.lodThreshold = 1.5f;
+    t.Controls().lod.lodStep = 40;
+    t.Controls().drawWater = false;
+    t.Controls().lod.mode = LodMode::FixedThenDistanceRule;
     t.SetLod(8);
     ResetConsoleLog();
-    t.Generate(64, 4);
-    EXPECT_FLOAT_EQ(t.lodThreshold, 1.5f);
-    EXPECT_FLOAT_EQ(t.lodStep, 40);
-    EXPECT_TRUE(!t.drawWater && !t.dynamicLod && t.distanceLod);
-    EXPECT_EQ(t.fixedLod, 4);
+    t.Generate(64, 4, Far());
+    EXPECT_FLOAT_EQ(t.Controls().lod.lodThreshold, 1.5f);
+    EXPECT_FLOAT_EQ(t.Controls().lod.lodStep, 40);
+    EXPECT_TRUE(!t.Controls().drawWater && t.Controls().lod.mode == LodMode::FixedThenDistanceRule);
+    EXPECT_EQ(t.Controls().lod.fixedLod, 4);
     EXPECT_NE(ConsoleLog().find("Invalid LoD (max 4)\nLoD set to 4\nTerrain created\n"), std::string::npos);
 }
 
@@ -265,42 +262,43 @@ TEST_F(TerrainTest, ReleaseEmptiesEverythingAndCanRunTwice) {
     t.Release();
     t.Release();
     EXPECT_FALSE(t.HasMap());
-    EXPECT_EQ(t.heightmap, nullptr);
-    EXPECT_EQ(t.gridBuffer, nullptr);
-    EXPECT_EQ(t.indexBuffer, nullptr);
-    EXPECT_EQ(t.patches.capacity(), 0u);
-    EXPECT_EQ(t.chunkBuffers.capacity(), 0u);
-    EXPECT_EQ(t.chunkCount, 0);
-    EXPECT_EQ(t.lodTable.capacity(), 0u);
-    EXPECT_EQ(t.quadTree.nodes.capacity(), 0u);
-    EXPECT_EQ(t.quadTree.nodeCount, 0u);
-    EXPECT_EQ(boundBuffers[0], nullptr);
-    EXPECT_EQ(boundBuffers[1], nullptr);
-    t.CullNode(0);
-    EXPECT_EQ(t.visibleList, nullptr);
+    EXPECT_EQ(t.Map().heightmap, nullptr);
+    EXPECT_EQ(t.Map().gridBuffer, nullptr);
+    EXPECT_EQ(t.Map().indexBuffer, nullptr);
+    EXPECT_EQ(t.Map().patches.capacity(), 0u);
+    EXPECT_EQ(t.Map().chunkBuffers.capacity(), 0u);
+    EXPECT_EQ(t.Map().chunkCount, 0);
+    EXPECT_EQ(t.Map().lodTable.capacity(), 0u);
+    EXPECT_EQ(t.Map().quadTree.nodes.capacity(), 0u);
+    EXPECT_EQ(t.Map().quadTree.nodeCount, 0u);
+    EXPECT_EQ(GetTerrainState().boundBuffers[0], nullptr);
+    EXPECT_EQ(GetTerrainState().boundBuffers[1], nullptr);
+    t.Cull(mainCamera.Frustum());
+    EXPECT_EQ(t.Map().visibleList, nullptr);
 }
 
 TEST_F(TerrainTest, IndexTableRangesFollowEachOtherInTheBuffer) {
     Terrain& t = BuildFrom(32, 8, Hills());
     int expectedOffset = 0;
-    for (int i = 0; i < t.lodCount; ++i) {
-        for (const IndexRange& range : t.lodTable[i].lists) {
+    for (int i = 0; i < t.Map().lodCount; ++i) {
+        for (const IndexRange& range : t.Map().lodTable[i].lists) {
             EXPECT_EQ(range.offset, expectedOffset);
             expectedOffset += 2 * range.count;
         }
         for (int side = 0; side < 4; ++side)
-            for (int j = 0; j < t.lodCount - i - 1; ++j) {
-                const IndexRange& range = t.lodTable[i].sides[side][j];
+            for (int j = 0; j < t.Map().lodCount - i - 1; ++j) {
+                const IndexRange& range = t.Map().lodTable[i].sides[side][j];
                 EXPECT_EQ(range.offset, expectedOffset);
                 EXPECT_EQ(range.count == 0, EdgeClass(i + 1 + j) == EdgeClass(i));
                 expectedOffset += 2 * range.count;
             }
     }
-    EXPECT_LE(expectedOffset, IndexBufferSize(8, t.lodCount));
+    EXPECT_LE(expectedOffset, IndexBufferSize(8, t.Map().lodCount));
     // The buffer holds what the writers produce.
     std::vector<uint16_t> list(6 * 64);
     list.resize(WriteLevelList(8, 2, 5, list.data()));
-    const uint16_t* stored = reinterpret_cast<const uint16_t*>(t.indexBuffer->memory.get() + t.lodTable[2].lists[5].offset);
+    const uint8_t* buffer = t.Map().indexBuffer->memory.get();
+    const uint16_t* stored = reinterpret_cast<const uint16_t*>(buffer + t.Map().lodTable[2].lists[5].offset);
     EXPECT_EQ(std::vector<uint16_t>(stored, stored + list.size()), list);
 }
 
@@ -315,13 +313,13 @@ TEST_F(TerrainTest, SetBaseMapSwapsTheCachedTexture) {
     }
     Terrain& t = BuildFrom(16, 8, Hills());
     t.SetBaseMap("a.tga");
-    EXPECT_NE(t.baseMap, 0u);
+    EXPECT_NE(t.Look().baseMap, 0u);
     EXPECT_EQ(MaterialManager::GetState().textures.count("a.tga"), 1u);
     t.SetBaseMap("b.tga");
-    EXPECT_NE(t.baseMap, 0u);
+    EXPECT_NE(t.Look().baseMap, 0u);
     EXPECT_EQ(MaterialManager::GetState().textures.count("a.tga"), 0u);
     t.SetBaseMap("missing.tga");
-    EXPECT_EQ(t.baseMap, 0u);
+    EXPECT_EQ(t.Look().baseMap, 0u);
     EXPECT_EQ(MaterialManager::GetState().textures.count("b.tga"), 0u);
 }
 
@@ -337,8 +335,8 @@ TEST_F(TerrainTest, RebuildKeepsABaseMapTextureOthersStillHold) {
     ASSERT_NE(sparks, 0u);
     Terrain& t = BuildFrom(16, 8, Hills());
     t.SetBaseMap("spark.tga");
-    EXPECT_EQ(t.baseMap, sparks);
-    t.Generate(16, 8);
+    EXPECT_EQ(t.Look().baseMap, sparks);
+    t.Generate(16, 8, Far());
     EXPECT_TRUE(glIsTexture(sparks));
     EXPECT_EQ(MaterialManager::GetState().textures.at("spark.tga"), sparks);
     MaterialManager::ReleaseTexture(sparks);

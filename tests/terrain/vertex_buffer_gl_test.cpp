@@ -42,18 +42,18 @@ TEST_P(VertexLayoutTest, GridAndHeightsAreStoredInTheLayoutOfTheSettings) {
     UseBuffers(c.useVbo, c.unaligned);
     const int mapSize = 64, patchSize = 16, side = patchSize + 1;
     Terrain& t = BuildFrom(mapSize, patchSize, Waves());
-    EXPECT_EQ(t.compactLayout, c.compact);
-    EXPECT_EQ(t.gridBuffer->isBufferObject, c.bufferObjects);
-    EXPECT_EQ(t.indexBuffer->isBufferObject, c.bufferObjects);
-    EXPECT_EQ(t.indexBuffer->target, GLenum(GL_ELEMENT_ARRAY_BUFFER_ARB));
-    EXPECT_EQ(t.gridBuffer->target, GLenum(GL_ARRAY_BUFFER_ARB));
+    EXPECT_EQ(t.Map().compactLayout, c.compact);
+    EXPECT_EQ(t.Map().gridBuffer->isBufferObject, c.bufferObjects);
+    EXPECT_EQ(t.Map().indexBuffer->isBufferObject, c.bufferObjects);
+    EXPECT_EQ(t.Map().indexBuffer->target, GLenum(GL_ELEMENT_ARRAY_BUFFER_ARB));
+    EXPECT_EQ(t.Map().gridBuffer->target, GLenum(GL_ARRAY_BUFFER_ARB));
     const size_t width = c.compact ? 1 : 4;
 
     // The grid holds the chunk-local position of every vertex of the chunk,
     // patch after patch: here one chunk of 4 x 4 patches.
-    ASSERT_EQ(t.chunkCount, 1);
+    ASSERT_EQ(t.Map().chunkCount, 1);
     const int n = mapSize / patchSize;
-    std::vector<uint8_t> grid = Contents(t.gridBuffer.get(), n * n * side * side * 2 * (c.compact ? 2 : 4));
+    std::vector<uint8_t> grid = Contents(t.Map().gridBuffer.get(), n * n * side * side * 2 * (c.compact ? 2 : 4));
     for (int j = 0; j < n * n; ++j)
         for (int v = 0; v < side * side; ++v) {
             const size_t e = size_t(j) * side * side + v;
@@ -71,11 +71,11 @@ TEST_P(VertexLayoutTest, GridAndHeightsAreStoredInTheLayoutOfTheSettings) {
             ASSERT_EQ(z, (j / n) * patchSize + v / side);
         }
 
-    std::vector<uint8_t> heights = Contents(t.chunkBuffers[0].get(), n * n * side * side * width);
+    std::vector<uint8_t> heights = Contents(t.Map().chunkBuffers[0].get(), n * n * side * side * width);
     std::vector<uint16_t> raw = RawSamples(mapSize, Waves());
     for (int k = 0; k < n * n; ++k) {
-        const TerrainPatch& p = t.patches[k];
-        EXPECT_EQ(p.chunk, t.chunkBuffers[0].get());
+        const TerrainPatch& p = t.Map().patches[k];
+        EXPECT_EQ(p.chunk, t.Map().chunkBuffers[0].get());
         // Patches were written in row-major order, so the offset follows it.
         const int rowMajor = (p.originZ / patchSize) * n + p.originX / patchSize;
         EXPECT_EQ(p.chunkOffset, int(rowMajor * side * side * width));
@@ -100,28 +100,28 @@ INSTANTIATE_TEST_SUITE_P(Settings, VertexLayoutTest,
 TEST_F(TerrainTest, SystemMemoryBuffersMakeNoBufferObjects) {
     UseBuffers(0, 0);
     Terrain& t = BuildFrom(32, 8, Waves());
-    for (const VertexBuffer* b : {t.gridBuffer.get(), t.indexBuffer.get(), t.chunkBuffers[0].get()}) {
+    for (const VertexBuffer* b : {t.Map().gridBuffer.get(), t.Map().indexBuffer.get(), t.Map().chunkBuffers[0].get()}) {
         EXPECT_FALSE(b->isBufferObject);
         EXPECT_EQ(b->name, 0u);
         EXPECT_NE(b->memory, nullptr);
     }
-    EXPECT_EQ(boundBuffers[0], nullptr);
-    EXPECT_EQ(boundBuffers[1], nullptr);
+    EXPECT_EQ(GetTerrainState().boundBuffers[0], nullptr);
+    EXPECT_EQ(GetTerrainState().boundBuffers[1], nullptr);
 }
 
 TEST_F(TerrainTest, AMap1024IsSplitIntoFourSquareChunks) {
     UseBuffers(1, 1);
     Terrain& t = BuildFrom(1024, 16, [](int c, int r) { return uint16_t(c ^ r); });
-    ASSERT_EQ(t.chunkCount, 4);
-    EXPECT_EQ(t.chunkSide, 512);
+    ASSERT_EQ(t.Map().chunkCount, 4);
+    EXPECT_EQ(t.Map().chunkSide, 512);
     for (int k = 0; k < 64 * 64; ++k) {
-        const TerrainPatch& p = t.patches[k];
+        const TerrainPatch& p = t.Map().patches[k];
         const int row = p.originZ / 16, column = p.originX / 16;
-        ASSERT_EQ(p.chunk, t.chunkBuffers[(row / 32) * 2 + column / 32].get());
+        ASSERT_EQ(p.chunk, t.Map().chunkBuffers[(row / 32) * 2 + column / 32].get());
         ASSERT_EQ(p.chunkOffset, ((row % 32) * 32 + column % 32) * 289);
     }
     GLint size = 0;
-    t.chunkBuffers[3]->Bind();
+    t.Map().chunkBuffers[3]->Bind();
     glGetBufferParameterivARB(GL_ARRAY_BUFFER_ARB, GL_BUFFER_SIZE_ARB, &size);
     EXPECT_EQ(size, 1024 * 289);
 }
@@ -133,21 +133,22 @@ TEST_F(TerrainTest, TheChunkSettingSplitsFinerAndABadOneFallsBackTo512) {
     };
     for (Case c : {Case{256, 16, false}, Case{1024, 1, false}, Case{2048, 1, false}, Case{300, 4, true},
                    Case{8, 4, true}, Case{-512, 4, true}}) {
-        ConfigTable::Get("VboChunk") = c.setting;
+        settings.chunkSetting = c.setting;
+        Make();
         ResetConsoleLog();
         Terrain& t = BuildFrom(1024, 16, [](int, int) { return uint16_t(0); });
-        EXPECT_EQ(t.chunkCount, c.chunks) << c.setting;
+        EXPECT_EQ(t.Map().chunkCount, c.chunks) << c.setting;
         EXPECT_EQ(ConsoleLog().find("ERROR: VboChunk") != std::string::npos, c.complaint) << c.setting;
     }
 }
 
 TEST_F(TerrainTest, BindingIsRecordedAndSkippedWhenRepeated) {
     UseBuffers(1, 0);
-    std::unique_ptr<VertexBuffer> a = VertexBuffer::Create(0, 64);
-    std::unique_ptr<VertexBuffer> b = VertexBuffer::Create(0, 64);
+    std::unique_ptr<VertexBuffer> a = VertexBuffer::Create(0, 64, settings.bufferObjects);
+    std::unique_ptr<VertexBuffer> b = VertexBuffer::Create(0, 64, settings.bufferObjects);
     ASSERT_TRUE(a->isBufferObject && b->isBufferObject);
     a->Bind();
-    EXPECT_EQ(boundBuffers[0], a.get());
+    EXPECT_EQ(GetTerrainState().boundBuffers[0], a.get());
     EXPECT_EQ(BoundName(GL_ARRAY_BUFFER_BINDING_ARB), GLint(a->name));
     // Repeating a bind relies on the record: a stray binding is not undone.
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, b->name);
@@ -158,40 +159,40 @@ TEST_F(TerrainTest, BindingIsRecordedAndSkippedWhenRepeated) {
     EXPECT_EQ(BoundName(GL_ARRAY_BUFFER_BINDING_ARB), GLint(a->name));
 
     UseBuffers(0, 0);
-    std::unique_ptr<VertexBuffer> memory = VertexBuffer::Create(0, 64);
+    std::unique_ptr<VertexBuffer> memory = VertexBuffer::Create(0, 64, settings.bufferObjects);
     memory->Bind();
     EXPECT_EQ(BoundName(GL_ARRAY_BUFFER_BINDING_ARB), 0);
-    EXPECT_EQ(boundBuffers[0], nullptr);
+    EXPECT_EQ(GetTerrainState().boundBuffers[0], nullptr);
     EXPECT_EQ(memory->Address(5), memory->memory.get() + 5);
     EXPECT_EQ(a->Address(5), reinterpret_cast<const void*>(5));
 
     a->Bind();
     a.reset();
-    EXPECT_EQ(boundBuffers[0], nullptr);
+    EXPECT_EQ(GetTerrainState().boundBuffers[0], nullptr);
     b->Bind();
     EXPECT_EQ(BoundName(GL_ARRAY_BUFFER_BINDING_ARB), GLint(b->name));
     VertexBuffer::ReleaseTargets();
     EXPECT_EQ(BoundName(GL_ARRAY_BUFFER_BINDING_ARB), 0);
-    EXPECT_EQ(boundBuffers[0], nullptr);
+    EXPECT_EQ(GetTerrainState().boundBuffers[0], nullptr);
 }
 
 TEST_F(TerrainTest, WhatIsWrittenThroughMapArrivesInTheBufferObject) {
     UseBuffers(1, 0);
-    std::unique_ptr<VertexBuffer> buffer = VertexBuffer::Create(1, 6);
+    std::unique_ptr<VertexBuffer> buffer = VertexBuffer::Create(1, 6, settings.bufferObjects);
     uint8_t* out = static_cast<uint8_t*>(buffer->Map());
     ASSERT_NE(out, nullptr);
     const uint8_t data[6] = {1, 2, 3, 250, 251, 252};
     memcpy(out, data, 6);
     buffer->Unmap();
     EXPECT_EQ(Contents(buffer.get(), 6), std::vector<uint8_t>(data, data + 6));
-    EXPECT_EQ(boundBuffers[1], buffer.get());
+    EXPECT_EQ(GetTerrainState().boundBuffers[1], buffer.get());
     buffer.reset();
-    EXPECT_EQ(boundBuffers[1], nullptr);
+    EXPECT_EQ(GetTerrainState().boundBuffers[1], nullptr);
 }
 
 TEST_F(TerrainTest, ABufferObjectTheDriverRefusesFallsBackToMemory) {
     UseBuffers(1, 0);
-    std::unique_ptr<VertexBuffer> buffer = VertexBuffer::Create(0, -1);  // an invalid size
+    std::unique_ptr<VertexBuffer> buffer = VertexBuffer::Create(0, -1, settings.bufferObjects);  // an invalid size
     EXPECT_EQ(ConsoleLog(),
               "ERROR: Could not create Vertex Buffer in system memory! Falling back to Vertex Array.\n");
     EXPECT_FALSE(buffer->isBufferObject);
@@ -201,16 +202,16 @@ TEST_F(TerrainTest, ABufferObjectTheDriverRefusesFallsBackToMemory) {
     EXPECT_EQ(BoundName(GL_ARRAY_BUFFER_BINDING_ARB), 0);
 
     // The next buffer tries a buffer object again.
-    EXPECT_TRUE(VertexBuffer::Create(0, 16)->isBufferObject);
+    EXPECT_TRUE(VertexBuffer::Create(0, 16, settings.bufferObjects)->isBufferObject);
 }
 
 TEST_F(TerrainTest, ARebuildBindsItsNewBuffers) {
     UseBuffers(1, 1);
     Terrain& t = BuildFrom(64, 16, Waves());
-    t.chunkBuffers[0]->Bind();
+    t.Map().chunkBuffers[0]->Bind();
     BuildFrom(64, 16, Waves());
-    t.chunkBuffers[0]->Bind();
-    EXPECT_EQ(BoundName(GL_ARRAY_BUFFER_BINDING_ARB), GLint(t.chunkBuffers[0]->name));
+    t.Map().chunkBuffers[0]->Bind();
+    EXPECT_EQ(BoundName(GL_ARRAY_BUFFER_BINDING_ARB), GLint(t.Map().chunkBuffers[0]->name));
 }
 
 }  // namespace
