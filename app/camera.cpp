@@ -24,7 +24,6 @@ Camera& MainCamera() {
     return camera;
 }
 
-Camera& mainCamera = MainCamera();
 
 bool HoldsView(const Matrix4& world) {
     if (!AllFinite(world)) return false;

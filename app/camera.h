@@ -57,5 +57,3 @@ bool HoldsProjection(const Matrix4& projection);
 
 // The one camera every subsystem uses; it starts at the origin.
 Camera& MainCamera();
-// The same camera under the name the terrain code still uses.
-extern Camera& mainCamera;

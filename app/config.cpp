@@ -27,11 +27,6 @@ int& Get(const std::string& key) { return Entries()[key]; }
 int Get(Setting setting) { return Get(SpecOf(setting).name); }
 }  // namespace ConfigTable
 
-TerrainConfig ReadTerrainConfig() {
-    return {ConfigTable::Get(Setting::UseVBO) != 0, ConfigTable::Get(Setting::UnalignedVBO) != 0,
-            ConfigTable::Get(Setting::VboChunk), ConfigTable::Get(Setting::WireframeAsLines) != 0};
-}
-
 namespace ActionMap {
 const std::vector<ActionBinding>& Bindings() { return GetConfiguration().bindings; }
 
@@ -110,10 +105,12 @@ int ReadConfig() { return ReadConfig(kConfigFile); }
 
 TerrainSettings TerrainSettingsFromConfig() {
     TerrainSettings settings;
-    settings.bufferObjects = ConfigTable::Get("UseVBO") != 0;
-    // Only buffer objects may hold floats.
-    settings.unalignedBufferObjects = settings.bufferObjects && ConfigTable::Get("UnalignedVBO") != 0;
-    settings.chunkSetting = ConfigTable::Get("VboChunk");
-    settings.wireframeAsLines = ConfigTable::Get("WireframeAsLines") != 0;
+    settings.bufferObjects = ConfigTable::Get(Setting::UseVBO) != 0;
+    // Only buffer objects may hold bytes; the setting is looked up (and so
+    // entered) either way.
+    const bool bytes = ConfigTable::Get(Setting::UnalignedVBO) != 0;
+    settings.unalignedBufferObjects = settings.bufferObjects && bytes;
+    settings.chunkSetting = ConfigTable::Get(Setting::VboChunk);
+    settings.wireframeAsLines = ConfigTable::Get(Setting::WireframeAsLines) != 0;
     return settings;
 }

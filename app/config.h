@@ -18,15 +18,6 @@ int Get(Setting setting);
 std::map<std::string, int>& Entries();
 }  // namespace ConfigTable
 
-// The [TERRAIN] settings as values, for a terrain that takes them rather
-// than looking them up (missing settings count as 0, as ConfigTable::Get has it).
-struct TerrainConfig {
-    bool bufferObjects;     // UseVBO
-    bool byteHeights;       // UnalignedVBO
-    int chunkSide;          // VboChunk
-    bool wireframeAsLines;  // WireframeAsLines
-};
-TerrainConfig ReadTerrainConfig();
 
 struct ActionBinding {
     Action action;

@@ -6,6 +6,7 @@
 
 #include "app/glfw_keys.h"
 #include "app/input.h"
+#include "formats/config_file.h"
 
 namespace {
 
@@ -49,11 +50,6 @@ void ResolveWindowSize(int& width, int& height) {
         height = 480;
     }
 }
-
-// The window system keeps window sizes in 16 bits and cuts larger ones, and
-// the first image sent at such a size ends the process with an X error;
-// no driver here draws into more than this per side either.
-constexpr int kLargestWindowSide = 16384;
 
 bool OpenWindow(int width, int height, int colorBits, int depthBits, bool fullscreen) {
     ResolveWindowSize(width, height);

@@ -18,6 +18,7 @@
 #include "console/console.h"
 #include "console/font.h"
 #include "formats/data_files.h"
+#include "formats/scene.h"
 #include "particles/particles.h"
 #include "resources/material_manager.h"
 #include "resources/render_state.h"
@@ -92,8 +93,9 @@ void InitTimer() {
 void InitCamera() {
     int width, height;
     WindowExtent(width, height);
-    MainCamera().SetProjection(uint32_t(width), uint32_t(height), 45.0f, 0.5f, 5000.0f);
-    Console::Print("Camera set to 45 degree fov and 5000 units view distance\n");
+    MainCamera().SetProjection(uint32_t(width), uint32_t(height), kStartFieldOfView, kNearDistance, kFarDistance);
+    Console::Printf(80, "Camera set to %.0f degree fov and %.0f units view distance\n", kStartFieldOfView,
+                    kFarDistance);
 }
 
 void InitInput() {

@@ -34,7 +34,7 @@ Terrain* Generated(int mapSize) {
         EnterEmptyFolder();
         // The same land on every run: the generator's field from a fixed seed.
         terrain = std::make_unique<Terrain>(TerrainSettings());
-        terrain->Reset(mapSize, 16, mainCamera.farDistance);
+        terrain->Reset(mapSize, 16, MainCamera().farDistance);
         FillDiamondSquare(terrain->Map().heightmap.get(), mapSize, 12345);
         terrain->Build();
     }
@@ -44,7 +44,7 @@ Terrain* Generated(int mapSize) {
 void BM_GenerateAndBuild(benchmark::State& state) {
     EnterEmptyFolder();
     Terrain terrain{TerrainSettings()};
-    for (auto _ : state) terrain.Generate(int(state.range(0)), 16, mainCamera.farDistance);
+    for (auto _ : state) terrain.Generate(int(state.range(0)), 16, MainCamera().farDistance);
     state.counters["patches"] = double(terrain.Map().PatchesPerSide()) * terrain.Map().PatchesPerSide();
 }
 BENCHMARK(BM_GenerateAndBuild)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -74,17 +74,17 @@ const Pose kPoses[] = {
 };
 
 void PlaceCamera(const Pose& p) {
-    mainCamera.Init(p.x, p.y, p.z);
-    mainCamera.Rotate(p.yaw, 0, 1, 0, false);
-    mainCamera.Rotate(p.pitch, 1, 0, 0, false);
-    mainCamera.UpdatePlanes();
+    MainCamera().Init(p.x, p.y, p.z);
+    MainCamera().Rotate(p.yaw, 0, 1, 0, false);
+    MainCamera().Rotate(p.pitch, 1, 0, 0, false);
+    MainCamera().UpdatePlanes();
 }
 
 // Nodes the traversal tests: a node is tested when its parent intersected.
 uint64_t SphereTests(const Terrain& t, uint32_t i) {
     const QuadTreeNode& n = t.Map().quadTree.nodes[i];
     Vector3 centre{float(n.centerX), float(n.centerY), float(n.centerZ)};
-    if (i >= t.Map().quadTree.firstLeaf || mainCamera.TestSphere(centre, n.radius) != FrustumIntersect) return 1;
+    if (i >= t.Map().quadTree.firstLeaf || MainCamera().TestSphere(centre, n.radius) != FrustumIntersect) return 1;
     uint64_t count = 1;
     for (uint32_t child = 4 * i + 1; child <= 4 * i + 4; ++child) count += SphereTests(t, child);
     return count;
@@ -93,21 +93,21 @@ uint64_t SphereTests(const Terrain& t, uint32_t i) {
 void BM_CullAndSelect(benchmark::State& state) {
     Terrain* terrain = Generated(int(state.range(0)));
     terrain->Controls().lod.mode = state.range(1) != 0 ? LodMode::DistanceRule : LodMode::ErrorRule;
-    mainCamera.ComputeProjection(1280, 1024, 60, 1, 5000);
+    MainCamera().ComputeProjection(1280, 1024, 60, 1, 5000);
     const size_t poses = sizeof kPoses / sizeof kPoses[0];
     size_t frame = 0;
     // A frame: place the camera (a few matrix products), cull and select.
     for (auto _ : state) {
         PlaceCamera(kPoses[frame++ % poses]);
         terrain->Map().visibleList = nullptr;
-        terrain->Cull(mainCamera.Frustum());
+        terrain->Cull(MainCamera().Frustum());
         benchmark::DoNotOptimize(terrain->Map().visibleList);
     }
     uint64_t visible = 0, spheres = 0;
     for (const Pose& pose : kPoses) {
         PlaceCamera(pose);
         terrain->Map().visibleList = nullptr;
-        terrain->Cull(mainCamera.Frustum());
+        terrain->Cull(MainCamera().Frustum());
         for (const TerrainPatch* p = terrain->Map().visibleList; p; p = p->next) ++visible;
         spheres += SphereTests(*terrain, 0);
     }

@@ -39,7 +39,7 @@ bool EnsureContext() {
     glViewport(0, 0, kWidth, kHeight);
     RenderState::SetBaseline();
     glFogf(GL_FOG_DENSITY, 1.0f);
-    mainCamera.SetProjection(kWidth, kHeight, 45, 0.5f, 5000);
+    MainCamera().SetProjection(kWidth, kHeight, 45, 0.5f, 5000);
     // Programs, textures and heightmaps are read by their plain names from
     // the run folder, as the viewer reads them.
     return chdir(QS_RUN_DIR) == 0;
@@ -67,10 +67,10 @@ Terrain* TerrainOf(int mapSize, int patchSize, int kind) {
     terrain = std::make_unique<Terrain>(TerrainSettings());
     if (kind == kDataKitLand) {
         const std::string file = HeightmapFileName(mapSize);
-        terrain->LoadHeightmap(file.c_str(), mapSize, patchSize, mainCamera.farDistance);
+        terrain->LoadHeightmap(file.c_str(), mapSize, patchSize, MainCamera().farDistance);
         return terrain->HasMap() ? terrain.get() : nullptr;
     }
-    if (!terrain->Reset(mapSize, patchSize, mainCamera.farDistance)) return nullptr;
+    if (!terrain->Reset(mapSize, patchSize, MainCamera().farDistance)) return nullptr;
     for (int row = 0; row <= mapSize; ++row)
         for (int column = 0; column <= mapSize; ++column)
             terrain->Map().heightmap[row * (mapSize + 1) + column] = uint16_t(Land(column, row, mapSize) * 512);
@@ -84,16 +84,16 @@ void PlaceCamera(const Terrain& terrain, int frame) {
     const float half = float(terrain.SamplesPerSide() >> 1);
     const float angle = (frame % 8) * 6.283f / 8;
     const float x = std::cos(angle) * half * 0.6f, z = std::sin(angle) * half * 0.6f;
-    mainCamera.Init(x, terrain.HeightAt(x, z, 1) + 30, z);
-    mainCamera.Rotate(angle * 57.2958f + 180, 0, 1, 0, false);
-    mainCamera.Rotate(15, 1, 0, 0, false);
+    MainCamera().Init(x, terrain.HeightAt(x, z, 1) + 30, z);
+    MainCamera().Rotate(angle * 57.2958f + 180, 0, 1, 0, false);
+    MainCamera().Rotate(15, 1, 0, 0, false);
 }
 
 int DrawFrame(Terrain& terrain) {
     glClear(GL_DEPTH_BUFFER_BIT);
-    mainCamera.ApplyView();
-    terrain.Cull(mainCamera.Frustum());
-    const int triangles = terrain.Render(mainCamera.Frustum(), TerrainDebugView());
+    MainCamera().ApplyView();
+    terrain.Cull(MainCamera().Frustum());
+    const int triangles = terrain.Render(MainCamera().Frustum(), TerrainDebugView());
     glFinish();
     return triangles;
 }
@@ -135,8 +135,8 @@ void BM_StaticLimit(benchmark::State& state) {
     if (!terrain) return state.SkipWithError("terrain not built");
     terrain->Controls().lod.mode = LodMode::FixedThenErrorRule;
     terrain->SetLod(0);
-    mainCamera.Init(0, 260, -60);
-    mainCamera.Rotate(80, 1, 0, 0, false);
+    MainCamera().Init(0, 260, -60);
+    MainCamera().Rotate(80, 1, 0, 0, false);
     int64_t triangles = 0;
     for (auto _ : state) triangles += DrawFrame(*terrain);
     Report(state, triangles);

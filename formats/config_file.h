@@ -15,11 +15,18 @@ constexpr const char* kVideoSection = "[VIDEO]";
 constexpr const char* kTerrainSection = "[TERRAIN]";
 constexpr const char* kMappingSection = "[MAPPING]";
 
+// Map cells per side of one vertex buffer when "VboChunk" is 0 or unusable.
+constexpr int kDefaultChunkSide = 512;
+// The largest window side: the window system keeps sizes in 16 bits and
+// cuts larger ones, the first image sent at such a size ends the process
+// with an X error, and no driver here draws into more per side.
+constexpr int kLargestWindowSide = 16384;
+
 // How a setting's value is read by the viewer and offered by the tool.
 enum class SettingKind {
     Number,     // any value from min to max
     Switch,     // 0 off, 1 on
-    ChunkSide,  // 0 (the viewer then uses 512) or a power of two from min to max
+    ChunkSide,  // 0 (the viewer then uses kDefaultChunkSide) or a power of two from min to max
 };
 
 // Every setting the viewer reads, in the order of kSettings: code names a
@@ -38,9 +45,9 @@ struct SettingSpec {
 };
 
 inline constexpr SettingSpec kSettings[] = {
-    {Setting::ScreenX, "ScreenX", kVideoSection, SettingKind::Number, 0, 16384,
+    {Setting::ScreenX, "ScreenX", kVideoSection, SettingKind::Number, 0, kLargestWindowSide,
      "Window width in pixels (0: 640, or 4:3 of the height)"},
-    {Setting::ScreenY, "ScreenY", kVideoSection, SettingKind::Number, 0, 16384,
+    {Setting::ScreenY, "ScreenY", kVideoSection, SettingKind::Number, 0, kLargestWindowSide,
      "Window height in pixels (0: 480, or 3:4 of the width)"},
     {Setting::Fullscreen, "Fullscreen", kVideoSection, SettingKind::Switch, 0, 1,
      "Full screen in the window size's video mode instead of a window"},

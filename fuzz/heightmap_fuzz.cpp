@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int patchSize = SizeOf(data[2], data[3]);
     Fuzz::WriteInput("fuzz_map.raw", data + 4, size - 4);
     Terrain& terrain = CurrentTerrainOrNew(TerrainSettingsFromConfig());
-    terrain.LoadHeightmap("fuzz_map.raw", mapSize, patchSize, mainCamera.farDistance);
+    terrain.LoadHeightmap("fuzz_map.raw", mapSize, patchSize, MainCamera().farDistance);
     RunFrame();
     const float half = float(terrain.SamplesPerSide() >> 1);
     for (float x : {-half, -half + 0.5f, 0.0f, half - 0.25f, half})

@@ -1,15 +1,12 @@
 #include "terrain/chunks.h"
 
-namespace {
-constexpr int kDefaultChunkSetting = 512;
-}
+#include "base/int_math.h"
+#include "formats/config_file.h"
 
-bool ChunkSettingValid(int setting, int patchSize) {
-    return setting >= patchSize && (setting & (setting - 1)) == 0;
-}
+bool ChunkSettingValid(int setting, int patchSize) { return setting >= patchSize && IsPowerOfTwo(setting); }
 
 int ChunkSetting(int configured, int patchSize) {
-    return ChunkSettingValid(configured, patchSize) ? configured : kDefaultChunkSetting;
+    return ChunkSettingValid(configured, patchSize) ? configured : kDefaultChunkSide;
 }
 
 ChunkLayout ComputeChunkLayout(int mapSize, int patchSize, bool compactLayout, int configuredChunkSetting) {

@@ -7,6 +7,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/int_math.h"
+
+// Levels of a patch of this size: every halving of its side, and the steps
+// between them.
+inline int LevelCount(int patchSize) { return 2 * Log2(patchSize) + 1; }
+
 // Errors of every level of the patch whose lowest sample is (originX,
 // originZ), in raw height units, into errors[0 .. lodCount - 1] (which start
 // at 0 and only grow). w is the heightmap's row length.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include "terrain/chunks.h"
 #include "terrain/index_lists.h"
+#include "terrain/lod.h"
 #include "terrain/vertex_buffer.h"
 
 namespace {
@@ -17,19 +18,13 @@ constexpr int64_t kDriverCopies = 2;
 constexpr int64_t kDrawingBytesPerCell = 32;
 constexpr int64_t kDrawingFixedBytes = 96 << 20;
 
-int Log2(int value) {
-    int log = 0;
-    while ((1 << (log + 1)) <= value) ++log;
-    return log;
-}
-
 }  // namespace
 
 MapMemory EstimateMapMemory(int mapSize, int patchSize, bool compactLayout, bool bufferObjects, int chunkSetting,
                             int64_t patchRecordBytes, float farDistance) {
     const int64_t w = mapSize + 1, n = mapSize / patchSize, patches = n * n;
     const int64_t vertices = int64_t(patchSize + 1) * (patchSize + 1);
-    const int lodCount = 2 * Log2(patchSize) + 1;
+    const int lodCount = LevelCount(patchSize);
     const int64_t heights = patches * vertices * (compactLayout ? 1 : 4);
     // The index lists and the grid stream of one chunk ride along with the heights.
     const int patchesPerChunkSide = ComputeChunkLayout(mapSize, patchSize, compactLayout, chunkSetting).patchesPerSide;

@@ -64,7 +64,8 @@ void DrawWater(const TerrainLook& look, Vector3 eye) {
 
     // Seen from below as well as from above.
     MaterialManager::Disable(Capability::CullFace);
-    constexpr float kReach = 5000.0f;
+    // As far as the start-up far plane sees.
+    constexpr float kReach = kFarDistance;
     glBegin(GL_QUADS);
     glTexCoord2f(0, 0);
     glVertex3f(-kReach, kWaterLevel, -kReach);

@@ -13,7 +13,7 @@
 // and fragment programs off; leaves the cube-map enable on for the water.
 void DrawSky(const TerrainLook& look, const ViewFrustum& view);
 
-// Horizontal quad at kWaterLevel reaching 5000 units from the origin, blended
+// Horizontal quad at kWaterLevel reaching kFarDistance from the origin, blended
 // with the water programs, which get the eye's position; vertex programs
 // must already be enabled.
 void DrawWater(const TerrainLook& look, Vector3 eye);

@@ -12,8 +12,10 @@
 #include <new>
 #include <utility>
 #include "base/available_memory.h"
+#include "base/int_math.h"
 #include "base/log.h"
 #include "base/timer.h"
+#include "formats/config_file.h"
 #include "formats/heightmap_raw.h"
 #include "terrain/build_progress.h"
 #include "terrain/build_workers.h"
@@ -28,14 +30,6 @@ constexpr int kMaxMapSize = 32768;
 // Patch vertex numbers must fit the 16-bit indices, and the index buffer is
 // sized for lists up to this patch size.
 constexpr int kMaxPatchSize = 128;
-
-bool IsPowerOfTwo(int value) { return value > 0 && (value & (value - 1)) == 0; }
-
-int Log2(int value) {
-    int log = 0;
-    while ((1 << (log + 1)) <= value) ++log;
-    return log;
-}
 
 int64_t Megabytes(int64_t bytes) { return (bytes + (1 << 20) - 1) >> 20; }
 
@@ -175,8 +169,8 @@ void BuildQuadTree(ResidentMap& map) {
 bool BuildChunkBuffers(ResidentMap& map, const TerrainSettings& settings, std::vector<uint8_t*>& chunkData) {
     const int setting = settings.chunkSetting;
     if (setting != 0 && !ChunkSettingValid(setting, map.patchSize)) {
-        Console::Printf(150, "ERROR: VboChunk %d is not a power of two of at least the patch size, using 512!\n",
-                        setting);
+        Console::Printf(150, "ERROR: VboChunk %d is not a power of two of at least the patch size, using %d!\n",
+                        setting, kDefaultChunkSide);
     }
     const ChunkLayout layout = ComputeChunkLayout(map.MapSize(), map.patchSize, map.compactLayout, setting);
     map.chunkCount = layout.count;
@@ -309,7 +303,7 @@ bool BuildMap(ResidentMap& map, TerrainLook& look, const TerrainSettings& settin
     BuildProgress::Phase("filling the patches and vertex buffers");
     const int patchesPerSide = map.PatchesPerSide();
     map.patches.resize(size_t(patchesPerSide) * patchesPerSide);
-    map.lodCount = 2 * Log2(map.patchSize) + 1;
+    map.lodCount = LevelCount(map.patchSize);
     LoadMapLook(look);
 
     bool built = BuildGridBuffer(map, settings);

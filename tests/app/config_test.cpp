@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <utility>
 
+#include "terrain/terrain.h"
 #include "tests/support/console_capture.h"
 
 namespace {
@@ -118,20 +119,23 @@ TEST(Config, GetInsertsMissingKeysAndReturnsAWritableReference) {
 TEST(Config, TerrainSettingsAsValues) {
     struct Case {
         const char* text;
-        TerrainConfig expected;
+        bool bufferObjects, byteHeights;
+        int chunkSetting;
+        bool wireframeAsLines;
     };
     const Case cases[] = {
-        {"[TERRAIN] UseVBO 1 UnalignedVBO 0 VboChunk 256 WireframeAsLines 1", {true, false, 256, true}},
-        {"[TERRAIN] UseVBO -2 UnalignedVBO 7", {true, true, 0, false}},
-        {"[VIDEO] VboChunk 64", {false, false, 64, false}},
+        {"[TERRAIN] UseVBO 1 UnalignedVBO 0 VboChunk 256 WireframeAsLines 1", true, false, 256, true},
+        {"[TERRAIN] UseVBO -2 UnalignedVBO 7", true, true, 0, false},
+        {"[TERRAIN] UseVBO 0 UnalignedVBO 1", false, false, 0, false},  // bytes only in buffer objects
+        {"[VIDEO] VboChunk 64", false, false, 64, false},
     };
     for (const Case& c : cases) {
         ReadText(c.text);
-        const TerrainConfig read = ReadTerrainConfig();
-        EXPECT_EQ(read.bufferObjects, c.expected.bufferObjects) << c.text;
-        EXPECT_EQ(read.byteHeights, c.expected.byteHeights) << c.text;
-        EXPECT_EQ(read.chunkSide, c.expected.chunkSide) << c.text;
-        EXPECT_EQ(read.wireframeAsLines, c.expected.wireframeAsLines) << c.text;
+        const TerrainSettings read = TerrainSettingsFromConfig();
+        EXPECT_EQ(read.bufferObjects, c.bufferObjects) << c.text;
+        EXPECT_EQ(read.unalignedBufferObjects, c.byteHeights) << c.text;
+        EXPECT_EQ(read.chunkSetting, c.chunkSetting) << c.text;
+        EXPECT_EQ(read.wireframeAsLines, c.wireframeAsLines) << c.text;
         for (const char* key : {"UseVBO", "UnalignedVBO", "VboChunk", "WireframeAsLines"})
             EXPECT_EQ(ConfigTable::Entries().count(key), 1u) << c.text << ": " << key;
     }

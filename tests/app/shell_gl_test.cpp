@@ -264,7 +264,7 @@ TEST_F(CameraClamp, HoldsTheCameraOverTheTerrainAndAboveTheGround) {
     fwrite(samples.data(), sizeof(uint16_t), samples.size(), file);
     fclose(file);
     Terrain& terrain = CurrentTerrainOrNew(TerrainSettings());
-    terrain.LoadHeightmap("clamp.raw", 64, 16, mainCamera.farDistance);
+    terrain.LoadHeightmap("clamp.raw", 64, 16, MainCamera().farDistance);
     ASSERT_TRUE(terrain.HasMap());
     const int half = terrain.SamplesPerSide() >> 1;
 

@@ -61,10 +61,10 @@ TEST_F(TerrainTest, CullingListsTheVisiblePatchesNearestFirst) {
     } views[] = {{{0, 2000, 0}, 0, 90, 256}, {{-70, 1500, 50}, 0, 90, 256}, {{30, 20, -90}, 20, 10, 0}};
     for (const auto& view : views) {
         Look(view.eye, view.yaw);
-        mainCamera.Rotate(view.pitch, 1, 0, 0, false);
-        mainCamera.ApplyView();
+        MainCamera().Rotate(view.pitch, 1, 0, 0, false);
+        MainCamera().ApplyView();
         t.Map().visibleList = nullptr;
-        t.Cull(mainCamera.Frustum());
+        t.Cull(MainCamera().Frustum());
         const std::vector<const TerrainPatch*> list = Visible(t);
         if (view.patches)
             ASSERT_EQ(list.size(), view.patches);
@@ -78,7 +78,7 @@ TEST_F(TerrainTest, CullingListsTheVisiblePatchesNearestFirst) {
 TEST_F(TerrainTest, CullingLooksAwayFromTheMapFindsNothing) {
     Terrain& t = BuildFrom(256, 16, Flat());
     Look({0, 10, -400}, 180);  // beyond the -z edge, facing -z
-    t.Cull(mainCamera.Frustum());
+    t.Cull(MainCamera().Frustum());
     EXPECT_EQ(t.Map().visibleList, nullptr);
 }
 
@@ -88,7 +88,7 @@ TEST_F(TerrainTest, CullingKeepsEveryPatchInViewAndOnlyPatchesNearIt) {
     for (float yaw : {0.0f, 30.0f, 135.0f, 250.0f}) {
         Look({-100, 30, -60}, yaw);
         t.Map().visibleList = nullptr;
-        t.Cull(mainCamera.Frustum());
+        t.Cull(MainCamera().Frustum());
         std::vector<const TerrainPatch*> list = Visible(t);
         std::set<const TerrainPatch*> visible(list.begin(), list.end());
         EXPECT_EQ(visible.size(), list.size()) << "a patch was added twice";
@@ -97,12 +97,12 @@ TEST_F(TerrainTest, CullingKeepsEveryPatchInViewAndOnlyPatchesNearIt) {
             const QuadTreeNode& n = t.Map().quadTree.nodes[leaf];
             const TerrainPatch* p = &t.Map().patches[leaf - t.Map().quadTree.firstLeaf];
             Vector3 centre{float(n.centerX), float(n.centerY), float(n.centerZ)};
-            if (mainCamera.TestSphere(centre, 0) == FrustumInside) {
+            if (MainCamera().TestSphere(centre, 0) == FrustumInside) {
                 ++inView;
                 EXPECT_TRUE(visible.count(p)) << "yaw " << yaw << " leaf " << leaf;
             }
             if (visible.count(p)) {
-                EXPECT_NE(mainCamera.TestSphere(centre, float(n.radius)), FrustumOutside);
+                EXPECT_NE(MainCamera().TestSphere(centre, float(n.radius)), FrustumOutside);
             }
         }
         EXPECT_GT(inView, 0) << yaw;
@@ -112,14 +112,14 @@ TEST_F(TerrainTest, CullingKeepsEveryPatchInViewAndOnlyPatchesNearIt) {
 
 TEST_F(TerrainTest, ATerrainWithoutAMapCullsNothing) {
     Terrain& t = Make();
-    t.Cull(mainCamera.Frustum());
+    t.Cull(MainCamera().Frustum());
     EXPECT_EQ(t.Map().visibleList, nullptr);
 }
 
 // Camera placed `distance` from the lowest corner of the first patch.
 void CameraFromCorner(const Terrain& t, const TerrainPatch& p, float distance) {
     int half = t.Map().samplesPerSide >> 1;
-    mainCamera.Init(float(p.originX - half) - distance, 0, float(p.originZ - half));
+    MainCamera().Init(float(p.originX - half) - distance, 0, float(p.originZ - half));
 }
 
 TEST_F(TerrainTest, DistanceRuleUsesBandsThatEndStrictlyBelowEachBound) {
@@ -140,7 +140,7 @@ TEST_F(TerrainTest, DistanceRuleUsesBandsThatEndStrictlyBelowEachBound) {
         t.Controls().lod.lodStep = c.step;
         p.lod = 5;
         CameraFromCorner(t, p, c.distance);
-        SelectLod(t.Map(), t.Controls().lod, mainCamera.Position(), p);
+        SelectLod(t.Map(), t.Controls().lod, MainCamera().Position(), p);
         EXPECT_EQ(p.lod, c.level) << "distance " << c.distance << " step " << c.step;
     }
 }
@@ -153,7 +153,7 @@ TEST_F(TerrainTest, ErrorRuleMovesOneLevelPerFrameTowardTheThreshold) {
     CameraFromCorner(t, p, 40);
     std::vector<int> levels;
     for (int frame = 0; frame < 6; ++frame) {
-        SelectLod(t.Map(), t.Controls().lod, mainCamera.Position(), p);
+        SelectLod(t.Map(), t.Controls().lod, MainCamera().Position(), p);
         levels.push_back(p.lod);
     }
     EXPECT_EQ(levels, (std::vector<int>{1, 2, 3, 4, 4, 4}));
@@ -161,14 +161,14 @@ TEST_F(TerrainTest, ErrorRuleMovesOneLevelPerFrameTowardTheThreshold) {
     CameraFromCorner(t, p, 10);
     levels.clear();
     for (int frame = 0; frame < 4; ++frame) {
-        SelectLod(t.Map(), t.Controls().lod, mainCamera.Position(), p);
+        SelectLod(t.Map(), t.Controls().lod, MainCamera().Position(), p);
         levels.push_back(p.lod);
     }
     EXPECT_EQ(levels, (std::vector<int>{3, 2, 2, 2}));
     // A threshold of 0 steps every patch with an error toward level 0.
     t.SetThreshold(0);
-    SelectLod(t.Map(), t.Controls().lod, mainCamera.Position(), p);
-    SelectLod(t.Map(), t.Controls().lod, mainCamera.Position(), p);
+    SelectLod(t.Map(), t.Controls().lod, MainCamera().Position(), p);
+    SelectLod(t.Map(), t.Controls().lod, MainCamera().Position(), p);
     EXPECT_EQ(p.lod, 0);
 }
 
@@ -220,30 +220,30 @@ std::vector<int> Levels(const Terrain& t) {
 TEST_F(TerrainTest, TheFirstFrameAfterABuildDrawsTheSettledLevels) {
     Terrain& t = BuildFrom(256, 16, Hills());
     Look({-40, 45, -120}, 10);
-    t.Cull(mainCamera.Frustum());
+    t.Cull(MainCamera().Frustum());
     const std::vector<int> first = Levels(t);
     EXPECT_GT(*std::max_element(first.begin(), first.end()), 0);
     // Thirty more frames from the same place change no level, seen or not.
     for (int frame = 0; frame < 30; ++frame) {
         t.Map().visibleList = nullptr;
-        t.Cull(mainCamera.Frustum());
+        t.Cull(MainCamera().Frustum());
     }
     EXPECT_EQ(Levels(t), first);
     // A rebuild starts over from level 0 and settles again.
     BuildFrom(256, 16, Hills());
     EXPECT_EQ(Levels(t), std::vector<int>(t.Map().patches.size(), 0));
-    t.Cull(mainCamera.Frustum());
+    t.Cull(MainCamera().Frustum());
     EXPECT_EQ(Levels(t), first);
 }
 
 TEST_F(TerrainTest, AfterSettlingFlightStillMovesOneLevelPerFrame) {
     Terrain& t = BuildFrom(256, 16, Hills());
     Look({-100, 45, -120}, 30);
-    t.Cull(mainCamera.Frustum());
+    t.Cull(MainCamera().Frustum());
     const std::vector<int> settled = Levels(t);
     Look({100, 10, 60}, 200);
     t.Map().visibleList = nullptr;
-    t.Cull(mainCamera.Frustum());
+    t.Cull(MainCamera().Frustum());
     const std::vector<int> moved = Levels(t);
     int changed = 0;
     for (size_t k = 0; k < moved.size(); ++k) {
@@ -262,15 +262,15 @@ TEST_F(TerrainTest, SettlingWaitsUntilTheErrorRuleIsInUse) {
         t.Controls().lod.mode = distanceRule ? LodMode::DistanceRule : LodMode::FixedThenErrorRule;
         t.Controls().lod.fixedLod = 0;
         t.Map().visibleList = nullptr;
-        t.Cull(mainCamera.Frustum());
+        t.Cull(MainCamera().Frustum());
         for (TerrainPatch& p : t.Map().patches) p.lod = 0;
         t.Controls().lod.mode = LodMode::ErrorRule;
         t.Map().visibleList = nullptr;
-        t.Cull(mainCamera.Frustum());
+        t.Cull(MainCamera().Frustum());
         const std::vector<int> first = Levels(t);
         EXPECT_GT(*std::max_element(first.begin(), first.end()), 1) << distanceRule;
         t.Map().visibleList = nullptr;
-        t.Cull(mainCamera.Frustum());
+        t.Cull(MainCamera().Frustum());
         EXPECT_EQ(Levels(t), first) << distanceRule;
         BuildFrom(256, 16, Hills());
     }
@@ -282,7 +282,7 @@ TEST_F(TerrainTest, AFlatPatchBecomesCoarserEveryFrameUpToTheCoarsestLevel) {
     for (int i = 0; i < t.Map().lodCount; ++i) EXPECT_EQ(p.errors[i], 0.0f);
     CameraFromCorner(t, p, 30);
     for (int frame = 1; frame <= 12; ++frame) {
-        SelectLod(t.Map(), t.Controls().lod, mainCamera.Position(), p);
+        SelectLod(t.Map(), t.Controls().lod, MainCamera().Position(), p);
         EXPECT_EQ(p.lod, std::min(frame, t.Map().lodCount - 1));
     }
 }
@@ -291,15 +291,15 @@ TEST_F(TerrainTest, FixedLevelWhileDynamicLodIsOffThenTheRuleContinues) {
     Terrain& t = BuildFrom(64, 16, Flat());
     TerrainPatch& p = t.Map().patches[3];
     CameraFromCorner(t, p, 30);
-    SelectLod(t.Map(), t.Controls().lod, mainCamera.Position(), p);
-    SelectLod(t.Map(), t.Controls().lod, mainCamera.Position(), p);
+    SelectLod(t.Map(), t.Controls().lod, MainCamera().Position(), p);
+    SelectLod(t.Map(), t.Controls().lod, MainCamera().Position(), p);
     ASSERT_EQ(p.lod, 2);
     t.Controls().lod.mode = LodMode::FixedThenErrorRule;
     t.SetLod(6);
-    SelectLod(t.Map(), t.Controls().lod, mainCamera.Position(), p);
+    SelectLod(t.Map(), t.Controls().lod, MainCamera().Position(), p);
     EXPECT_EQ(p.lod, 6);
     t.Controls().lod.mode = LodMode::ErrorRule;
-    SelectLod(t.Map(), t.Controls().lod, mainCamera.Position(), p);
+    SelectLod(t.Map(), t.Controls().lod, MainCamera().Position(), p);
     EXPECT_EQ(p.lod, 7);
 }
 

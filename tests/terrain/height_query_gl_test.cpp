@@ -12,7 +12,7 @@ TEST_F(HeightQueryTest, TerrainWithoutMapAnswersZero) {
     EXPECT_EQ(terrain->HeightAt(0, 0, 0), 0.0f);
     EXPECT_EQ(terrain->HeightAt(3.5f, -2.0f, 4), 0.0f);
     // Reset alone fills no patches: still no map.
-    ASSERT_TRUE(terrain->Reset(16, 4, mainCamera.farDistance));
+    ASSERT_TRUE(terrain->Reset(16, 4, MainCamera().farDistance));
     EXPECT_EQ(terrain->HeightAt(0, 0, 1), 0.0f);
 }
 

@@ -49,7 +49,7 @@ private:
 
 MapMemory Estimate(const Terrain& t, int mapSize, int patchSize) {
     return EstimateMapMemory(mapSize, patchSize, t.Map().compactLayout, t.Settings().bufferObjects,
-                             t.Settings().chunkSetting, sizeof(TerrainPatch), mainCamera.farDistance);
+                             t.Settings().chunkSetting, sizeof(TerrainPatch), MainCamera().farDistance);
 }
 
 // A budget of `room` bytes above what the process holds, for as long as it

@@ -90,8 +90,8 @@ protected:
         settings = TerrainSettings();
         glFogf(GL_FOG_DENSITY, 0.0f);
         TerrainDebug() = TerrainDebugView();
-        mainCamera.Init(0, 0, 0);
-        mainCamera.SetProjection(kViewSize, kViewSize, 45, 0.5f, 5000);
+        MainCamera().Init(0, 0, 0);
+        MainCamera().SetProjection(kViewSize, kViewSize, 45, 0.5f, 5000);
     }
 
     void TearDown() override {
@@ -112,7 +112,7 @@ protected:
     // A built terrain whose sky is the magenta of the clear colour.
     Terrain& Build(int mapSize, int patchSize, const HeightFunction& height) {
         Make();
-        EXPECT_TRUE(terrain->Reset(mapSize, patchSize, mainCamera.farDistance));
+        EXPECT_TRUE(terrain->Reset(mapSize, patchSize, MainCamera().farDistance));
         for (int row = 0; row <= mapSize; ++row)
             for (int column = 0; column <= mapSize; ++column) {
                 const float raw = height(column, row) * 512.0f;
@@ -127,8 +127,8 @@ protected:
 
     // Camera at (x, y, z) looking straight down, screen up along +z.
     static void LookDown(float x, float y, float z) {
-        mainCamera.Init(x, y, z);
-        mainCamera.Rotate(90, 1, 0, 0, false);
+        MainCamera().Init(x, y, z);
+        MainCamera().Rotate(90, 1, 0, 0, false);
     }
 
     // Clears to magenta, applies the view, culls unless the visible list was
@@ -138,10 +138,10 @@ protected:
     int DrawFrame(bool cull = true) {
         glClearColor(1, 0, 1, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        mainCamera.ApplyView();
-        if (cull) terrain->Cull(mainCamera.Frustum());
+        MainCamera().ApplyView();
+        if (cull) terrain->Cull(MainCamera().Frustum());
         const std::string before = RenderState::BaselineMismatches();
-        const int triangles = terrain->Render(mainCamera.Frustum(), TerrainDebug());
+        const int triangles = terrain->Render(MainCamera().Frustum(), TerrainDebug());
         EXPECT_EQ(RenderState::BaselineMismatches(), before);
         return triangles;
     }

@@ -156,15 +156,15 @@ TEST_F(RenderTest, PatchByPatchAndChunkBatchesDrawTheSamePicture) {
         const View views[] = {{0, 260, 0}, {-40, 90, 30}};
         for (const View& v : views) {
             LookDown(v.x, v.y, v.z);
-            mainCamera.Rotate(-35, 1, 0, 0, false);  // towards the horizon: near and far chunks
+            MainCamera().Rotate(-35, 1, 0, 0, false);  // towards the horizon: near and far chunks
             std::mt19937 random(7);
             std::vector<uint8_t> levels(terrain->Map().patches.size());
             for (uint8_t& level : levels) level = uint8_t(random() % terrain->Map().lodCount);
             terrain->Controls().lod.mode = LodMode::FixedThenErrorRule;
             const auto drawAtLevels = [&](bool patchByPatch) {
                 terrain->Controls().drawPatchByPatch = patchByPatch;
-                mainCamera.ApplyView();
-                terrain->Cull(mainCamera.Frustum());  // the visible list, nearest first
+                MainCamera().ApplyView();
+                terrain->Cull(MainCamera().Frustum());  // the visible list, nearest first
                 for (size_t k = 0; k < levels.size(); ++k) terrain->Map().patches[k].lod = levels[k];
                 return DrawFrame(false);
             };
@@ -338,7 +338,7 @@ TEST_F(RenderTest, LeavesTheSharedStateAsItFoundIt) {
     EXPECT_EQ(elementBuffer, 0);
     // The plain view again.
     glGetFloatv(GL_MODELVIEW_MATRIX, model);
-    mainCamera.ApplyView();
+    MainCamera().ApplyView();
     glGetFloatv(GL_MODELVIEW_MATRIX, view);
     for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(model[i], view[i]) << i;
     glMatrixMode(GL_TEXTURE);

@@ -36,8 +36,8 @@ TEST_F(SkyWaterTest, SkyFillsAnEmptyViewByViewingDirection) {
     };
     for (const Case& c : cases) {
         // High above the map, so no patch is in view.
-        mainCamera.Init(2000, 500, 2000);
-        mainCamera.Rotate(c.angle, c.x, c.y, 0, false);
+        MainCamera().Init(2000, 500, 2000);
+        MainCamera().Rotate(c.angle, c.x, c.y, 0, false);
         DrawFrame(false);
         EXPECT_TRUE(SameColor(Center(), kFaces[c.centre])) << c.name;
         // A 45 degree view looks into one face only: every pixel is that face.
@@ -51,8 +51,8 @@ TEST_F(SkyWaterTest, SkyIsDrawnWithoutItsTextureToo) {
     terrain->Look().skyCubeMap = 0;
     // A colour left current by an earlier drawer does not tint the sky.
     SetColor(0.2f, 0.3f, 0.4f, 1);
-    mainCamera.Init(0, 300, 0);
-    mainCamera.Rotate(-30, 1, 0, 0, false);
+    MainCamera().Init(0, 300, 0);
+    MainCamera().Rotate(-30, 1, 0, 0, false);
     DrawFrame(false);
     EXPECT_EQ(CountPixels({255, 255, 255, 255}), kViewSize * kViewSize);
 }
@@ -61,14 +61,14 @@ TEST_F(SkyWaterTest, SkyFollowsTheMainCameraFromAnOutsideView) {
     Build(64, 16, [](int, int) { return 10.0f; });
     terrain->Controls().drawWater = false;
     terrain->Look().skyCubeMap = FaceColourSky();
-    mainCamera.Init(0, 100, 0);
+    MainCamera().Init(0, 100, 0);
     glClearColor(1, 0, 1, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     // Seen from far behind the main camera, the sky quad is a rectangle
     // across its frustum: the middle of the picture, not the edges.
     glLoadIdentity();
     glTranslatef(0, -100, 1500);
-    terrain->Render(mainCamera.Frustum(), TerrainDebug());
+    terrain->Render(MainCamera().Frustum(), TerrainDebug());
     EXPECT_TRUE(SameColor(Center(), kFaces[PlusZ]));
     EXPECT_TRUE(SameColor(ReadPixel(2, 2), kMagenta));
 }
@@ -106,8 +106,8 @@ TEST_F(SkyWaterTest, WaterIsSeenFromBelowAndReachesFarBeyondTheMap) {
     Build(64, 16, [](int, int) { return 0.0f; });
     terrain->Look().skyCubeMap = FaceColourSky();
     // Under the surface looking up: the plane's back is not culled.
-    mainCamera.Init(0, 4, 0);
-    mainCamera.Rotate(-90, 1, 0, 0, false);
+    MainCamera().Init(0, 4, 0);
+    MainCamera().Rotate(-90, 1, 0, 0, false);
     terrain->Controls().drawWater = false;
     DrawFrame(false);
     EXPECT_EQ(CountPixels(kFaces[PlusY]), kViewSize * kViewSize);

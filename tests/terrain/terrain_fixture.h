@@ -55,9 +55,9 @@ protected:
         folder_ = folder;
         ASSERT_EQ(chdir(folder), 0);
         settings = TerrainSettings();
-        mainCamera.Init(0, 0, 0);
-        mainCamera.SetProjection(256, 256, 60, 1, 5000);
-        mainCamera.ApplyView();
+        MainCamera().Init(0, 0, 0);
+        MainCamera().SetProjection(256, 256, 60, 1, 5000);
+        MainCamera().ApplyView();
         ResetConsoleLog();
     }
 
@@ -80,7 +80,7 @@ protected:
     }
 
     // How far the test camera sees, which the memory a map needs grows with.
-    static float Far() { return mainCamera.farDistance; }
+    static float Far() { return MainCamera().farDistance; }
 
     // A terrain built from raw heights, through the loader.
     Terrain& BuildFrom(int mapSize, int patchSize, const RawHeight& height) {
@@ -94,9 +94,9 @@ protected:
 
     // Camera at p looking along +z turned by yaw degrees about y.
     static void Look(Vector3 p, float yaw) {
-        mainCamera.Init(p.x, p.y, p.z);
-        if (yaw != 0) mainCamera.Rotate(yaw, 0, 1, 0, false);
-        mainCamera.ApplyView();
+        MainCamera().Init(p.x, p.y, p.z);
+        if (yaw != 0) MainCamera().Rotate(yaw, 0, 1, 0, false);
+        MainCamera().ApplyView();
     }
 
     TerrainSettings settings;

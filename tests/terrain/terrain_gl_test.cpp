@@ -273,7 +273,7 @@ TEST_F(TerrainTest, ReleaseEmptiesEverythingAndCanRunTwice) {
     EXPECT_EQ(t.Map().quadTree.nodeCount, 0u);
     EXPECT_EQ(GetTerrainState().boundBuffers[0], nullptr);
     EXPECT_EQ(GetTerrainState().boundBuffers[1], nullptr);
-    t.Cull(mainCamera.Frustum());
+    t.Cull(MainCamera().Frustum());
     EXPECT_EQ(t.Map().visibleList, nullptr);
 }
 

@@ -281,7 +281,7 @@ std::string SettingRangeProblem(const SettingSpec& spec, int value) {
         case SettingKind::Switch: return head + " is neither 0 nor 1";
         case SettingKind::ChunkSide:
             return head + " is not 0 or a power of two from " + std::to_string(spec.min) + " to " +
-                   std::to_string(spec.max) + " (the viewer then uses 512)";
+                   std::to_string(spec.max) + " (the viewer then uses " + std::to_string(kDefaultChunkSide) + ")";
         case SettingKind::Number: break;
     }
     return head + " is out of range (" + std::to_string(spec.min) + " to " + std::to_string(spec.max) + ")";

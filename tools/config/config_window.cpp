@@ -254,7 +254,8 @@ void TerrainTab() {
     std::vector<int> sides = {0};
     const SettingSpec& chunk = SpecOf(Setting::VboChunk);
     for (int side = chunk.min; side <= chunk.max; side *= 2) sides.push_back(side);
-    ChoiceOf("Chunk side", Setting::VboChunk, sides, "0 (512)");
+    const std::string unset = "0 (" + std::to_string(kDefaultChunkSide) + ")";
+    ChoiceOf("Chunk side", Setting::VboChunk, sides, unset.c_str());
     Checkbox("Wireframe as lines", Setting::WireframeAsLines);
 }
 

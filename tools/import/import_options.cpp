@@ -5,6 +5,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "base/int_math.h"
+
 const char* const kImportUsage =
     "Usage: quadscape-import INPUT [--out DIR] [--force] [--size N] [--max-size N] [--band B]\n"
     "                        [--raw-side N] [--exaggeration F | --height-range LOW HIGH] [--colors FILE]\n"
@@ -22,8 +24,6 @@ const char* const kImportUsage =
     "  -h, --help            this text\n";
 
 namespace {
-
-bool IsPowerOfTwo(long value) { return value >= 2 && (value & (value - 1)) == 0; }
 
 bool ParseInteger(const char* text, long& value) {
     char* end = nullptr;
@@ -55,7 +55,7 @@ public:
     }
     bool PowerOfTwo(const char* option, int& out) {
         long value = 0;
-        if (!More() || !ParseInteger(argv_[next_], value) || !IsPowerOfTwo(value) || value > kLargestMapSize)
+        if (!More() || !ParseInteger(argv_[next_], value) || !IsPowerOfTwo(value) || value < 2 || value > kLargestMapSize)
             return Fail(std::string(option) + " takes a power of two from 2 to " + std::to_string(kLargestMapSize));
         out = static_cast<int>(value);
         ++next_;
