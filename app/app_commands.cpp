@@ -49,9 +49,9 @@ public:
 class _CmdCamRotate : public Console::Command {
 public:
     _CmdCamRotate() {
-        Console::RegisterCommand(this, "camrotate",
-                                 {{"fDegree", PARAM_FLOAT}, {"fAxisX", PARAM_FLOAT}, {"fAxisY", PARAM_FLOAT},
-                                  {"fAxisZ", PARAM_FLOAT}});
+        Console::RegisterCommand(
+            this, "camrotate",
+            {{"fDegree", PARAM_FLOAT}, {"fAxisX", PARAM_FLOAT}, {"fAxisY", PARAM_FLOAT}, {"fAxisZ", PARAM_FLOAT}});
     }
     void Execute(Values v) override {
         MainCamera().Rotate(ParamFloat(v[0]), ParamFloat(v[1]), ParamFloat(v[2]), ParamFloat(v[3]), false);

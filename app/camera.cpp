@@ -24,7 +24,6 @@ Camera& MainCamera() {
     return camera;
 }
 
-
 bool HoldsView(const Matrix4& world) {
     if (!AllFinite(world)) return false;
     for (int i = 12; i < 15; ++i)
@@ -51,8 +50,7 @@ void Camera::Init(float x, float y, float z) {
     frustumColor = {0.2f, 0.4f, 1.0f};
 }
 
-bool Camera::ComputeProjection(uint32_t width, uint32_t height, float fov, float nearDist,
-                               float farDist) {
+bool Camera::ComputeProjection(uint32_t width, uint32_t height, float fov, float nearDist, float farDist) {
     // The constant below, not a more precise pi, fixes the opening angle.
     float half = fov * 3.141592f / 360.0f;
     float newTanV = std::tan(half);
@@ -107,9 +105,7 @@ void Camera::SetViewDistance(float nearDist, float farDist) {
     SetProjection(screenWidth, screenHeight, fieldOfView, nearDist, farDist);
 }
 
-void Camera::SetFieldOfView(float fov) {
-    SetProjection(screenWidth, screenHeight, fov, nearDistance, farDistance);
-}
+void Camera::SetFieldOfView(float fov) { SetProjection(screenWidth, screenHeight, fov, nearDistance, farDistance); }
 
 Matrix4 Camera::ViewMatrix() const {
     const Vector3 axes[3] = {X(), Y(), Z()};
@@ -167,8 +163,9 @@ double DotDouble(Vector3 a, double x, double y, double z) { return a.x * x + a.y
 void Camera::Rotate(float angle, float x, float y, float z, bool worldAxis) {
     if (!std::isfinite(angle)) return;
     Vector3 axis;
-    const bool turns = worldAxis ? UnitAxis(DotDouble(X(), x, y, z), DotDouble(Y(), x, y, z), DotDouble(Z(), x, y, z), axis)
-                                 : UnitAxis(x, y, z, axis);
+    const bool turns = worldAxis
+                           ? UnitAxis(DotDouble(X(), x, y, z), DotDouble(Y(), x, y, z), DotDouble(Z(), x, y, z), axis)
+                           : UnitAxis(x, y, z, axis);
     if (!turns) return;  // no axis to turn about, as glRotate does
 
     // The rotation glRotate builds, as columns; the world matrix is

@@ -10,7 +10,7 @@ struct Camera {
     float nearDistance = 0, farDistance = 0;
     float fieldOfView = 0;
     Vector3 frustumColor{0.2f, 0.4f, 1.0f};
-    Matrix4 world{};           // columns: X (right), Y (up), Z (forward), position
+    Matrix4 world{};            // columns: X (right), Y (up), Z (forward), position
     Vector3 planeNormals[4]{};  // left, right, top, bottom; pointing inward
     float planeFactors[8]{};    // left (cH, sH), right (-cH, sH), top (-cV, sV), bottom (cV, sV)
     uint32_t screenWidth = 0, screenHeight = 0;

@@ -47,12 +47,8 @@ constexpr size_t kValueErrorSize = 150;  // a key and the file's path
 void Apply(const ConfigEvent& event, const char* path) {
     const char* name = event.name.c_str();
     switch (event.kind) {
-        case ConfigEvent::Value:
-            ConfigTable::Get(event.name) = event.value;
-            break;
-        case ConfigEvent::Binding:
-            ActionMap::Add(event.name, KeyCodeFromName(event.text));
-            break;
+        case ConfigEvent::Value: ConfigTable::Get(event.name) = event.value; break;
+        case ConfigEvent::Binding: ActionMap::Add(event.name, KeyCodeFromName(event.text)); break;
         case ConfigEvent::NoValue:
             Console::PrintfLine(kValueErrorSize, "ERROR: %s has no value in %s\n", name, path);
             break;
@@ -66,8 +62,7 @@ void Apply(const ConfigEvent& event, const char* path) {
             Console::PrintfLine(kValueErrorSize, "ERROR: Action %s has no key in %s\n", name, path);
             break;
         case ConfigEvent::Section:
-        case ConfigEvent::Skipped:
-            break;
+        case ConfigEvent::Skipped: break;
     }
 }
 

@@ -18,7 +18,6 @@ int Get(Setting setting);
 std::map<std::string, int>& Entries();
 }  // namespace ConfigTable
 
-
 struct ActionBinding {
     Action action;
     int code;

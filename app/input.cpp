@@ -123,9 +123,7 @@ void MouseButtonCallback(int button, int action) {
     RecordKey(MOUSE_BUTTON_LEFT + button, action != 0);
 }
 
-bool PressedThisFrame(int code) {
-    return IsStateCode(code) && (input.KeyStates[code] || input.KeyTaps[code]);
-}
+bool PressedThisFrame(int code) { return IsStateCode(code) && (input.KeyStates[code] || input.KeyTaps[code]); }
 
 void ForgetKeyTaps() { memset(input.KeyTaps, 0, sizeof input.KeyTaps); }
 

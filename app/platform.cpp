@@ -134,9 +134,7 @@ void OnKey(int glfwKey, int glfwAction) {
         KeyCallback(code, 1);
 }
 
-void OnMouseButton(int button, int glfwAction) {
-    MouseButtonCallback(button, glfwAction == GLFW_RELEASE ? 0 : 1);
-}
+void OnMouseButton(int button, int glfwAction) { MouseButtonCallback(button, glfwAction == GLFW_RELEASE ? 0 : 1); }
 
 void OnCursor(double x, double y) {
     const int ix = int(std::floor(x)), iy = int(std::floor(y));

@@ -18,8 +18,8 @@ void Terminate();
 bool OpenWindow(int width, int height, int colorBits, int depthBits, bool fullscreen);
 void ResolveWindowSize(int& width, int& height);
 GLFWwindow* Window();
-bool WindowOpen();      // false once the user asked to close it
-void SwapBuffers();     // polls events first: the callbacks run in here
+bool WindowOpen();                          // false once the user asked to close it
+void SwapBuffers();                         // polls events first: the callbacks run in here
 void SetWindowSize(int width, int height);  // only when the size differs
 
 // Registration reports the current size, mouse position and wheel position

@@ -165,8 +165,8 @@ GraphLayout LayoutFor(size_t sectionCount) {
         size_t last;
         float scale;
     };
-    static const Row rows[] = {{24, 1.0f},    {28, 0.857f}, {35, 0.8f},     {40, 0.75f},
-                               {54, 0.666f}, {60, 0.6f},   {70, 0.57f},    {77, 0.5454f}};
+    static const Row rows[] = {{24, 1.0f},   {28, 0.857f}, {35, 0.8f},  {40, 0.75f},
+                               {54, 0.666f}, {60, 0.6f},   {70, 0.57f}, {77, 0.5454f}};
     float scale = 0.5f;
     for (const Row& row : rows) {
         if (sectionCount <= row.last) {

@@ -40,8 +40,8 @@ struct State {
     // to drive sections with synthetic counts.
     uint64_t (*tickSource)() = &Timer::ReadTicks;
     std::vector<std::unique_ptr<ProfilerSection>> sections;  // creation order
-    uint32_t tickOverhead = 0;               // one serialised read, measured once
-    uint32_t ticksPerFrame = 0;              // 0 until first measured
+    uint32_t tickOverhead = 0;                               // one serialised read, measured once
+    uint32_t ticksPerFrame = 0;                              // 0 until first measured
     uint32_t frameCounter = 0;
     uint64_t lastFrameTick = 0;  // whole reading: 51 slow frames overflow 32 bits
     bool frameClockStarted = false;

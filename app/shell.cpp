@@ -211,8 +211,7 @@ void RunFrame() {
     KeepCameraOverTerrain();
     BeginFrame();
 
-    static ProfilerSection* const cullingSection =
-        Profiler::CreateSection("Terrain Culling", 0.2f, 4.0f);
+    static ProfilerSection* const cullingSection = Profiler::CreateSection("Terrain Culling", 0.2f, 4.0f);
     Profiler::Begin(cullingSection);
     if (Terrain* terrain = CurrentTerrain()) terrain->Cull(MainCamera().Frustum());
     Profiler::End(cullingSection);

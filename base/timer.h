@@ -15,7 +15,7 @@ struct Timer {
     static void SetSecondsPerTick(float seconds);
 
     void Start();
-    float Lap();   // seconds since the stamp; restamps
+    float Lap();                // seconds since the stamp; restamps
     float LapAt(uint64_t now);  // the same, up to a tick reading the caller already took
     float Peek() const;
 };

@@ -10,8 +10,8 @@ int TestSphere(const ViewFrustum& view, Vector3 center, float radius) {
         g[i] = Dot(d, view.planeNormals[i]);
         if (-radius > g[i]) return FrustumOutside;
     }
-    if (depth - radius > view.nearDistance && view.farDistance > depth + radius && g[0] > radius &&
-        g[1] > radius && g[2] > radius && g[3] > radius)
+    if (depth - radius > view.nearDistance && view.farDistance > depth + radius && g[0] > radius && g[1] > radius &&
+        g[2] > radius && g[3] > radius)
         return FrustumInside;
     return FrustumIntersect;
 }

@@ -100,9 +100,7 @@ public:
 class _Cmdteruselod : public Console::Command {
 public:
     _Cmdteruselod() { Console::RegisterCommand(this, "teruselod", {}); }
-    void Execute(Values) override {
-        ToggleLodSwitch(SelectsPerPatch, ToggledSelection, "Dynamic LoD selection");
-    }
+    void Execute(Values) override { ToggleLodSwitch(SelectsPerPatch, ToggledSelection, "Dynamic LoD selection"); }
 } cmdTerUseLod;
 
 class _CmdSetBaseMap : public Console::Command {

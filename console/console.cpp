@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-
 namespace Console {
 
 // Built by the first command that registers, so it outlives every command.

@@ -26,7 +26,7 @@ struct Param {
 
 constexpr int kParamSlots = 10;
 constexpr int kVisibleLines = 45;
-constexpr int kMaxScriptDepth = 16;  // scripts running scripts, self-runs included
+constexpr int kMaxScriptDepth = 16;        // scripts running scripts, self-runs included
 constexpr long kMaxScriptBytes = 1 << 20;  // a script is stopped after this many bytes
 
 // Base of every console command; each concrete command has one static

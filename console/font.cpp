@@ -130,7 +130,8 @@ void Load(const char* path) {
     // The texture of a replaced font stays allocated: the texture unit
     // table may still name it, and a recycled name would make a bind look
     // redundant.
-    loaded.texture = UploadTexels(reinterpret_cast<const unsigned char*>(bytes.data()) + texelOffset, loaded.width, loaded.height);
+    loaded.texture =
+        UploadTexels(reinterpret_cast<const unsigned char*>(bytes.data()) + texelOffset, loaded.width, loaded.height);
     font = std::move(loaded);
 }
 

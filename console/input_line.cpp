@@ -84,11 +84,8 @@ void TypeValueCharacter(State& s, char c) {
                 NextParameter();
             }
             break;
-        case PARAM_STRING:
-            slot.push_back(c);
-            break;
-        default:
-            break;
+        case PARAM_STRING: slot.push_back(c); break;
+        default: break;
     }
 }
 
@@ -107,23 +104,16 @@ bool TypeCharacter(State& s, int key) {
 bool KeyPressed(int key) {
     State& s = GetState();
     switch (key) {
-        case KEY_SPACE:
-            Blank(s);
-            return true;
-        case KEY_ENTER:
-            Execute();
-            return true;
-        case KEY_BACKSPACE:
-            Backspace(s);
-            return true;
+        case KEY_SPACE: Blank(s); return true;
+        case KEY_ENTER: Execute(); return true;
+        case KEY_BACKSPACE: Backspace(s); return true;
         case KEY_PAGE_UP:
             if (s.scrollOffset + kVisibleLines < kLogLines - 1) ++s.scrollOffset;
             return true;
         case KEY_PAGE_DOWN:
             if (s.scrollOffset > 0) --s.scrollOffset;
             return true;
-        default:
-            return TypeCharacter(s, key);
+        default: return TypeCharacter(s, key);
     }
 }
 

@@ -64,9 +64,15 @@ class _CmdInitParticle : public Console::Command {
 public:
     _CmdInitParticle() {
         Console::RegisterCommand(this, "partinitsystem",
-                                 {kSystem, {"iCount", PARAM_INT}, {"fLifetime", PARAM_FLOAT}, {"fSize", PARAM_FLOAT},
-                                  {"sTexture", PARAM_STRING}, {"fR", PARAM_FLOAT}, {"fG", PARAM_FLOAT},
-                                  {"fB", PARAM_FLOAT}, {"fA", PARAM_FLOAT}});
+                                 {kSystem,
+                                  {"iCount", PARAM_INT},
+                                  {"fLifetime", PARAM_FLOAT},
+                                  {"fSize", PARAM_FLOAT},
+                                  {"sTexture", PARAM_STRING},
+                                  {"fR", PARAM_FLOAT},
+                                  {"fG", PARAM_FLOAT},
+                                  {"fB", PARAM_FLOAT},
+                                  {"fA", PARAM_FLOAT}});
     }
     void Execute(Values v) override {
         uint32_t count = 0;
@@ -114,9 +120,9 @@ public:
 class _CmdParticleColor : public Console::Command {
 public:
     _CmdParticleColor() {
-        Console::RegisterCommand(this, "partsetcolor",
-                                 {kSystem, {"fR", PARAM_FLOAT}, {"fG", PARAM_FLOAT}, {"fB", PARAM_FLOAT},
-                                  {"fA", PARAM_FLOAT}});
+        Console::RegisterCommand(
+            this, "partsetcolor",
+            {kSystem, {"fR", PARAM_FLOAT}, {"fG", PARAM_FLOAT}, {"fB", PARAM_FLOAT}, {"fA", PARAM_FLOAT}});
     }
     void Execute(Values v) override {
         SetParticleColor(ParamUnsigned(v[0]), ParamFloat(v[1]), ParamFloat(v[2]), ParamFloat(v[3]), ParamFloat(v[4]));
@@ -137,9 +143,7 @@ public:
 
 class _CmdParticleTexture : public Console::Command {
 public:
-    _CmdParticleTexture() {
-        Console::RegisterCommand(this, "partsettexture", {kSystem, {"sFilename", PARAM_STRING}});
-    }
+    _CmdParticleTexture() { Console::RegisterCommand(this, "partsettexture", {kSystem, {"sFilename", PARAM_STRING}}); }
     void Execute(Values v) override { SetParticleTexture(ParamUnsigned(v[0]), v[1].c_str()); }
 } cmdPartSetTexture;
 

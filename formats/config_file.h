@@ -32,7 +32,15 @@ enum class SettingKind {
 // Every setting the viewer reads, in the order of kSettings: code names a
 // setting by its handle, so a misspelt one does not compile.
 enum class Setting {
-    ScreenX, ScreenY, Fullscreen, ColorBits, DepthBits, UseVBO, UnalignedVBO, VboChunk, WireframeAsLines
+    ScreenX,
+    ScreenY,
+    Fullscreen,
+    ColorBits,
+    DepthBits,
+    UseVBO,
+    UnalignedVBO,
+    VboChunk,
+    WireframeAsLines
 };
 
 struct SettingSpec {
@@ -56,7 +64,8 @@ inline constexpr SettingSpec kSettings[] = {
     {Setting::DepthBits, "DepthBits", kVideoSection, SettingKind::Number, 0, 32,
      "Depth buffer bits: fewer bits make distant hills flicker through each other"},
     {Setting::UseVBO, "UseVBO", kTerrainSection, SettingKind::Switch, 0, 1,
-     "Terrain vertices in buffer objects (uploaded once; the driver keeps its own copy) or in system memory (sent every frame)"},
+     "Terrain vertices in buffer objects (uploaded once; the driver keeps its own copy) or in system memory (sent "
+     "every frame)"},
     {Setting::UnalignedVBO, "UnalignedVBO", kTerrainSection, SettingKind::Switch, 0, 1,
      "With buffer objects: heights as bytes (a quarter of the memory, whole units only) instead of floats"},
     {Setting::VboChunk, "VboChunk", kTerrainSection, SettingKind::ChunkSide, 2, 32768,
@@ -73,8 +82,21 @@ enum class ActionKind {
 };
 
 // Every action, in the order of kActions.
-enum class Action { Quit, Console, FreeCursor, Pause, CamMoveForward, CamMoveBackward, CamMoveLeft, CamMoveRight,
-                    CamMoveUp, CamMoveDown, CamPanLR, CamPanUD, CamRoll };
+enum class Action {
+    Quit,
+    Console,
+    FreeCursor,
+    Pause,
+    CamMoveForward,
+    CamMoveBackward,
+    CamMoveLeft,
+    CamMoveRight,
+    CamMoveUp,
+    CamMoveDown,
+    CamPanLR,
+    CamPanUD,
+    CamRoll
+};
 
 struct ActionSpec {
     Action id;
@@ -117,7 +139,7 @@ constexpr const SettingSpec& SpecOf(Setting setting) { return kSettings[static_c
 constexpr const ActionSpec& SpecOf(Action action) { return kActions[static_cast<size_t>(action)]; }
 
 struct KeyName {
-    const char* name;      // as written in config.cfg
+    const char* name;  // as written in config.cfg
     InputCode code;
     const char* readable;  // as shown to people
 };
@@ -125,40 +147,88 @@ struct KeyName {
 // In the order the viewer compares them. The letters O and W are named
 // NUM_O and NUM_W: there is no KEY_O or KEY_W.
 inline constexpr KeyName kKeyNames[] = {
-    {"KEY_A", KEY_A, "A"}, {"KEY_B", KEY_B, "B"}, {"KEY_C", KEY_C, "C"}, {"KEY_D", KEY_D, "D"},
-    {"KEY_E", KEY_E, "E"}, {"KEY_F", KEY_F, "F"}, {"KEY_G", KEY_G, "G"}, {"KEY_H", KEY_H, "H"},
-    {"KEY_I", KEY_I, "I"}, {"KEY_J", KEY_J, "J"}, {"KEY_K", KEY_K, "K"}, {"KEY_L", KEY_L, "L"},
-    {"KEY_M", KEY_M, "M"}, {"KEY_N", KEY_N, "N"}, {"NUM_O", KEY_O, "O"}, {"KEY_P", KEY_P, "P"},
-    {"KEY_Q", KEY_Q, "Q"}, {"KEY_R", KEY_R, "R"}, {"KEY_S", KEY_S, "S"}, {"KEY_T", KEY_T, "T"},
-    {"KEY_U", KEY_U, "U"}, {"KEY_V", KEY_V, "V"}, {"NUM_W", KEY_W, "W"}, {"KEY_X", KEY_X, "X"},
-    {"KEY_Y", KEY_Y, "Y"}, {"KEY_Z", KEY_Z, "Z"},
-    {"KEY_^", KEY_CIRCUMFLEX, "^ (left of 1)"}, {"KEY_~", KEY_TILDE, "~"},
-    {"KEY_0", KEY_0, "0"}, {"KEY_1", KEY_1, "1"}, {"KEY_2", KEY_2, "2"}, {"KEY_3", KEY_3, "3"},
-    {"KEY_4", KEY_4, "4"}, {"KEY_5", KEY_5, "5"}, {"KEY_6", KEY_6, "6"}, {"KEY_7", KEY_7, "7"},
-    {"KEY_8", KEY_8, "8"}, {"KEY_9", KEY_9, "9"},
-    {"KEY_.", KEY_PERIOD, "."}, {"KEY_,", KEY_COMMA, ","}, {"KEY_-", KEY_MINUS, "-"},
-    {"NUM_0", KEY_KP_0, "Keypad 0"}, {"NUM_1", KEY_KP_1, "Keypad 1"}, {"NUM_2", KEY_KP_2, "Keypad 2"},
-    {"NUM_3", KEY_KP_3, "Keypad 3"}, {"NUM_4", KEY_KP_4, "Keypad 4"}, {"NUM_5", KEY_KP_5, "Keypad 5"},
-    {"NUM_6", KEY_KP_6, "Keypad 6"}, {"NUM_7", KEY_KP_7, "Keypad 7"}, {"NUM_8", KEY_KP_8, "Keypad 8"},
+    {"KEY_A", KEY_A, "A"},
+    {"KEY_B", KEY_B, "B"},
+    {"KEY_C", KEY_C, "C"},
+    {"KEY_D", KEY_D, "D"},
+    {"KEY_E", KEY_E, "E"},
+    {"KEY_F", KEY_F, "F"},
+    {"KEY_G", KEY_G, "G"},
+    {"KEY_H", KEY_H, "H"},
+    {"KEY_I", KEY_I, "I"},
+    {"KEY_J", KEY_J, "J"},
+    {"KEY_K", KEY_K, "K"},
+    {"KEY_L", KEY_L, "L"},
+    {"KEY_M", KEY_M, "M"},
+    {"KEY_N", KEY_N, "N"},
+    {"NUM_O", KEY_O, "O"},
+    {"KEY_P", KEY_P, "P"},
+    {"KEY_Q", KEY_Q, "Q"},
+    {"KEY_R", KEY_R, "R"},
+    {"KEY_S", KEY_S, "S"},
+    {"KEY_T", KEY_T, "T"},
+    {"KEY_U", KEY_U, "U"},
+    {"KEY_V", KEY_V, "V"},
+    {"NUM_W", KEY_W, "W"},
+    {"KEY_X", KEY_X, "X"},
+    {"KEY_Y", KEY_Y, "Y"},
+    {"KEY_Z", KEY_Z, "Z"},
+    {"KEY_^", KEY_CIRCUMFLEX, "^ (left of 1)"},
+    {"KEY_~", KEY_TILDE, "~"},
+    {"KEY_0", KEY_0, "0"},
+    {"KEY_1", KEY_1, "1"},
+    {"KEY_2", KEY_2, "2"},
+    {"KEY_3", KEY_3, "3"},
+    {"KEY_4", KEY_4, "4"},
+    {"KEY_5", KEY_5, "5"},
+    {"KEY_6", KEY_6, "6"},
+    {"KEY_7", KEY_7, "7"},
+    {"KEY_8", KEY_8, "8"},
+    {"KEY_9", KEY_9, "9"},
+    {"KEY_.", KEY_PERIOD, "."},
+    {"KEY_,", KEY_COMMA, ","},
+    {"KEY_-", KEY_MINUS, "-"},
+    {"NUM_0", KEY_KP_0, "Keypad 0"},
+    {"NUM_1", KEY_KP_1, "Keypad 1"},
+    {"NUM_2", KEY_KP_2, "Keypad 2"},
+    {"NUM_3", KEY_KP_3, "Keypad 3"},
+    {"NUM_4", KEY_KP_4, "Keypad 4"},
+    {"NUM_5", KEY_KP_5, "Keypad 5"},
+    {"NUM_6", KEY_KP_6, "Keypad 6"},
+    {"NUM_7", KEY_KP_7, "Keypad 7"},
+    {"NUM_8", KEY_KP_8, "Keypad 8"},
     {"NUM_9", KEY_KP_9, "Keypad 9"},
-    {"NUM_/", KEY_KP_DIVIDE, "Keypad /"}, {"NUM_*", KEY_KP_MULTIPLY, "Keypad *"},
-    {"NUM_-", KEY_KP_SUBTRACT, "Keypad -"}, {"NUM_+", KEY_KP_ADD, "Keypad +"},
-    {"NUM_.", KEY_KP_DECIMAL, "Keypad ."}, {"NUM_=", KEY_KP_EQUAL, "Keypad ="},
+    {"NUM_/", KEY_KP_DIVIDE, "Keypad /"},
+    {"NUM_*", KEY_KP_MULTIPLY, "Keypad *"},
+    {"NUM_-", KEY_KP_SUBTRACT, "Keypad -"},
+    {"NUM_+", KEY_KP_ADD, "Keypad +"},
+    {"NUM_.", KEY_KP_DECIMAL, "Keypad ."},
+    {"NUM_=", KEY_KP_EQUAL, "Keypad ="},
     {"NUM_ENTER", KEY_KP_ENTER, "Keypad Enter"},
-    {"LEFT_SHIFT", KEY_LEFT_SHIFT, "Left Shift"}, {"RIGHT_SHIFT", KEY_RIGHT_SHIFT, "Right Shift"},
-    {"LEFT_CTRL", KEY_LEFT_CONTROL, "Left Ctrl"}, {"RIGHT_CTRL", KEY_RIGHT_CONTROL, "Right Ctrl"},
-    {"LEFT_ALT", KEY_LEFT_ALT, "Left Alt"}, {"RIGHT_ALT", KEY_RIGHT_ALT, "Right Alt"},
+    {"LEFT_SHIFT", KEY_LEFT_SHIFT, "Left Shift"},
+    {"RIGHT_SHIFT", KEY_RIGHT_SHIFT, "Right Shift"},
+    {"LEFT_CTRL", KEY_LEFT_CONTROL, "Left Ctrl"},
+    {"RIGHT_CTRL", KEY_RIGHT_CONTROL, "Right Ctrl"},
+    {"LEFT_ALT", KEY_LEFT_ALT, "Left Alt"},
+    {"RIGHT_ALT", KEY_RIGHT_ALT, "Right Alt"},
     {"ENTER", KEY_ENTER, "Enter"},
-    {"CURSOR_UP", KEY_UP, "Up Arrow"}, {"CURSOR_DOWN", KEY_DOWN, "Down Arrow"},
-    {"CURSOR_LEFT", KEY_LEFT, "Left Arrow"}, {"CURSOR_RIGHT", KEY_RIGHT, "Right Arrow"},
-    {"BACKSPACE", KEY_BACKSPACE, "Backspace"}, {"DELETE", KEY_DELETE, "Delete"},
-    {"INSERT", KEY_INSERT, "Insert"}, {"HOME", KEY_HOME, "Home"},
-    {"PAGEUP", KEY_PAGE_UP, "Page Up"}, {"PAGEDOWN", KEY_PAGE_DOWN, "Page Down"},
-    {"ESCAPE", KEY_ESCAPE, "Escape"}, {"SPACE", KEY_SPACE, "Space"},
+    {"CURSOR_UP", KEY_UP, "Up Arrow"},
+    {"CURSOR_DOWN", KEY_DOWN, "Down Arrow"},
+    {"CURSOR_LEFT", KEY_LEFT, "Left Arrow"},
+    {"CURSOR_RIGHT", KEY_RIGHT, "Right Arrow"},
+    {"BACKSPACE", KEY_BACKSPACE, "Backspace"},
+    {"DELETE", KEY_DELETE, "Delete"},
+    {"INSERT", KEY_INSERT, "Insert"},
+    {"HOME", KEY_HOME, "Home"},
+    {"PAGEUP", KEY_PAGE_UP, "Page Up"},
+    {"PAGEDOWN", KEY_PAGE_DOWN, "Page Down"},
+    {"ESCAPE", KEY_ESCAPE, "Escape"},
+    {"SPACE", KEY_SPACE, "Space"},
     {"MOUSE_LEFT", MOUSE_BUTTON_LEFT, "Left Mouse Button"},
     {"MOUSE_RIGHT", MOUSE_BUTTON_RIGHT, "Right Mouse Button"},
     {"MOUSE_MIDDLE", MOUSE_BUTTON_MIDDLE, "Middle Mouse Button"},
-    {"MOUSE_X", MOUSE_AXIS_X, "Mouse X"}, {"MOUSE_Y", MOUSE_AXIS_Y, "Mouse Y"},
+    {"MOUSE_X", MOUSE_AXIS_X, "Mouse X"},
+    {"MOUSE_Y", MOUSE_AXIS_Y, "Mouse Y"},
     {"MOUSE_Z", MOUSE_AXIS_WHEEL, "Mouse Wheel"},
 };
 

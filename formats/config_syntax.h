@@ -27,8 +27,8 @@ struct ConfigEvent {
     std::string name;
     std::string text;
     int value = 0;
-    int line = 0;          // where name starts
-    bool glued = false;    // Value: the number runs straight into the next token
+    int line = 0;        // where name starts
+    bool glued = false;  // Value: the number runs straight into the next token
 };
 
 class ConfigParser {
@@ -46,9 +46,7 @@ public:
         }
         if (!NextToken(event.name, event.line)) return false;
         switch (state_) {
-            case State::Outside:
-                Examine(event);
-                break;
+            case State::Outside: Examine(event); break;
             case State::Values:
                 if (IsHeader(event.name))
                     Examine(event);
@@ -69,9 +67,7 @@ private:
     enum class State { Outside, Values, Mapping };
 
     static bool IsHeader(const std::string& token) { return !token.empty() && token[0] == '['; }
-    static bool IsSpace(char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-    }
+    static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
     static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
     // A token that may open a section: a known header switches the state,

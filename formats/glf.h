@@ -37,8 +37,8 @@ inline void EncodeGlfHeader(const GlfHeader& h, uint8_t* bytes) {
 }
 
 inline GlfGlyph DecodeGlfGlyph(const uint8_t* bytes) {
-    return {LoadF32(bytes), LoadF32(bytes + 4), LoadF32(bytes + 8), LoadF32(bytes + 12), LoadF32(bytes + 16),
-            LoadF32(bytes + 20)};
+    return {LoadF32(bytes),      LoadF32(bytes + 4),  LoadF32(bytes + 8),
+            LoadF32(bytes + 12), LoadF32(bytes + 16), LoadF32(bytes + 20)};
 }
 
 inline void EncodeGlfGlyph(const GlfGlyph& g, uint8_t* bytes) {

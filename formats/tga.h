@@ -8,7 +8,7 @@
 #include "formats/byte_order.h"
 
 constexpr size_t kTgaHeaderBytes = 18;
-constexpr uint8_t kTgaTrueColour = 2;      // image type: uncompressed true colour
+constexpr uint8_t kTgaTrueColour = 2;        // image type: uncompressed true colour
 constexpr uint8_t kTgaTopLeftOrigin = 0x20;  // descriptor bit: the first row is the top one
 
 struct TgaHeader {

@@ -150,7 +150,7 @@ void ResetSession() {
     glFogf(GL_FOG_DENSITY, start.fogDensity);
     MainCamera() = start.camera;
     MainCamera().SetProjection(start.camera.screenWidth, start.camera.screenHeight, start.camera.fieldOfView,
-                             start.camera.nearDistance, start.camera.farDistance);
+                               start.camera.nearDistance, start.camera.farDistance);
     ResetInput();
     ResetConsole();
     Profiler::AbandonRuns();

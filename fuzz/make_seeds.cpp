@@ -83,23 +83,26 @@ int main(int argc, char** argv) {
     const std::filesystem::path root = argv[1];
     const auto tga = root / "tga", dds = root / "dds", font = root / "font", maps = root / "heightmap";
     bool ok = Write(tga, "rgb4x4.tga", EncodeTga(Checker(4, 4), 24)) &&
-              Write(tga, "rgba3x5.tga", EncodeTga(Checker(3, 5), 32)) &&
-              Write(tga, "grey5x3.tga", GreyTga(5, 3, 8)) && Write(tga, "greyalpha2x2.tga", GreyTga(2, 2, 16));
+              Write(tga, "rgba3x5.tga", EncodeTga(Checker(3, 5), 32)) && Write(tga, "grey5x3.tga", GreyTga(5, 3, 8)) &&
+              Write(tga, "greyalpha2x2.tga", GreyTga(2, 2, 16));
 
     Bytes unknown = EncodeDds({Checker(4, 4)}, DdsFormat::Dxt1);
     unknown[84] = 'A';
     ok = ok && Write(dds, "dxt1_8x8_mips.dds", EncodeDds(MipChain(Checker(8, 8)), DdsFormat::Dxt1)) &&
          Write(dds, "dxt5_4x4.dds", EncodeDds({Checker(4, 4)}, DdsFormat::Dxt5)) &&
          Write(dds, "bgra_4x2_mips.dds", EncodeDds(MipChain(Checker(4, 2)), DdsFormat::Bgra)) &&
-         Write(dds, "dxt1_cube.dds", EncodeDdsCubeMap({Checker(4, 4), Checker(4, 4), Checker(4, 4), Checker(4, 4),
-                                                       Checker(4, 4), Checker(4, 4)},
-                                                      DdsFormat::Dxt1)) &&
+         Write(dds, "dxt1_cube.dds",
+               EncodeDdsCubeMap(
+                   {Checker(4, 4), Checker(4, 4), Checker(4, 4), Checker(4, 4), Checker(4, 4), Checker(4, 4)},
+                   DdsFormat::Dxt1)) &&
          Write(dds, "unknown_format.dds", unknown);
 
     ok = ok && Write(font, "ascii.glf", EncodeGlf(TinyFont(32, 126))) &&
          Write(font, "all_bytes.glf", EncodeGlf(TinyFont(0, 255)));
 
-    ok = ok && Write(maps, "map16_patch4.bin", MapSeed(4, 2, -1)) && Write(maps, "map32_patch8.bin", MapSeed(5, 3, -1)) &&
-         Write(maps, "map64_patch16_short.bin", MapSeed(6, 4, 1000)) && Write(maps, "map2_patch2.bin", MapSeed(1, 1, -1));
+    ok = ok && Write(maps, "map16_patch4.bin", MapSeed(4, 2, -1)) &&
+         Write(maps, "map32_patch8.bin", MapSeed(5, 3, -1)) &&
+         Write(maps, "map64_patch16_short.bin", MapSeed(6, 4, 1000)) &&
+         Write(maps, "map2_patch2.bin", MapSeed(1, 1, -1));
     return ok ? 0 : 1;
 }

@@ -69,9 +69,10 @@ ParticleSystem* GetParticleSystem(uint32_t id) {
 
 int CreateParticleSystem() {
     if (table.nextId >= kParticleSlots) {
-        Console::PrintfLine(kMessageSize,
-                            "ERROR: No Particle System created: all IDs up to %d were handed out (IDs are never reused)\n",
-                            kParticleSlots - 1);
+        Console::PrintfLine(
+            kMessageSize,
+            "ERROR: No Particle System created: all IDs up to %d were handed out (IDs are never reused)\n",
+            kParticleSlots - 1);
         return 0;
     }
     table.vertexProgram = ShaderProgram::Load(kParticleProgramFile);
@@ -127,8 +128,8 @@ void SetParticleLifetime(uint32_t id, float lifetime) {
     Console::PrintfLine(kMessageSize, "Particle System [%d] set to %f lifetime\n", static_cast<int>(id), lifetime);
 }
 
-void InitParticleSystem(uint32_t id, uint32_t count, float lifetime, float size, const char* texture, float r,
-                        float g, float b, float a) {
+void InitParticleSystem(uint32_t id, uint32_t count, float lifetime, float size, const char* texture, float r, float g,
+                        float b, float a) {
     ParticleSystem* system = FindSystemForValues(id, {lifetime, size, r, g, b, a});
     if (!system) return;
     // A count beyond memory is refused before the system is touched: its

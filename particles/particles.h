@@ -46,8 +46,8 @@ GLuint ParticleVertexProgram();  // places the corners of the quads
 int CreateParticleSystem();
 void DeleteParticleSystem(uint32_t id);
 void EnableParticleSystem(uint32_t id, bool enable);
-void InitParticleSystem(uint32_t id, uint32_t count, float lifetime, float size, const char* texture,
-                        float r, float g, float b, float a);
+void InitParticleSystem(uint32_t id, uint32_t count, float lifetime, float size, const char* texture, float r, float g,
+                        float b, float a);
 void ListParticleSystems();
 void PauseParticleSystem(uint32_t id, bool pause);
 void ResetParticleSystem(uint32_t id, bool run);
@@ -56,7 +56,7 @@ void SetParticleColor(uint32_t id, float r, float g, float b, float a);
 void SetParticleLifetime(uint32_t id, float lifetime);
 void SetParticleSize(uint32_t id, float size);
 void SetParticleTexture(uint32_t id, const char* fileName);
-void ReleaseParticleSystems();  // empties the table and starts IDs at 1 again
+void ReleaseParticleSystems();                   // empties the table and starts IDs at 1 again
 ParticleSystem* GetParticleSystem(uint32_t id);  // nullptr for an empty or invalid slot
 
 // Simulation and drawing

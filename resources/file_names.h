@@ -7,6 +7,5 @@
 inline bool HasEnding(const char* name, const char* ending) {
     const size_t nameLength = std::strlen(name);
     const size_t endingLength = std::strlen(ending);
-    return nameLength >= endingLength &&
-           std::memcmp(name + nameLength - endingLength, ending, endingLength) == 0;
+    return nameLength >= endingLength && std::memcmp(name + nameLength - endingLength, ending, endingLength) == 0;
 }

@@ -99,8 +99,8 @@ bool ReadDdsHeader(FILE* file, DdsImage& image) {
     uint8_t block[kDdsHeaderBytes];
     if (std::fread(block, 1, sizeof block, file) != sizeof block) return false;
     const DdsHeader header = DecodeDdsHeader(block);
-    image = {header.height, header.width, header.linearSize, std::max<uint32_t>(header.levels, 1), header.fourCC,
-             header.caps2 != 0};
+    image = {header.height, header.width,     header.linearSize, std::max<uint32_t>(header.levels, 1),
+             header.fourCC, header.caps2 != 0};
     return true;
 }
 

@@ -17,9 +17,9 @@ namespace SoundManager {
 namespace {
 
 struct State {
-    std::vector<ALuint> sources;             // creation order
-    std::map<std::string, ALuint> buffers;   // file name -> buffer
-    std::vector<ALuint> uncachedBuffers;     // made for names that are not WAV files
+    std::vector<ALuint> sources;            // creation order
+    std::map<std::string, ALuint> buffers;  // file name -> buffer
+    std::vector<ALuint> uncachedBuffers;    // made for names that are not WAV files
 };
 
 State& GetState() {

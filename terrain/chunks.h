@@ -5,9 +5,9 @@
 #include <cstdint>
 
 struct ChunkLayout {
-    int count = 0;             // chunk buffers
-    int patchesPerChunk = 0;   // P^2
-    int patchesPerSide = 0;    // P
+    int count = 0;            // chunk buffers
+    int patchesPerChunk = 0;  // P^2
+    int patchesPerSide = 0;   // P
     int64_t bytesPerChunk = 0;
 };
 

@@ -1,6 +1,5 @@
 #include "terrain/index_lists.h"
 
-
 namespace {
 
 enum { kPlusX = 1, kPlusZ = 2, kMinusX = 4, kMinusZ = 8 };

@@ -105,8 +105,7 @@ void MeasurePatchErrors(const uint16_t* heightmap, int w, int patchSize, int ori
 
 void MeasureFourPatchErrors(const uint16_t* heightmap, int w, int patchSize, const PatchOrigin (&origins)[4],
                             int lodCount, float* const (&errors)[4]) {
-    for (int a = 1; a <= lodCount / 2; ++a)
-        MeasureLevelPair<FourLanes>(heightmap, w, patchSize, origins, a, errors);
+    for (int a = 1; a <= lodCount / 2; ++a) MeasureLevelPair<FourLanes>(heightmap, w, patchSize, origins, a, errors);
 }
 
 void MeasureManyPatchErrors(const uint16_t* heightmap, int w, int patchSize, int lodCount,
@@ -162,7 +161,6 @@ int DistanceLevel(const DistanceBands& bands, float d2) {
     return bands.count - 1;
 }
 
-
 bool SelectsPerPatch(LodMode mode) { return mode == LodMode::ErrorRule || mode == LodMode::DistanceRule; }
 
 bool PrefersDistanceRule(LodMode mode) {
@@ -189,11 +187,8 @@ void RefreshDistanceBands(DistanceBands& bands, float lodStep, int lodCount) {
 int ChooseLevel(const LodRules& rules, const DistanceBands& bands, int current, const float* errors, int lodCount,
                 float d2) {
     switch (rules.mode) {
-        case LodMode::ErrorRule:
-            return ErrorRuleLevel(current, errors, lodCount, rules.lodThreshold * std::sqrt(d2));
-        case LodMode::DistanceRule:
-            return DistanceLevel(bands, d2);
-        default:
-            return rules.fixedLod;
+        case LodMode::ErrorRule: return ErrorRuleLevel(current, errors, lodCount, rules.lodThreshold * std::sqrt(d2));
+        case LodMode::DistanceRule: return DistanceLevel(bands, d2);
+        default: return rules.fixedLod;
     }
 }

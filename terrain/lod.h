@@ -69,7 +69,7 @@ LodMode ToggledDistanceRule(LodMode mode);
 // The level rules in force; they outlive every map.
 struct LodRules {
     LodMode mode = LodMode::ErrorRule;
-    int fixedLod = 0;           // every patch's level while selection is not per patch
+    int fixedLod = 0;            // every patch's level while selection is not per patch
     float lodThreshold = 0.45f;  // error allowed per unit of distance
     float lodStep = 25.0f;       // widening of the distance bands
 };

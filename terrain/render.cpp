@@ -170,9 +170,22 @@ void DrawNodeBillboards(const QuadTree& tree, const float* view, GLuint sphereTe
         SetColor(f, f * 0.5f, 1 - f, 1);
         // The view's rotation undone, placed at the node: the square faces
         // the viewer.
-        const float facing[16] = {view[0], view[4], view[8], 0, view[1], view[5], view[9], 0,
-                                  view[2], view[6], view[10], 0, float(node.centerX), float(node.centerY),
-                                  float(node.centerZ), 1};
+        const float facing[16] = {view[0],
+                                  view[4],
+                                  view[8],
+                                  0,
+                                  view[1],
+                                  view[5],
+                                  view[9],
+                                  0,
+                                  view[2],
+                                  view[6],
+                                  view[10],
+                                  0,
+                                  float(node.centerX),
+                                  float(node.centerY),
+                                  float(node.centerZ),
+                                  1};
         const int r = node.radius;
         glPushMatrix();
         glMultMatrixf(facing);
@@ -253,8 +266,7 @@ int Terrain::Render(const ViewFrustum& view, const TerrainDebugView& debug) {
     glBindProgramARB(GL_VERTEX_PROGRAM_ARB, look_.terrainVertexProgram);
     glEnableVertexAttribArrayARB(0);
     glEnableVertexAttribArrayARB(1);
-    n += DrawVisiblePatches(map_, look_, {debug.wireframe, asLines}, view.farDistance,
-                            controls_.drawPatchByPatch);
+    n += DrawVisiblePatches(map_, look_, {debug.wireframe, asLines}, view.farDistance, controls_.drawPatchByPatch);
     glPopMatrix();
     if (!asLines) {
         MaterialManager::SetPolygonMode(GL_FILL);
@@ -286,8 +298,7 @@ int Terrain::Render(const ViewFrustum& view, const TerrainDebugView& debug) {
 
 Matrix4 GroundMarkerMatrix(const Terrain& terrain) {
     // Slope samples at the box's half length and half width around (30, 270).
-    const Vector3 forward =
-        Normalize({0, terrain.HeightAt(30, 271.96f, 0) - terrain.HeightAt(30, 268.04f, 0), 3.92f});
+    const Vector3 forward = Normalize({0, terrain.HeightAt(30, 271.96f, 0) - terrain.HeightAt(30, 268.04f, 0), 3.92f});
     const Vector3 side = Normalize({1.68f, terrain.HeightAt(30.84f, 270, 0) - terrain.HeightAt(29.16f, 270, 0), 0});
     const Vector3 up = Cross(forward, side);
     const float h = terrain.HeightAt(30, 270, 0);

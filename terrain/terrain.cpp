@@ -72,17 +72,16 @@ struct MapRequest {
     float farDistance;
 };
 
-bool CheckMemory(const ResidentMap& map, const TerrainSettings& settings, const MapRequest& request,
-                 bool& keepOldMap) {
-    const int64_t need = EstimateMapMemory(request.mapSize, request.patchSize, map.compactLayout,
-                                           settings.bufferObjects, settings.chunkSetting, sizeof(TerrainPatch),
-                                           request.farDistance)
-                             .Total();
-    const int64_t old = map.HasMap() ? EstimateMapMemory(map.MapSize(), map.patchSize, map.compactLayout,
-                                                         settings.bufferObjects, settings.chunkSetting,
-                                                         sizeof(TerrainPatch), request.farDistance)
-                                           .Storage()
-                                     : 0;
+bool CheckMemory(const ResidentMap& map, const TerrainSettings& settings, const MapRequest& request, bool& keepOldMap) {
+    const int64_t need =
+        EstimateMapMemory(request.mapSize, request.patchSize, map.compactLayout, settings.bufferObjects,
+                          settings.chunkSetting, sizeof(TerrainPatch), request.farDistance)
+            .Total();
+    const int64_t old = map.HasMap()
+                            ? EstimateMapMemory(map.MapSize(), map.patchSize, map.compactLayout, settings.bufferObjects,
+                                                settings.chunkSetting, sizeof(TerrainPatch), request.farDistance)
+                                  .Storage()
+                            : 0;
     const int64_t available = AvailableMemory();
     keepOldMap = map.HasMap() && need <= available;
     if (need <= available || need - available <= old) return true;
@@ -274,8 +273,7 @@ void FillPatches(ResidentMap& map, const TerrainSettings& settings, std::vector<
 }
 
 bool BuildIndexLists(ResidentMap& map, const TerrainSettings& settings) {
-    map.indexBuffer =
-        VertexBuffer::Create(1, IndexBufferSize(map.patchSize, map.lodCount), settings.bufferObjects);
+    map.indexBuffer = VertexBuffer::Create(1, IndexBufferSize(map.patchSize, map.lodCount), settings.bufferObjects);
     if (!map.indexBuffer || !map.indexBuffer->HasStorage()) return false;
     map.indexBuffer->Bind();
     uint16_t* out = static_cast<uint16_t*>(map.indexBuffer->Map());

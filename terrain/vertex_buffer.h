@@ -10,10 +10,10 @@
 #include <memory>
 
 struct VertexBuffer {
-    GLuint name = 0;              // buffer object, 0 when there is none
+    GLuint name = 0;                    // buffer object, 0 when there is none
     std::unique_ptr<uint8_t[]> memory;  // system-memory storage, null when there is none
     GLenum target = GL_ARRAY_BUFFER_ARB;
-    int32_t targetIndex = 0;      // 0 vertex data, 1 indices
+    int32_t targetIndex = 0;  // 0 vertex data, 1 indices
     bool isBufferObject = false;
 
     // New buffer of size bytes on GL_ARRAY_BUFFER_ARB + targetIndex, a

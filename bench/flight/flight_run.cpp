@@ -248,7 +248,8 @@ Column FlyLoop(const std::string& mode, int frames, int shotFrame, const std::st
     for (int frame = 0; frame < frames; ++frame) {
         PlaceCamera(frame, frames);
         column.frames.push_back(MeasuredFrame());
-        if (frame == shotFrame) SaveShot(label.substr(0, label.find('.')) + "-" + mode + "-" + std::to_string(frame) + ".ppm");
+        if (frame == shotFrame)
+            SaveShot(label.substr(0, label.find('.')) + "-" + mode + "-" + std::to_string(frame) + ".ppm");
     }
     return column;
 }

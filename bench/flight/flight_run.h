@@ -7,8 +7,8 @@
 #include "bench/flight/gl_counter.h"
 
 struct MapSpec {
-    std::string source;   // path of the raw file
-    std::string name;     // its name in the run folder, as the console types it
+    std::string source;  // path of the raw file
+    std::string name;    // its name in the run folder, as the console types it
     int mapSize = 0;
 };
 
@@ -28,11 +28,11 @@ struct MapResult {
     MapSpec map;
     int patchSize = 0;
     double buildSeconds = 0, buildCpuSeconds = 0;  // wall, and CPU of all threads
-    double residentBeforeMb = 0, peakMb = 0;  // process, before the load and highest during it
-    double peakSettledMb = 0;                 // highest through the load and the first 30 frames
-    double reportKb = 0;                      // the memory report's total
-    FrameSample first;                        // the first frame after the build
-    int settledTriangles = 0;                 // the 30th frame at the same pose
+    double residentBeforeMb = 0, peakMb = 0;       // process, before the load and highest during it
+    double peakSettledMb = 0;                      // highest through the load and the first 30 frames
+    double reportKb = 0;                           // the memory report's total
+    FrameSample first;                             // the first frame after the build
+    int settledTriangles = 0;                      // the 30th frame at the same pose
     std::vector<Column> columns;
     int pixels = 0;
 };

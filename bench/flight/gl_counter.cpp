@@ -85,20 +85,20 @@ Function Next(const char* name) {
 }  // namespace
 
 // Core entry points: same-named definitions take the place of the driver's.
-#define CORE(ret, name, params, args)                                \
-    extern "C" ret GLAPIENTRY name params {                          \
-        static Counter& counter = Register(#name);                   \
+#define CORE(ret, name, params, args)                                  \
+    extern "C" ret GLAPIENTRY name params {                            \
+        static Counter& counter = Register(#name);                     \
         static const auto real = Next<ret(GLAPIENTRY*) params>(#name); \
-        Count(counter);                                              \
-        return real args;                                            \
+        Count(counter);                                                \
+        return real args;                                              \
     }
-#define CORE_DRAW(ret, name, params, args)                           \
-    extern "C" ret GLAPIENTRY name params {                          \
-        static Counter& counter = Register(#name);                   \
+#define CORE_DRAW(ret, name, params, args)                             \
+    extern "C" ret GLAPIENTRY name params {                            \
+        static Counter& counter = Register(#name);                     \
         static const auto real = Next<ret(GLAPIENTRY*) params>(#name); \
-        Count(counter);                                              \
-        ++drawCalls;                                                 \
-        return real args;                                            \
+        Count(counter);                                                \
+        ++drawCalls;                                                   \
+        return real args;                                              \
     }
 
 CORE(void, glAlphaFunc, (GLenum f, GLclampf r), (f, r))
@@ -178,21 +178,26 @@ extern "C" void GLAPIENTRY glDisable(GLenum cap) {
 
 // Extension entry points live in GLEW's table: each is swapped for a
 // counting lambda that calls the driver's pointer kept beside it.
-#define EXT(name, params, args)                                  \
-    {                                                            \
-        static Counter& counter = Register("gl" #name);         \
-        static decltype(__glew##name) real = __glew##name;       \
-        if (real) __glew##name = [] params { Count(counter); return real args; }; \
+#define EXT(name, params, args)                            \
+    {                                                      \
+        static Counter& counter = Register("gl" #name);    \
+        static decltype(__glew##name) real = __glew##name; \
+        if (real)                                          \
+            __glew##name = [] params {                     \
+                Count(counter);                            \
+                return real args;                          \
+            };                                             \
     }
-#define EXT_DRAW(name, params, args)                             \
-    {                                                            \
-        static Counter& counter = Register("gl" #name);         \
-        static decltype(__glew##name) real = __glew##name;       \
-        if (real) __glew##name = [] params {        \
-            Count(counter);                                      \
-            ++drawCalls;                                         \
-            return real args;                                    \
-        }; \
+#define EXT_DRAW(name, params, args)                       \
+    {                                                      \
+        static Counter& counter = Register("gl" #name);    \
+        static decltype(__glew##name) real = __glew##name; \
+        if (real)                                          \
+            __glew##name = [] params {                     \
+                Count(counter);                            \
+                ++drawCalls;                               \
+                return real args;                          \
+            };                                             \
     }
 
 namespace {
@@ -201,19 +206,17 @@ void SwapBufferAndArrayEntries() {
     EXT(BindBufferARB, (GLenum t, GLuint b), (t, b))
     EXT(BufferDataARB, (GLenum t, GLsizeiptrARB s, const void* d, GLenum u), (t, s, d, u))
     EXT(DeleteBuffersARB, (GLsizei n, const GLuint* b), (n, b))
-    EXT(GenBuffersARB, (GLsizei n, GLuint* b), (n, b))
+    EXT(GenBuffersARB, (GLsizei n, GLuint * b), (n, b))
     EXT(MapBufferARB, (GLenum t, GLenum a), (t, a))
     EXT(UnmapBufferARB, (GLenum t), (t))
     EXT(VertexAttribPointerARB, (GLuint i, GLint s, GLenum t, GLboolean n, GLsizei d, const void* p),
         (i, s, t, n, d, p))
     EXT(EnableVertexAttribArrayARB, (GLuint i), (i))
     EXT(DisableVertexAttribArrayARB, (GLuint i), (i))
-    EXT_DRAW(DrawRangeElements, (GLenum m, GLuint s, GLuint e, GLsizei c, GLenum t, const void* i),
-             (m, s, e, c, t, i))
-    EXT_DRAW(DrawRangeElementsBaseVertex,
-             (GLenum m, GLuint s, GLuint e, GLsizei c, GLenum t, const void* i, GLint b), (m, s, e, c, t, i, b))
-    EXT_DRAW(DrawElementsBaseVertex, (GLenum m, GLsizei c, GLenum t, const void* i, GLint b), (m, c, t, i, b))
-    {
+    EXT_DRAW(DrawRangeElements, (GLenum m, GLuint s, GLuint e, GLsizei c, GLenum t, const void* i), (m, s, e, c, t, i))
+    EXT_DRAW(DrawRangeElementsBaseVertex, (GLenum m, GLuint s, GLuint e, GLsizei c, GLenum t, const void* i, GLint b),
+             (m, s, e, c, t, i, b))
+    EXT_DRAW(DrawElementsBaseVertex, (GLenum m, GLsizei c, GLenum t, const void* i, GLint b), (m, c, t, i, b)) {
         // A patch's ranges share a base vertex; each new one is a patch.
         static Counter& counter = Register("glMultiDrawElementsBaseVertex");
         static decltype(__glewMultiDrawElementsBaseVertex) real = __glewMultiDrawElementsBaseVertex;
@@ -234,15 +237,13 @@ void SwapBufferAndArrayEntries() {
 void SwapProgramAndTextureEntries() {
     EXT(ActiveTexture, (GLenum u), (u))
     EXT(ClientActiveTexture, (GLenum u), (u))
-    EXT(CompressedTexImage2DARB,
-        (GLenum t, GLint l, GLenum f, GLsizei w, GLsizei h, GLint b, GLsizei s, const void* d),
+    EXT(CompressedTexImage2DARB, (GLenum t, GLint l, GLenum f, GLsizei w, GLsizei h, GLint b, GLsizei s, const void* d),
         (t, l, f, w, h, b, s, d))
     EXT(DeleteProgramsARB, (GLsizei n, const GLuint* p), (n, p))
-    EXT(GenProgramsARB, (GLsizei n, GLuint* p), (n, p))
+    EXT(GenProgramsARB, (GLsizei n, GLuint * p), (n, p))
     EXT(ProgramStringARB, (GLenum t, GLenum f, GLsizei l, const void* s), (t, f, l, s))
     EXT(PointParameterfARB, (GLenum p, GLfloat v), (p, v))
-    EXT(PointParameterfvARB, (GLenum p, const GLfloat* v), (p, v))
-    {
+    EXT(PointParameterfvARB, (GLenum p, const GLfloat* v), (p, v)) {
         static Counter& counter = Register("glProgramLocalParameter4fARB");
         static decltype(__glewProgramLocalParameter4fARB) real = __glewProgramLocalParameter4fARB;
         __glewProgramLocalParameter4fARB = [](GLenum t, GLuint i, GLfloat x, GLfloat y, GLfloat z, GLfloat w) {
@@ -318,8 +319,8 @@ std::vector<PassFragments> EndFragmentCount() {
     for (const Stretch& stretch : stretches) {
         GLuint samples = 0;
         glGetQueryObjectuiv(stretch.query, GL_QUERY_RESULT, &samples);
-        auto same = std::find_if(passes.begin(), passes.end(),
-                                 [&](const PassFragments& p) { return p.pass == stretch.pass; });
+        auto same =
+            std::find_if(passes.begin(), passes.end(), [&](const PassFragments& p) { return p.pass == stretch.pass; });
         if (same == passes.end())
             passes.push_back({stretch.pass, int64_t(samples)});
         else

@@ -14,10 +14,10 @@
 #include <vector>
 
 struct GlCallCounts {
-    int64_t calls = 0;          // every entry point
-    int64_t draws = 0;          // element and array draws, glBegin batches
+    int64_t calls = 0;             // every entry point
+    int64_t draws = 0;             // element and array draws, glBegin batches
     int64_t terrainPassCalls = 0;  // calls while the terrain program draws
-    int64_t patches = 0;        // patches drawn
+    int64_t patches = 0;           // patches drawn
 };
 
 struct PassFragments {

@@ -72,8 +72,7 @@ std::vector<uint16_t> GrowLand(int mapSize) {
         DiamondStep(g, mapSize, s, Amplitude(s));
     }
     std::vector<uint16_t> raw(g.h.size());
-    for (size_t i = 0; i < raw.size(); ++i)
-        raw[i] = uint16_t(std::clamp(g.h[i], 0.0f, kHighest) * kRawPerUnit);
+    for (size_t i = 0; i < raw.size(); ++i) raw[i] = uint16_t(std::clamp(g.h[i], 0.0f, kHighest) * kRawPerUnit);
     return raw;
 }
 

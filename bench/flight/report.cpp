@@ -67,24 +67,35 @@ void PrintFrameRows(const MapResult& r) {
     std::printf("  %-34s", "");
     for (const Column& column : r.columns) std::printf("%14s", column.mode.c_str());
     std::printf("\n");
-    PrintRow(r, "frame wall ms: median", [](const Column& c) { return Percentile(c, kWall, 0.5); }, "%14.1f");
-    PrintRow(r, "               p95", [](const Column& c) { return Percentile(c, kWall, 0.95); }, "%14.1f");
-    PrintRow(r, "               max", [](const Column& c) { return Percentile(c, kWall, 1.0); }, "%14.1f");
-    PrintRow(r, "main-thread CPU ms: median", [](const Column& c) { return Percentile(c, kCpu, 0.5); }, "%14.1f");
-    PrintRow(r, "                    p95", [](const Column& c) { return Percentile(c, kCpu, 0.95); }, "%14.1f");
-    PrintRow(r, "                    max", [](const Column& c) { return Percentile(c, kCpu, 1.0); }, "%14.1f");
-    PrintRow(r, "triangles (median)", [](const Column& c) { return Percentile(c, kTriangles, 0.5); }, "%14.0f");
-    PrintRow(r, "patches drawn (median)", [](const Column& c) { return Percentile(c, kPatches, 0.5); }, "%14.0f");
-    PrintRow(r, "draw calls (median)", [](const Column& c) { return Percentile(c, kDraws, 0.5); }, "%14.0f");
-    PrintRow(r, "GL calls (median)", [](const Column& c) { return Percentile(c, kCalls, 0.5); }, "%14.0f");
+    PrintRow(
+        r, "frame wall ms: median", [](const Column& c) { return Percentile(c, kWall, 0.5); }, "%14.1f");
+    PrintRow(
+        r, "               p95", [](const Column& c) { return Percentile(c, kWall, 0.95); }, "%14.1f");
+    PrintRow(
+        r, "               max", [](const Column& c) { return Percentile(c, kWall, 1.0); }, "%14.1f");
+    PrintRow(
+        r, "main-thread CPU ms: median", [](const Column& c) { return Percentile(c, kCpu, 0.5); }, "%14.1f");
+    PrintRow(
+        r, "                    p95", [](const Column& c) { return Percentile(c, kCpu, 0.95); }, "%14.1f");
+    PrintRow(
+        r, "                    max", [](const Column& c) { return Percentile(c, kCpu, 1.0); }, "%14.1f");
+    PrintRow(
+        r, "triangles (median)", [](const Column& c) { return Percentile(c, kTriangles, 0.5); }, "%14.0f");
+    PrintRow(
+        r, "patches drawn (median)", [](const Column& c) { return Percentile(c, kPatches, 0.5); }, "%14.0f");
+    PrintRow(
+        r, "draw calls (median)", [](const Column& c) { return Percentile(c, kDraws, 0.5); }, "%14.0f");
+    PrintRow(
+        r, "GL calls (median)", [](const Column& c) { return Percentile(c, kCalls, 0.5); }, "%14.0f");
     PrintRow(r, "terrain-pass GL calls per patch", CallsPerPatch, "%14.2f");
     const int pixels = r.pixels;
     for (const std::string& pass : PassNames(r)) {
         const std::string label = "fragments/pixel: " + pass;
-        PrintRow(r, label.c_str(), [&](const Column& c) { return FragmentsPerPixel(c, pass, pixels); }, "%14.2f");
+        PrintRow(
+            r, label.c_str(), [&](const Column& c) { return FragmentsPerPixel(c, pass, pixels); }, "%14.2f");
     }
-    PrintRow(r, "fragments/pixel: whole frame", [&](const Column& c) { return FragmentsPerPixel(c, "", pixels); },
-             "%14.2f");
+    PrintRow(
+        r, "fragments/pixel: whole frame", [&](const Column& c) { return FragmentsPerPixel(c, "", pixels); }, "%14.2f");
 }
 
 }  // namespace
@@ -109,13 +120,14 @@ void PrintMapResult(const MapResult& r) {
 }
 
 void PrintSummary(const std::vector<MapResult>& results) {
-    std::printf("\n| map | mode | median ms | p95 ms | CPU ms | triangles | draw calls | GL calls | build s | "
-                "peak MB | report MB |\n|---|---|---|---|---|---|---|---|---|---|---|\n");
+    std::printf(
+        "\n| map | mode | median ms | p95 ms | CPU ms | triangles | draw calls | GL calls | build s | "
+        "peak MB | report MB |\n|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const MapResult& r : results)
         for (const Column& c : r.columns)
             std::printf("| %d | %s | %.1f | %.1f | %.1f | %.0f | %.0f | %.0f | %.2f | %.0f | %.0f |\n", r.map.mapSize,
-                        c.mode.c_str(), Percentile(c, kWall, 0.5), Percentile(c, kWall, 0.95),
-                        Percentile(c, kCpu, 0.5), Percentile(c, kTriangles, 0.5), Percentile(c, kDraws, 0.5),
-                        Percentile(c, kCalls, 0.5), r.buildSeconds, r.peakMb, r.reportKb / 1024.0);
+                        c.mode.c_str(), Percentile(c, kWall, 0.5), Percentile(c, kWall, 0.95), Percentile(c, kCpu, 0.5),
+                        Percentile(c, kTriangles, 0.5), Percentile(c, kDraws, 0.5), Percentile(c, kCalls, 0.5),
+                        r.buildSeconds, r.peakMb, r.reportKb / 1024.0);
     std::fflush(stdout);
 }

@@ -16,8 +16,7 @@ void ExpectVector(Vector3 actual, Vector3 expected, float tolerance = 1e-5f) {
 }
 
 Vector3 Transform(const Matrix4& m, Vector3 v) {
-    return {m.m[0] * v.x + m.m[4] * v.y + m.m[8] * v.z + m.m[12],
-            m.m[1] * v.x + m.m[5] * v.y + m.m[9] * v.z + m.m[13],
+    return {m.m[0] * v.x + m.m[4] * v.y + m.m[8] * v.z + m.m[12], m.m[1] * v.x + m.m[5] * v.y + m.m[9] * v.z + m.m[13],
             m.m[2] * v.x + m.m[6] * v.y + m.m[10] * v.z + m.m[14]};
 }
 
@@ -54,8 +53,7 @@ TEST(Camera, ProjectionFromTheOpeningAngle) {
 
     const float cH = 1 / std::sqrt(1 + camera.tanH * camera.tanH);
     const float cV = 1 / std::sqrt(1 + tanV * tanV);
-    const float expected[8] = {cH, camera.tanH * cH, -cH, camera.tanH * cH,
-                               -cV, tanV * cV, cV, tanV * cV};
+    const float expected[8] = {cH, camera.tanH * cH, -cH, camera.tanH * cH, -cV, tanV * cV, cV, tanV * cV};
     for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(camera.planeFactors[i], expected[i]) << i;
 
     const Matrix4 p = camera.ProjectionMatrix();
@@ -87,10 +85,10 @@ TEST(Camera, DegenerateProjectionIsRefused) {
     };
     const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
     const Case cases[] = {
-        {0, 768, 45, 0.5f, 5000},    {1024, 0, 45, 0.5f, 5000},   {1024, 768, 0, 0.5f, 5000},
-        {1024, 768, 45, 7, 7},       {1024, 768, 180, 0.5f, 5000}, {1024, 768, 360, 0.5f, 5000},
+        {0, 768, 45, 0.5f, 5000},       {1024, 0, 45, 0.5f, 5000},    {1024, 768, 0, 0.5f, 5000},
+        {1024, 768, 45, 7, 7},          {1024, 768, 180, 0.5f, 5000}, {1024, 768, 360, 0.5f, 5000},
         {1024, 768, 99999, 0.5f, 5000}, {1024, 768, inf, 0.5f, 5000}, {1024, 768, nan, 0.5f, 5000},
-        {1024, 768, 45, 10, 1},      {1024, 768, 45, 0.5f, inf},  {1024, 768, 45, inf, inf},
+        {1024, 768, 45, 10, 1},         {1024, 768, 45, 0.5f, inf},   {1024, 768, 45, inf, inf},
         {1024, 768, 45, nan, 5000},
     };
     for (const Case& c : cases) {
@@ -138,11 +136,10 @@ TEST(Camera, TestSphereOnTheForwardAxis) {
     struct Case {
         float depth, radius;
         int expected;
-    } cases[] = {{100, 1, FrustumInside},    {0.6f, 1, FrustumIntersect}, {-2, 1, FrustumOutside},
-                 {-0.4f, 1, FrustumIntersect}, {5000.5f, 1, FrustumIntersect},
-                 {5001.5f, 1, FrustumOutside}, {5002, 1, FrustumOutside}, {4998.5f, 1, FrustumInside}};
-    for (const Case& c : cases)
-        EXPECT_EQ(camera.TestSphere({0, 0, c.depth}, c.radius), c.expected) << c.depth;
+    } cases[] = {{100, 1, FrustumInside},      {0.6f, 1, FrustumIntersect},    {-2, 1, FrustumOutside},
+                 {-0.4f, 1, FrustumIntersect}, {5000.5f, 1, FrustumIntersect}, {5001.5f, 1, FrustumOutside},
+                 {5002, 1, FrustumOutside},    {4998.5f, 1, FrustumInside}};
+    for (const Case& c : cases) EXPECT_EQ(camera.TestSphere({0, 0, c.depth}, c.radius), c.expected) << c.depth;
 }
 
 TEST(Camera, TestSphereAgainstTheSides) {
@@ -155,7 +152,7 @@ TEST(Camera, TestSphereAgainstTheSides) {
     EXPECT_EQ(camera.TestSphere(onLeftPlane + leftNormal * 0.9f, 1), FrustumIntersect);
     EXPECT_EQ(camera.TestSphere(onLeftPlane - leftNormal * 1.1f, 1), FrustumOutside);
     EXPECT_EQ(camera.TestSphere(onLeftPlane + leftNormal * 1.1f, 1), FrustumInside);
-    EXPECT_EQ(camera.TestSphere({0, 1000, 100}, 5), FrustumOutside);  // above the top plane
+    EXPECT_EQ(camera.TestSphere({0, 1000, 100}, 5), FrustumOutside);   // above the top plane
     EXPECT_EQ(camera.TestSphere({0, 0, 100}, 500), FrustumIntersect);  // wider than the view
 }
 

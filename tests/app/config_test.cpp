@@ -49,35 +49,34 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ValueCase{"PairsOnOneLine", "[VIDEO]\nScreenX 1024 ScreenY 768\n", {{"ScreenX", 1024}, {"ScreenY", 768}}},
         ValueCase{"KeyAndValueOnDifferentLines", "[VIDEO]\nScreenX\n\n   1024", {{"ScreenX", 1024}}},
-        ValueCase{"AllWhiteSpaceKinds", "[VIDEO]\tA\r\n1\vB\f2 [TERRAIN]\r\nUseVBO\t1\r\n",
+        ValueCase{"AllWhiteSpaceKinds",
+                  "[VIDEO]\tA\r\n1\vB\f2 [TERRAIN]\r\nUseVBO\t1\r\n",
                   {{"A", 1}, {"B", 2}, {"UseVBO", 1}}},
         ValueCase{"LastValueWins", "[VIDEO] A 1 [TERRAIN] A 2 B 3 [VIDEO] B 4", {{"A", 2}, {"B", 4}}},
         ValueCase{"LowerCaseHeaderIsSkipped", "[video] ScreenX 1 [TERRAIN] UseVBO 1", {{"UseVBO", 1}}},
         ValueCase{"TextBeforeFirstHeader", "hello 5 world [VIDEO] X 3", {{"X", 3}}},
-        ValueCase{"OtherSectionSkipped", "[VIDEO] X 3 [SOUND] Volume 5 Y 6 [TERRAIN] Z 7",
-                  {{"X", 3}, {"Z", 7}}},
+        ValueCase{"OtherSectionSkipped", "[VIDEO] X 3 [SOUND] Volume 5 Y 6 [TERRAIN] Z 7", {{"X", 3}, {"Z", 7}}},
         ValueCase{"NumberStopsBeforeText", "[VIDEO] X 12abc 7", {{"X", 12}, {"abc", 7}}},
         ValueCase{"NumberStopsBeforeHeader", "[VIDEO] X 12[TERRAIN] Y 1", {{"X", 12}, {"Y", 1}}},
         ValueCase{"Signs", "[VIDEO] A -5 B +7 C 007", {{"A", -5}, {"B", 7}, {"C", 7}}},
-        ValueCase{"ThirtyTwoBitLimits", "[VIDEO] A 2147483647 B -2147483648",
-                  {{"A", 2147483647}, {"B", -2147483647 - 1}}},
-        ValueCase{"OutOfRangeNotStored", "[VIDEO] A 2147483648 B -2147483649 C 99999999999999999999999 D 5",
-                  {{"D", 5}}},
+        ValueCase{
+            "ThirtyTwoBitLimits", "[VIDEO] A 2147483647 B -2147483648", {{"A", 2147483647}, {"B", -2147483647 - 1}}},
+        ValueCase{
+            "OutOfRangeNotStored", "[VIDEO] A 2147483648 B -2147483649 C 99999999999999999999999 D 5", {{"D", 5}}},
         ValueCase{"NotANumberSkipped", "[VIDEO] A abc B 5 C - D 6", {{"B", 5}, {"D", 6}}},
         ValueCase{"KeyFollowedByHeader", "[VIDEO] A [TERRAIN] B 5", {{"B", 5}}},
-        ValueCase{"KeyWithoutValueAtEnd", "[VIDEO] A 1 B", {{"A", 1}}},
-        ValueCase{"EmptyFile", "", {}},
+        ValueCase{"KeyWithoutValueAtEnd", "[VIDEO] A 1 B", {{"A", 1}}}, ValueCase{"EmptyFile", "", {}},
         ValueCase{"NoKnownSection", "ScreenX 1024 [SOUND] On 1", {}},
-        ValueCase{"GarbageBytes", std::string("\0\xff\x80 [VIDEO] A\0 1 \xfe 2", 20),
+        ValueCase{"GarbageBytes",
+                  std::string("\0\xff\x80 [VIDEO] A\0 1 \xfe 2", 20),
                   {{std::string("A\0", 2), 1}, {"\xfe", 2}}}),
     [](const testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.label); });
 
 TEST(Config, BadValuesAreReportedOnTheConsole) {
     ReadText("[VIDEO] A abc B 99999999999 C");
     const std::string path = WriteConfig("");
-    EXPECT_EQ(ConsoleLog(), "ERROR: Value of A in " + path + " is not a number\n" +
-                                "ERROR: Value of B in " + path + " is out of range\n" +
-                                "ERROR: C has no value in " + path + "\n");
+    EXPECT_EQ(ConsoleLog(), "ERROR: Value of A in " + path + " is not a number\n" + "ERROR: Value of B in " + path +
+                                " is out of range\n" + "ERROR: C has no value in " + path + "\n");
 }
 
 TEST(Config, ACutValueErrorKeepsItsNewline) {
@@ -153,8 +152,7 @@ TEST(ConfigMapping, BindingsInFileOrderWithDuplicates) {
                        "Quit ESCAPE\n[TERRAIN] UseVBO 1\n"),
               0);
     const std::vector<std::pair<std::string, int>> expected = {
-        {"Quit", 257}, {"Console", 94}, {"CamMoveForward", 87}, {"CamPanLR", 0},
-        {"CamMoveForward", 0}, {"Quit", 257}};
+        {"Quit", 257}, {"Console", 94}, {"CamMoveForward", 87}, {"CamPanLR", 0}, {"CamMoveForward", 0}, {"Quit", 257}};
     EXPECT_EQ(Bindings(), expected);
     EXPECT_EQ(ConfigTable::Entries(), (Entries{{"ScreenX", 1024}, {"UseVBO", 1}}));
 }
@@ -210,22 +208,20 @@ TEST(KeyCodeFromName, LettersDigitsAndKeypad) {
 
 TEST(KeyCodeFromName, NamedKeys) {
     const std::pair<const char*, int> table[] = {
-        {"KEY_^", 94},        {"KEY_~", 126},       {"KEY_.", 46},         {"KEY_,", 44},
-        {"KEY_-", 45},        {"NUM_/", 312},       {"NUM_*", 313},        {"NUM_-", 314},
-        {"NUM_+", 315},       {"NUM_.", 316},       {"NUM_=", 317},        {"NUM_ENTER", 318},
-        {"LEFT_SHIFT", 287},  {"RIGHT_SHIFT", 288}, {"LEFT_CTRL", 289},    {"RIGHT_CTRL", 290},
-        {"LEFT_ALT", 291},    {"RIGHT_ALT", 292},   {"ENTER", 294},        {"CURSOR_UP", 283},
-        {"CURSOR_DOWN", 284}, {"CURSOR_LEFT", 285}, {"CURSOR_RIGHT", 286}, {"BACKSPACE", 295},
-        {"DELETE", 297},      {"INSERT", 296},      {"HOME", 300},         {"PAGEUP", 298},
-        {"PAGEDOWN", 299},    {"ESCAPE", 257},      {"SPACE", 32},         {"MOUSE_LEFT", 350},
-        {"MOUSE_RIGHT", 351}, {"MOUSE_MIDDLE", 352}, {"MOUSE_X", 0},       {"MOUSE_Y", 1},
-        {"MOUSE_Z", 2}};
+        {"KEY_^", 94},        {"KEY_~", 126},       {"KEY_.", 46},         {"KEY_,", 44},         {"KEY_-", 45},
+        {"NUM_/", 312},       {"NUM_*", 313},       {"NUM_-", 314},        {"NUM_+", 315},        {"NUM_.", 316},
+        {"NUM_=", 317},       {"NUM_ENTER", 318},   {"LEFT_SHIFT", 287},   {"RIGHT_SHIFT", 288},  {"LEFT_CTRL", 289},
+        {"RIGHT_CTRL", 290},  {"LEFT_ALT", 291},    {"RIGHT_ALT", 292},    {"ENTER", 294},        {"CURSOR_UP", 283},
+        {"CURSOR_DOWN", 284}, {"CURSOR_LEFT", 285}, {"CURSOR_RIGHT", 286}, {"BACKSPACE", 295},    {"DELETE", 297},
+        {"INSERT", 296},      {"HOME", 300},        {"PAGEUP", 298},       {"PAGEDOWN", 299},     {"ESCAPE", 257},
+        {"SPACE", 32},        {"MOUSE_LEFT", 350},  {"MOUSE_RIGHT", 351},  {"MOUSE_MIDDLE", 352}, {"MOUSE_X", 0},
+        {"MOUSE_Y", 1},       {"MOUSE_Z", 2}};
     for (const auto& [name, code] : table) EXPECT_EQ(KeyCodeFromName(name), code) << name;
 }
 
 TEST(KeyCodeFromName, UnknownTextsGiveZero) {
-    for (const char* name : {"", "KEY_O", "KEY_W", "NUM_A", "key_a", "KEY_AA", "KEY_", "F1", "TAB",
-                             "END", "escape", "ESCAPE ", "MOUSE_W"})
+    for (const char* name :
+         {"", "KEY_O", "KEY_W", "NUM_A", "key_a", "KEY_AA", "KEY_", "F1", "TAB", "END", "escape", "ESCAPE ", "MOUSE_W"})
         EXPECT_EQ(KeyCodeFromName(name), 0) << '"' << name << '"';
     EXPECT_EQ(KeyCodeFromName(std::string("ESCAPE\0", 7)), 0);
 }

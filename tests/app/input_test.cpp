@@ -109,7 +109,7 @@ TEST_F(Input, QuitEndsTheFrameBeforeAnythingElse) {
     ProcessActions(1);
     EXPECT_TRUE(QuitRequested());
     EXPECT_EQ(Key(KEY_ESCAPE), 0);
-    EXPECT_FALSE(Paused());        // later bindings not evaluated
+    EXPECT_FALSE(Paused());  // later bindings not evaluated
     EXPECT_EQ(Key(KEY_P), 1);
     EXPECT_EQ(Delta(0), 50);  // not reset in this frame
     ExpectVector(Cam().Position(), {0, 0, 0});
@@ -180,9 +180,9 @@ TEST_F(Input, MovementScalesWithFrameTimeAndSpeedAndAddsUp) {
     Bind("CamMoveForward", KEY_W);
     Bind("CamMoveForward", 'I');
     Bind("CamMoveRight", KEY_D);
-    Bind("CamMoveLeft", 'A');   // not held
+    Bind("CamMoveLeft", 'A');  // not held
     Bind("CamMoveUp", 'R');
-    Bind("CamMoveDown", 'R');   // up and down on one key cancel
+    Bind("CamMoveDown", 'R');  // up and down on one key cancel
     Hold({KEY_W, 'I', KEY_D, 'R'});
     SetMovementSpeed(40, "mps");
     ProcessActions(0.25f);
@@ -191,9 +191,9 @@ TEST_F(Input, MovementScalesWithFrameTimeAndSpeedAndAddsUp) {
 }
 
 TEST_F(Input, EachMovementActionMovesAlongItsOwnAxis) {
-    const std::pair<const char*, Vector3> cases[] = {
-        {"CamMoveForward", {0, 0, 50}}, {"CamMoveBackward", {0, 0, -50}}, {"CamMoveLeft", {-50, 0, 0}},
-        {"CamMoveRight", {50, 0, 0}},   {"CamMoveUp", {0, 50, 0}},        {"CamMoveDown", {0, -50, 0}}};
+    const std::pair<const char*, Vector3> cases[] = {{"CamMoveForward", {0, 0, 50}}, {"CamMoveBackward", {0, 0, -50}},
+                                                     {"CamMoveLeft", {-50, 0, 0}},   {"CamMoveRight", {50, 0, 0}},
+                                                     {"CamMoveUp", {0, 50, 0}},      {"CamMoveDown", {0, -50, 0}}};
     Hold({KEY_W});
     for (const auto& [action, expected] : cases) {
         ActionMap::Clear();
@@ -294,16 +294,15 @@ struct SpeedCase {
 };
 
 TEST_F(Input, SetMovementSpeedConvertsAndReports) {
-    const SpeedCase cases[] = {
-        {36, "kmh", 36 * 0.277777f, "Movement speed set to 10.00mps = 36.00kmh = 22.37mph\n"},
-        {10, "mph", 10 * 0.44704f, "Movement speed set to 4.47mps = 16.09kmh = 10.00mph\n"},
-        {5, "mps", 5, "Movement speed set to 5.00mps = 18.00kmh = 11.18mph\n"},
-        {7, "KMH", 7,
-         "Unknown unit, defaulting to mps (use 'kmh', 'mph' or 'mps')!\n"
-         "Movement speed set to 7.00mps = 25.20kmh = 15.66mph\n"},
-        {3, "", 3,
-         "Unknown unit, defaulting to mps (use 'kmh', 'mph' or 'mps')!\n"
-         "Movement speed set to 3.00mps = 10.80kmh = 6.71mph\n"}};
+    const SpeedCase cases[] = {{36, "kmh", 36 * 0.277777f, "Movement speed set to 10.00mps = 36.00kmh = 22.37mph\n"},
+                               {10, "mph", 10 * 0.44704f, "Movement speed set to 4.47mps = 16.09kmh = 10.00mph\n"},
+                               {5, "mps", 5, "Movement speed set to 5.00mps = 18.00kmh = 11.18mph\n"},
+                               {7, "KMH", 7,
+                                "Unknown unit, defaulting to mps (use 'kmh', 'mph' or 'mps')!\n"
+                                "Movement speed set to 7.00mps = 25.20kmh = 15.66mph\n"},
+                               {3, "", 3,
+                                "Unknown unit, defaulting to mps (use 'kmh', 'mph' or 'mps')!\n"
+                                "Movement speed set to 3.00mps = 10.80kmh = 6.71mph\n"}};
     for (const SpeedCase& c : cases) {
         ResetConsoleLog();
         SetMovementSpeed(c.value, c.unit);

@@ -15,19 +15,19 @@ namespace {
 
 TEST(KeyTranslation, SpecialKeysByTable) {
     const std::pair<int, int> table[] = {
-        {GLFW_KEY_ESCAPE, 257},       {GLFW_KEY_ENTER, 294},        {GLFW_KEY_TAB, 293},
-        {GLFW_KEY_BACKSPACE, 295},    {GLFW_KEY_INSERT, 296},       {GLFW_KEY_DELETE, 297},
-        {GLFW_KEY_PAGE_UP, 298},      {GLFW_KEY_PAGE_DOWN, 299},    {GLFW_KEY_HOME, 300},
-        {GLFW_KEY_END, 301},          {GLFW_KEY_UP, 283},           {GLFW_KEY_DOWN, 284},
-        {GLFW_KEY_LEFT, 285},         {GLFW_KEY_RIGHT, 286},        {GLFW_KEY_LEFT_SHIFT, 287},
-        {GLFW_KEY_RIGHT_SHIFT, 288},  {GLFW_KEY_LEFT_CONTROL, 289}, {GLFW_KEY_RIGHT_CONTROL, 290},
-        {GLFW_KEY_LEFT_ALT, 291},     {GLFW_KEY_RIGHT_ALT, 292},    {GLFW_KEY_F1, 258},
-        {GLFW_KEY_F12, 269},          {GLFW_KEY_F25, 282},          {GLFW_KEY_KP_0, 302},
-        {GLFW_KEY_KP_9, 311},         {GLFW_KEY_KP_DIVIDE, 312},    {GLFW_KEY_KP_MULTIPLY, 313},
-        {GLFW_KEY_KP_SUBTRACT, 314},  {GLFW_KEY_KP_ADD, 315},       {GLFW_KEY_KP_DECIMAL, 316},
-        {GLFW_KEY_KP_EQUAL, 317},     {GLFW_KEY_KP_ENTER, 318},     {GLFW_KEY_NUM_LOCK, 319},
-        {GLFW_KEY_CAPS_LOCK, 320},    {GLFW_KEY_SCROLL_LOCK, 321},  {GLFW_KEY_PAUSE, 322},
-        {GLFW_KEY_LEFT_SUPER, 323},   {GLFW_KEY_RIGHT_SUPER, 324},  {GLFW_KEY_MENU, 325}};
+        {GLFW_KEY_ESCAPE, 257},      {GLFW_KEY_ENTER, 294},        {GLFW_KEY_TAB, 293},
+        {GLFW_KEY_BACKSPACE, 295},   {GLFW_KEY_INSERT, 296},       {GLFW_KEY_DELETE, 297},
+        {GLFW_KEY_PAGE_UP, 298},     {GLFW_KEY_PAGE_DOWN, 299},    {GLFW_KEY_HOME, 300},
+        {GLFW_KEY_END, 301},         {GLFW_KEY_UP, 283},           {GLFW_KEY_DOWN, 284},
+        {GLFW_KEY_LEFT, 285},        {GLFW_KEY_RIGHT, 286},        {GLFW_KEY_LEFT_SHIFT, 287},
+        {GLFW_KEY_RIGHT_SHIFT, 288}, {GLFW_KEY_LEFT_CONTROL, 289}, {GLFW_KEY_RIGHT_CONTROL, 290},
+        {GLFW_KEY_LEFT_ALT, 291},    {GLFW_KEY_RIGHT_ALT, 292},    {GLFW_KEY_F1, 258},
+        {GLFW_KEY_F12, 269},         {GLFW_KEY_F25, 282},          {GLFW_KEY_KP_0, 302},
+        {GLFW_KEY_KP_9, 311},        {GLFW_KEY_KP_DIVIDE, 312},    {GLFW_KEY_KP_MULTIPLY, 313},
+        {GLFW_KEY_KP_SUBTRACT, 314}, {GLFW_KEY_KP_ADD, 315},       {GLFW_KEY_KP_DECIMAL, 316},
+        {GLFW_KEY_KP_EQUAL, 317},    {GLFW_KEY_KP_ENTER, 318},     {GLFW_KEY_NUM_LOCK, 319},
+        {GLFW_KEY_CAPS_LOCK, 320},   {GLFW_KEY_SCROLL_LOCK, 321},  {GLFW_KEY_PAUSE, 322},
+        {GLFW_KEY_LEFT_SUPER, 323},  {GLFW_KEY_RIGHT_SUPER, 324},  {GLFW_KEY_MENU, 325}};
     for (const auto& [glfw3, code] : table) EXPECT_EQ(InputCodeOfGlfwKey(glfw3), code) << glfw3;
 }
 
@@ -38,13 +38,11 @@ TEST(KeyTranslation, PrintableKeysKeepTheirCharacter) {
         EXPECT_EQ(InputCodeOfGlfwKey(key), key) << char(key);
 }
 
-TEST(KeyTranslation, GraveAccentIsTheCircumflexKey) {
-    EXPECT_EQ(InputCodeOfGlfwKey(GLFW_KEY_GRAVE_ACCENT), '^');
-}
+TEST(KeyTranslation, GraveAccentIsTheCircumflexKey) { EXPECT_EQ(InputCodeOfGlfwKey(GLFW_KEY_GRAVE_ACCENT), '^'); }
 
 TEST(KeyTranslation, KeysWithoutAnInputCode) {
-    for (int key : {GLFW_KEY_UNKNOWN, GLFW_KEY_WORLD_1, GLFW_KEY_WORLD_2, GLFW_KEY_PRINT_SCREEN,
-                    GLFW_KEY_LAST + 1, 100000, -50, 0, 1, 255})
+    for (int key : {GLFW_KEY_UNKNOWN, GLFW_KEY_WORLD_1, GLFW_KEY_WORLD_2, GLFW_KEY_PRINT_SCREEN, GLFW_KEY_LAST + 1,
+                    100000, -50, 0, 1, 255})
         EXPECT_EQ(InputCodeOfGlfwKey(key), -1) << key;
 }
 
@@ -135,8 +133,8 @@ TEST_F(PlatformEvents, CursorAndButtons) {
 TEST(WindowSize, MissingSidesTakeTheOldLibraryDefaults) {
     const struct {
         int width, height, expectedWidth, expectedHeight;
-    } cases[] = {{1024, 768, 1024, 768}, {0, 0, 640, 480}, {800, 0, 800, 600},
-                 {0, 600, 800, 600}, {-5, -5, 640, 480}, {1, 1, 1, 1}};
+    } cases[] = {{1024, 768, 1024, 768}, {0, 0, 640, 480},   {800, 0, 800, 600},
+                 {0, 600, 800, 600},     {-5, -5, 640, 480}, {1, 1, 1, 1}};
     for (const auto& c : cases) {
         int width = c.width, height = c.height;
         Platform::ResolveWindowSize(width, height);

@@ -68,9 +68,14 @@ TEST_F(ProfilerTest, CreateSectionSizesTheRingFromHistoryAndInterval) {
         uint32_t n;
     };
     // 0.2 as a float lies slightly above 0.2: 5 s give 24 samples, 4 s give 19.
-    const Case cases[] = {{0.2f, 5.0f, 24}, {0.2f, 4.0f, 19}, {0.25f, 1.0f, 4}, {0.0f, 30.7f, 30},
+    const Case cases[] = {{0.2f, 5.0f, 24},
+                          {0.2f, 4.0f, 19},
+                          {0.25f, 1.0f, 4},
+                          {0.0f, 30.7f, 30},
                           // Fewer than two samples would leave no graph width or no ring slot.
-                          {0.5f, 0.2f, 2}, {0.0f, 0.0f, 2}, {0.2f, -1.0f, 2}};
+                          {0.5f, 0.2f, 2},
+                          {0.0f, 0.0f, 2},
+                          {0.2f, -1.0f, 2}};
     for (const Case& c : cases) {
         const size_t before = Profiler::Sections().size();
         ProfilerSection* s = Profiler::CreateSection("Sized", c.interval, c.history);
@@ -230,8 +235,8 @@ TEST_F(ProfilerTest, GraphTopIsTheSmallestPowerOfTenNotBelowTheMaximum) {
         uint32_t maximum;
         float top;
     };
-    const Case cases[] = {{0, 1},      {1, 1},         {2, 10},        {10, 10},
-                          {11, 100},   {1000, 1000},   {2500000, 1e7f}, {4000000000u, 1e10f}};
+    const Case cases[] = {{0, 1},    {1, 1},       {2, 10},         {10, 10},
+                          {11, 100}, {1000, 1000}, {2500000, 1e7f}, {4000000000u, 1e10f}};
     for (const Case& c : cases) {
         ProfilerSection s = Ring(2);
         Profiler::AddSample(s, c.maximum);
@@ -259,11 +264,10 @@ TEST(ProfilerLayout, ScaleAndGraphsPerColumnFollowTheSectionCount) {
         float scale;
         int perColumn;
     };
-    const Case cases[] = {{0, 1.0f, 6},     {24, 1.0f, 6},    {25, 0.857f, 7},  {28, 0.857f, 7},
-                          {29, 0.8f, 7},    {35, 0.8f, 7},    {36, 0.75f, 8},   {40, 0.75f, 8},
-                          {41, 0.666f, 9},  {54, 0.666f, 9},  {55, 0.6f, 9},    {60, 0.6f, 9},
-                          {61, 0.57f, 10},  {70, 0.57f, 10},  {71, 0.5454f, 11}, {77, 0.5454f, 11},
-                          {78, 0.5f, 12},   {500, 0.5f, 12}};
+    const Case cases[] = {{0, 1.0f, 6},      {24, 1.0f, 6},  {25, 0.857f, 7}, {28, 0.857f, 7}, {29, 0.8f, 7},
+                          {35, 0.8f, 7},     {36, 0.75f, 8}, {40, 0.75f, 8},  {41, 0.666f, 9}, {54, 0.666f, 9},
+                          {55, 0.6f, 9},     {60, 0.6f, 9},  {61, 0.57f, 10}, {70, 0.57f, 10}, {71, 0.5454f, 11},
+                          {77, 0.5454f, 11}, {78, 0.5f, 12}, {500, 0.5f, 12}};
     for (const Case& c : cases) {
         const Profiler::GraphLayout layout = Profiler::LayoutFor(c.count);
         EXPECT_EQ(layout.scale, c.scale) << c.count;

@@ -72,8 +72,8 @@ void ExpectInOrder(const std::string& output, const std::vector<std::string>& te
     size_t at = 0;
     for (const std::string& text : texts) {
         size_t found = output.find(text, at);
-        ASSERT_NE(found, std::string::npos) << "missing after offset " << at << ": " << text
-                                            << "\n--- output ---\n" << output;
+        ASSERT_NE(found, std::string::npos) << "missing after offset " << at << ": " << text << "\n--- output ---\n"
+                                            << output;
         at = found + text.size();
     }
 }
@@ -124,21 +124,19 @@ TEST_F(ShellRun, StartsUpInOrderAndQuitsOnEscape) {
     EXPECT_EXIT(RunChildViewer(folder, [] { Platform::OnKey(GLFW_KEY_ESCAPE, GLFW_PRESS); }),
                 testing::ExitedWithCode(0), "");
     const std::string output = ReadFile(folder + "/output.txt");
-    ExpectInOrder(output, {"GLFW initialized\n", "OpenGL initialized\n",
-                           "Video Mode set to 32bit Color and 24bit Depth\n",
-                           "OpenGL extensions initialized\n", "Material Manager initialized\n",
-                           "OpenAL initialized\n", "Font initialized\n",
-                           "Timer initialized, Measured CPU speed: ",
-                           "Camera set to 45 degree fov and 5000 units view distance\n",
-                           "Mouse and Keyboard Callbacks registered\n",
-                           "Available Console Commands:", "[window 320x240 viewport 320x240]\n",
-                           "[frames after the event: 1]\n", "Shutting down...\n"});
+    ExpectInOrder(output,
+                  {"GLFW initialized\n", "OpenGL initialized\n", "Video Mode set to 32bit Color and 24bit Depth\n",
+                   "OpenGL extensions initialized\n", "Material Manager initialized\n", "OpenAL initialized\n",
+                   "Font initialized\n", "Timer initialized, Measured CPU speed: ",
+                   "Camera set to 45 degree fov and 5000 units view distance\n",
+                   "Mouse and Keyboard Callbacks registered\n", "Available Console Commands:",
+                   "[window 320x240 viewport 320x240]\n", "[frames after the event: 1]\n", "Shutting down...\n"});
     EXPECT_TRUE(std::regex_search(output, std::regex("CPU speed: [0-9]+\\.[0-9]{2}Mhz\n")));
     // The start-up script runs between the callbacks and the command list.
     if (!Console::GetState().commandList.empty())
-        ExpectInOrder(output, {"Mouse and Keyboard Callbacks registered\n",
-                               "Movement speed set to 10.00mps = 36.00kmh = 22.37mph\n",
-                               "Available Console Commands:"});
+        ExpectInOrder(output,
+                      {"Mouse and Keyboard Callbacks registered\n",
+                       "Movement speed set to 10.00mps = 36.00kmh = 22.37mph\n", "Available Console Commands:"});
     EXPECT_EQ(output.find("GLFW initialized\n"), 0u);  // nothing printed before it
 }
 
@@ -180,20 +178,20 @@ TEST_F(ShellRun, ClosedWindowEndsTheLoopAfterOneMoreFrame) {
     ASSERT_FALSE(folder.empty());
     EXPECT_EXIT(RunChildViewer(folder, [] { glfwSetWindowShouldClose(Platform::Window(), GLFW_TRUE); }),
                 testing::ExitedWithCode(0), "");
-    ExpectInOrder(ReadFile(folder + "/output.txt"),
-                  {"[frames after the event: 1]\n", "Shutting down...\n"});
+    ExpectInOrder(ReadFile(folder + "/output.txt"), {"[frames after the event: 1]\n", "Shutting down...\n"});
 }
 
 TEST_F(ShellRun, MissingWindowSettingsCountAsZeroAndTheWindowGetsADefaultSize) {
     const std::string folder = MakeFolder("[MAPPING]\nQuit ESCAPE\n", "");
     ASSERT_FALSE(folder.empty());
-    EXPECT_EXIT(RunChildViewer(folder, [] {
-                    printf("[entries %d %d %d %d %d]\n", ConfigTable::Get("ScreenX"), ConfigTable::Get("ScreenY"),
-                           ConfigTable::Get("Fullscreen"), ConfigTable::Get("ColorBits"),
-                           ConfigTable::Get("DepthBits"));
-                    printf("[projection %u %u]\n", MainCamera().screenWidth, MainCamera().screenHeight);
-                    Platform::OnKey(GLFW_KEY_ESCAPE, GLFW_PRESS);
-                }),
+    EXPECT_EXIT(RunChildViewer(folder,
+                               [] {
+                                   printf("[entries %d %d %d %d %d]\n", ConfigTable::Get("ScreenX"),
+                                          ConfigTable::Get("ScreenY"), ConfigTable::Get("Fullscreen"),
+                                          ConfigTable::Get("ColorBits"), ConfigTable::Get("DepthBits"));
+                                   printf("[projection %u %u]\n", MainCamera().screenWidth, MainCamera().screenHeight);
+                                   Platform::OnKey(GLFW_KEY_ESCAPE, GLFW_PRESS);
+                               }),
                 testing::ExitedWithCode(0), "");
     ExpectInOrder(ReadFile(folder + "/output.txt"),
                   {"Video Mode set to 0bit Color and 0bit Depth\n", "[window 640x480 viewport 640x480]\n",

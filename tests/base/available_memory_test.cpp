@@ -14,7 +14,8 @@
 namespace {
 
 TEST(AvailableMemoryTest, ReadsTheFieldsOfProcFilesAndCgroupLimits) {
-    const std::string meminfo = "MemTotal:       24683520 kB\nMemFree:        22343336 kB\nMemAvailable:   23694464 kB\n";
+    const std::string meminfo =
+        "MemTotal:       24683520 kB\nMemFree:        22343336 kB\nMemAvailable:   23694464 kB\n";
     EXPECT_EQ(MeminfoBytes(meminfo, "MemAvailable:"), 23694464LL * 1024);
     EXPECT_EQ(MeminfoBytes(meminfo, "SwapFree:"), -1);
     const std::string status = "Name:\tquadscape\nVmPeak:\t  813472 kB\nVmSize:\t  765272 kB\nVmData:\t 1024 kB\n";

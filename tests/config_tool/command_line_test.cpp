@@ -63,8 +63,8 @@ TEST_F(ConfigCommandLine, EditsWriteTheFileAndKeepThePreviousOne) {
     EXPECT_EQ(out_, "Wrote " + path_ + " (the previous file is kept as " + path_ + ".bak)\n");
     EXPECT_EQ(ReadFile(path_ + ".bak"), ShippedConfigText());
     const std::string text = ReadFile(path_);
-    for (const char* line : {"\nScreenX 800\n", "\nScreenY 600\n", "\nQuit KEY_Q\n",
-                             "\nCamMoveForward CURSOR_UP\nCamMoveForward NUM_W\n"})
+    for (const char* line :
+         {"\nScreenX 800\n", "\nScreenY 600\n", "\nQuit KEY_Q\n", "\nCamMoveForward CURSOR_UP\nCamMoveForward NUM_W\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line;
     EXPECT_EQ(text.find("ESCAPE"), std::string::npos);
     EXPECT_EQ(text.find("Pause"), std::string::npos);
@@ -89,8 +89,7 @@ TEST_F(ConfigCommandLine, RefusedEditsLeaveTheFileAlone) {
         {{"--set", "Volume", "3"}, "unknown setting \"Volume\""},
         {{"--bind", "Jump", "SPACE"}, "unknown action \"Jump\""},
         {{"--bind", "Quit", "KEY_O"}, "unknown key name \"KEY_O\""},
-        {{"--bind", "CamPanLR", "KEY_A"},
-         "CamPanLR turns with a mouse axis (Mouse X, Mouse Y or Mouse Wheel), not A"},
+        {{"--bind", "CamPanLR", "KEY_A"}, "CamPanLR turns with a mouse axis (Mouse X, Mouse Y or Mouse Wheel), not A"},
     };
     for (const auto& [args, why] : cases) {
         EXPECT_EQ(Run(args), 1);
@@ -104,8 +103,9 @@ TEST_F(ConfigCommandLine, ADamagedFileIsReplacedOnlyWithForce) {
     const std::string damaged = std::string("[VIDEO]\nScreenX \x01\x02\x03", 18);
     Write(damaged);
     EXPECT_EQ(Run({"--defaults"}), 1);
-    EXPECT_EQ(err_, "quadscape-config: " + path_ + " has problems this tool cannot keep (see quadscape-config --check " +
-                        path_ + "); it is replaced only with --force\n");
+    EXPECT_EQ(err_, "quadscape-config: " + path_ +
+                        " has problems this tool cannot keep (see quadscape-config --check " + path_ +
+                        "); it is replaced only with --force\n");
     EXPECT_EQ(ReadFile(path_), damaged);
     ASSERT_EQ(Run({"--defaults", "--force"}), 0) << err_;
     EXPECT_EQ(ReadFile(path_), ShippedConfigText());
@@ -142,8 +142,7 @@ TEST_F(ConfigCommandLine, ShowListsSettingsActionsAndUnboundOnes) {
     for (const char* line :
          {"  [VIDEO]    ScreenX           800         Window width in pixels",
           "  [VIDEO]    ScreenY           (unset: 0)  ",
-          "  CamMoveForward   W [NUM_W], Up Arrow [CURSOR_UP]          Flies forward\n",
-          "  Console          (no key)",
+          "  CamMoveForward   W [NUM_W], Up Arrow [CURSOR_UP]          Flies forward\n", "  Console          (no key)",
           "Unbound actions: Console, FreeCursor, Pause, CamMoveBackward, CamMoveLeft, CamMoveRight, CamMoveUp, "
           "CamMoveDown, CamPanLR, CamPanUD, CamRoll\n"})
         EXPECT_NE(out_.find(line), std::string::npos) << line << "\n" << out_;

@@ -35,29 +35,31 @@ TEST_P(ConfigCheck, ReportsEveryProblemWithItsLine) { EXPECT_EQ(Problems(GetPara
 INSTANTIATE_TEST_SUITE_P(
     Files, ConfigCheck,
     testing::Values(
-        BrokenFile{"TextBeforeTheFirstHeader", "hello there\n[VIDEO]\nScreenX 800\n" + kKeys,
+        BrokenFile{"TextBeforeTheFirstHeader",
+                   "hello there\n[VIDEO]\nScreenX 800\n" + kKeys,
                    {"1!: \"hello\" stands outside any section and is ignored"}},
-        BrokenFile{"UnknownSectionAndItsTokens", "[SOUND]\nVolume 5\n[video]\nScreenX 1\n" + kKeys,
+        BrokenFile{"UnknownSectionAndItsTokens",
+                   "[SOUND]\nVolume 5\n[video]\nScreenX 1\n" + kKeys,
                    {"1!: unknown section \"[SOUND]\": the viewer ignores everything up to the next [VIDEO], "
                     "[TERRAIN] or [MAPPING]",
                     "3!: unknown section \"[video]\" (did you mean \"[VIDEO]\"?): the viewer ignores everything "
                     "up to the next [VIDEO], [TERRAIN] or [MAPPING]"}},
-        BrokenFile{"UnknownSettings", "[VIDEO]\nscreenx 800\nScreenW 600\n" + kKeys,
-                   {"2!: unknown setting \"screenx\" (did you mean \"ScreenX\"?)",
-                    "3!: unknown setting \"ScreenW\""}},
-        BrokenFile{"ValuesTheViewerMisreads",
-                   "[VIDEO]\nScreenX abc\nScreenY 99999999999\nColorBits 12x 5\nDepthBits 99\n"
-                   "[TERRAIN]\nUseVBO 2\nVboChunk 300\nUnalignedVBO\n",
-                   {"2!: the value of \"ScreenX\" is not a number: \"abc\"",
-                    "3!: the value of \"ScreenY\" is beyond the 32-bit range, so the viewer ignores it: "
-                    "\"99999999999\"",
-                    "4: the value 12 of ColorBits runs into the next token without white space",
-                    "4!: unknown setting \"x\"", "5: DepthBits 99 is out of range (0 to 32)",
-                    "7: UseVBO 2 is neither 0 nor 1",
-                    "8: VboChunk 300 is not 0 or a power of two from 2 to 32768 (the viewer then uses 512)",
-                    "9!: \"UnalignedVBO\" has no value at the end of the file",
-                    "0: no key for Quit: only closing the window quits",
-                    "0: no key for Console: the console, open at start, cannot be closed"}},
+        BrokenFile{"UnknownSettings",
+                   "[VIDEO]\nscreenx 800\nScreenW 600\n" + kKeys,
+                   {"2!: unknown setting \"screenx\" (did you mean \"ScreenX\"?)", "3!: unknown setting \"ScreenW\""}},
+        BrokenFile{
+            "ValuesTheViewerMisreads",
+            "[VIDEO]\nScreenX abc\nScreenY 99999999999\nColorBits 12x 5\nDepthBits 99\n"
+            "[TERRAIN]\nUseVBO 2\nVboChunk 300\nUnalignedVBO\n",
+            {"2!: the value of \"ScreenX\" is not a number: \"abc\"",
+             "3!: the value of \"ScreenY\" is beyond the 32-bit range, so the viewer ignores it: "
+             "\"99999999999\"",
+             "4: the value 12 of ColorBits runs into the next token without white space", "4!: unknown setting \"x\"",
+             "5: DepthBits 99 is out of range (0 to 32)", "7: UseVBO 2 is neither 0 nor 1",
+             "8: VboChunk 300 is not 0 or a power of two from 2 to 32768 (the viewer then uses 512)",
+             "9!: \"UnalignedVBO\" has no value at the end of the file",
+             "0: no key for Quit: only closing the window quits",
+             "0: no key for Console: the console, open at start, cannot be closed"}},
         // The viewer takes 1024 for ScreenX and "x" as the next setting;
         // "ScreenY" becomes x's value, 768 a setting, and so on: named once.
         BrokenFile{"ValueRunsIntoTheNextSetting",
@@ -65,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {"2!: the value \"1024x\" of ScreenX: the viewer takes 1024, then reads \"x\" as a setting "
                     "with the value \"ScreenY\"; from there names are read as values and nothing is set until "
                     "[TERRAIN] on line 5"}},
-        BrokenFile{"ValueRunsIntoTheRestOfTheFile", kKeys + "[VIDEO]\nColorBits 32bits\nDepthBits 24\n",
+        BrokenFile{"ValueRunsIntoTheRestOfTheFile",
+                   kKeys + "[VIDEO]\nColorBits 32bits\nDepthBits 24\n",
                    {"5!: the value \"32bits\" of ColorBits: the viewer takes 32, then reads \"bits\" as a setting "
                     "with the value \"DepthBits\"; from there names are read as values and nothing is set to the "
                     "end of the file"}},
@@ -86,11 +89,14 @@ INSTANTIATE_TEST_SUITE_P(
                    {"2: Quit needs a key or mouse button; Mouse X never fires it",
                     "4: CamPanLR turns with a mouse axis (Mouse X, Mouse Y or Mouse Wheel), not A",
                     "0: no key for Quit: only closing the window quits"}},
-        BrokenFile{"BinaryBytes", std::string("[VIDEO]\nScreenX 8\0\xff 00\n", 19),
+        BrokenFile{"BinaryBytes",
+                   std::string("[VIDEO]\nScreenX 8\0\xff 00\n", 19),
                    {"2!: holds binary data (byte 0x00): this is not a configuration file"}},
-        BrokenFile{"OversizedFile", std::string(kMaxConfigBytes + 1, ' '),
+        BrokenFile{"OversizedFile",
+                   std::string(kMaxConfigBytes + 1, ' '),
                    {"0!: is 1048577 bytes; a configuration file has at most 1048576"}},
-        BrokenFile{"EmptyFile", "",
+        BrokenFile{"EmptyFile",
+                   "",
                    {"0: no key for Quit: only closing the window quits",
                     "0: no key for Console: the console, open at start, cannot be closed"}}),
     [](const testing::TestParamInfo<BrokenFile>& info) { return std::string(info.param.label); });
@@ -113,8 +119,10 @@ TEST(ConfigCheckFile, ManyProblemsAreCountedBeyondTheReportedOnes) {
 
 TEST(ConfigCheckModel, EditsMadeByTheToolAreReportedWithoutLines) {
     ConfigModel model;
-    for (const auto& [action, key] : {std::pair<const char*, const char*>{"Quit", "Escape"}, {"Console", "^ (left of 1)"},
-                                      {"Pause", "P"}, {"CamMoveLeft", "KEY_P"}})
+    for (const auto& [action, key] : {std::pair<const char*, const char*>{"Quit", "Escape"},
+                                      {"Console", "^ (left of 1)"},
+                                      {"Pause", "P"},
+                                      {"CamMoveLeft", "KEY_P"}})
         ASSERT_EQ(BindAction(model, action, key, false), "");
     ASSERT_EQ(SetSetting(model, "ScreenX", 800), "");
     std::vector<std::string> messages;

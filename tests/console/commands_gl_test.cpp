@@ -52,13 +52,14 @@ TEST_F(CommandsGl, NonsenseProjectionsAreRefused) {
     const Camera saved = MainCamera();
     MainCamera().SetProjection(640, 480, 45, 1, 1000);
     const std::string tooLong(60, '9');  // beyond the float range: inf
-    for (const std::string& line : std::vector<std::string>{"camsetfov 180", "camsetfov 360", "camsetfov 99999", "camsetfov " + tooLong,
-                                   "camsetviewdistance 10 1", "camsetviewdistance 5 5",
-                                   "camsetviewdistance 1 " + tooLong}) {
+    for (const std::string& line : std::vector<std::string>{
+             "camsetfov 180", "camsetfov 360", "camsetfov 99999", "camsetfov " + tooLong, "camsetviewdistance 10 1",
+             "camsetviewdistance 5 5", "camsetviewdistance 1 " + tooLong}) {
         SCOPED_TRACE(line);
         ResetConsoleLog();
         Type(line + "\n");
-        EXPECT_EQ(ConsoleLog(), " : " + line + " \nERROR: Projection needs a size, a field of view and a depth range!\n\n");
+        EXPECT_EQ(ConsoleLog(),
+                  " : " + line + " \nERROR: Projection needs a size, a field of view and a depth range!\n\n");
         EXPECT_FLOAT_EQ(MainCamera().fieldOfView, 45);
         EXPECT_FLOAT_EQ(MainCamera().nearDistance, 1);
         EXPECT_FLOAT_EQ(MainCamera().farDistance, 1000);
@@ -138,8 +139,8 @@ TEST_F(CommandsGl, TerrainIsBuiltByTheFirstMapCommandEvenWhenTheLoadFails) {
         ResetConsoleLog();
         Type(std::string(sw.name) + "\n");
         EXPECT_EQ(sw.flag(*built), !before);
-        EXPECT_EQ(ConsoleLog(), std::string(" : ") + sw.name + "\n" + sw.label + (before ? "disabled\n" : "enabled\n") +
-                                    "\n");
+        EXPECT_EQ(ConsoleLog(),
+                  std::string(" : ") + sw.name + "\n" + sw.label + (before ? "disabled\n" : "enabled\n") + "\n");
     }
     Type("tersetlodstep 40\n");
     EXPECT_FLOAT_EQ(built->Controls().lod.lodStep, 40);
@@ -153,8 +154,8 @@ TEST_F(CommandsGl, LevelSwitchesSayTheirStateInAnyOrder) {
     Type("terloadmap nosuchmap.raw 64 16\n");  // makes the terrain
     ASSERT_NE(CurrentTerrain(), nullptr);
     bool perPatch = true, distance = false;
-    const std::string sequence[] = {"teruselod", "terloddistance", "terloddistance", "teruselod",
-                                    "terloddistance", "teruselod", "teruselod", "terloddistance"};
+    const std::string sequence[] = {"teruselod",      "terloddistance", "terloddistance", "teruselod",
+                                    "terloddistance", "teruselod",      "teruselod",      "terloddistance"};
     for (const std::string& name : sequence) {
         const bool selection = name == "teruselod";
         bool& flag = selection ? perPatch : distance;

@@ -46,8 +46,8 @@ TEST_F(Commands, SwitchesFlipTheirFlagAndReportTheNewState) {
             ResetConsoleLog();
             Type(std::string(sw.name) + "\n");
             EXPECT_EQ(sw.flag(), expected) << sw.name;
-            EXPECT_EQ(ConsoleLog(), std::string(" : ") + sw.name + "\n" + sw.label +
-                                        (expected ? "enabled\n" : "disabled\n") + "\n");
+            EXPECT_EQ(ConsoleLog(),
+                      std::string(" : ") + sw.name + "\n" + sw.label + (expected ? "enabled\n" : "disabled\n") + "\n");
         }
     }
 }
@@ -73,7 +73,7 @@ TEST_F(Commands, WireframeTypedTwiceWithAutotype) {
 
 TEST_F(Commands, TerrainCommandsDoNothingWithoutATerrain) {
     ASSERT_EQ(CurrentTerrain(), nullptr);
-    const char* lines[] = {"terdrawwater", "terloddistance", "teruselod", "tersetbasemap x.tga ",
+    const char* lines[] = {"terdrawwater", "terloddistance",   "teruselod",         "tersetbasemap x.tga ",
                            "tersetlod 3 ", "tersetlodstep 5 ", "tersetthreshold 1 "};
     for (const char* line : lines) {
         ResetConsoleLog();

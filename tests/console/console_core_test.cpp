@@ -25,8 +25,8 @@ TEST_F(LogRing, TwoHundredNewlinesWrapToLineZeroAndEmptyIt) {
     Print("second\n");
     for (int i = 2; i < Console::kLogLines; ++i) Print("\n");
     EXPECT_EQ(Console::GetLog().currentLine, 0u);
-    EXPECT_EQ(Console::GetLog().lines[0], "");         // the oldest line is gone
-    EXPECT_EQ(Console::GetLog().lines[1], "second");   // the next oldest is still there
+    EXPECT_EQ(Console::GetLog().lines[0], "");        // the oldest line is gone
+    EXPECT_EQ(Console::GetLog().lines[1], "second");  // the next oldest is still there
     Print("wrapped");
     EXPECT_EQ(Console::GetLog().lines[0], "wrapped");
     Print("\n");
@@ -89,8 +89,8 @@ TEST(ConsoleEchoChild, PrintsKnownText) { Print("mirror\t^00ff00line\npart two\n
 
 static std::string StderrOfChild(const char* variable) {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe");
-    const std::string command = std::string(variable) + " '" + self +
-                                "' --gtest_filter=ConsoleEchoChild.PrintsKnownText 2>&1 1>/dev/null";
+    const std::string command =
+        std::string(variable) + " '" + self + "' --gtest_filter=ConsoleEchoChild.PrintsKnownText 2>&1 1>/dev/null";
     std::FILE* pipe = popen(command.c_str(), "r");
     std::string out;
     char buffer[256];
@@ -120,7 +120,7 @@ TEST_F(ExecuteLine, EchoAndDecisionForTypedLines) {
         {"tersetlod \n", " : tersetlod \nIncomplete parameters\n\n"},
         {"camrotate 30 1 0\n", " : camrotate 30 1 0 \nIncomplete parameters\n\n"},
         {"tersetlod .\n", " : tersetlod \nIncomplete parameters\n\n"},  // "." is no digit
-        {"tersetlodstep .\n", " : tersetlodstep 0.0 \n\n"},     // no terrain: runs, prints nothing
+        {"tersetlodstep .\n", " : tersetlodstep 0.0 \n\n"},             // no terrain: runs, prints nothing
         {"teruselod\n", " : teruselod\n\n"},
     };
     S().autotype = false;

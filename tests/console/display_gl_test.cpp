@@ -98,7 +98,7 @@ TEST_F(ConsoleDisplay, PanelAndLogTextReachTheFramebuffer) {
     };
     const Probe probes[] = {
         {"outside the panel", 0.5f, 0.5f, {0, 0, 0, 0}},
-        {"empty panel", 50, 50, {0, 20, 61, 0}},        // (0, 0.1, 0.3) at 0.8 over black
+        {"empty panel", 50, 50, {0, 20, 61, 0}},  // (0, 0.1, 0.3) at 0.8 over black
         {"log text on the bottom row", 3, 91, {51, 204, 255, 0}},
         {"after the text of that row", 9, 91, {0, 20, 61, 0}},
         {"row above it, empty", 3, 89, {0, 20, 61, 0}},
@@ -131,13 +131,13 @@ TEST_F(ConsoleDisplay, ScrollingShowsOlderLinesUpToTheOldestInTheRing) {
     EXPECT_EQ(rows.at(2).size(), length(205));
     S().scrollOffset = 154;
     rows = Rows();
-    EXPECT_EQ(rows.at(2).size(), length(51));    // the line right after the open one
+    EXPECT_EQ(rows.at(2).size(), length(51));  // the line right after the open one
     EXPECT_EQ(rows.at(90).size(), length(95));
 }
 
 struct InputCase {
     const char* typed;
-    const char* visible;  // characters drawn on the input line
+    const char* visible;        // characters drawn on the input line
     int plain, current, later;  // how many are in text colour and each hint colour
 };
 

@@ -170,8 +170,7 @@ TEST_F(FontGl, DamagedFilesAreRefusedAndTheOldFontStays) {
         ResetConsoleLog();
         WriteFile(fontPath, c.bytes);
         Font::Load(fontPath.c_str());
-        EXPECT_EQ(ConsoleLog().rfind("ERROR: Font file " + fontPath, 0), 0u) << c.what << ": "
-                                                                                         << ConsoleLog();
+        EXPECT_EQ(ConsoleLog().rfind("ERROR: Font file " + fontPath, 0), 0u) << c.what << ": " << ConsoleLog();
         EXPECT_TRUE(Font::Loaded()) << c.what;
         const auto quads = Draw("ai", 2, 90);
         ASSERT_EQ(quads.size(), 2u) << c.what;

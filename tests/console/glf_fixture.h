@@ -19,7 +19,6 @@
 #include "console/font.h"
 #include "formats/glf.h"
 
-
 inline void AppendInt32(std::string& out, int32_t v) {
     const uint32_t u = static_cast<uint32_t>(v);
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((u >> (8 * i)) & 0xff));

@@ -12,7 +12,10 @@ TEST_F(InputLine, AutotypeCompletesAlongSingleContinuations) {
         int paramIndex;
     };
     const Step steps[] = {
-        {'T', "ter", -1}, {'S', "terset", -1}, {'L', "tersetlod", -1}, {'S', "tersetlodstep", 0},
+        {'T', "ter", -1},
+        {'S', "terset", -1},
+        {'L', "tersetlod", -1},
+        {'S', "tersetlodstep", 0},
     };
     for (const Step& step : steps) {
         EXPECT_TRUE(Console::KeyPressed(step.key));
@@ -87,10 +90,10 @@ TEST_F(InputLine, ValueCharactersFollowTheParameterType) {
         {"camsetfov -50", "50", 0},
         {"tersetlod 1.5x", "15", 0},
         {"script My_File.v2/x,y-z", "myfile.v2/x,y-z", 0},
-        {"partenablesystem 2 1", "2", 2, "1"},  // a boolean is finished as soon as it is typed
+        {"partenablesystem 2 1", "2", 2, "1"},   // a boolean is finished as soon as it is typed
         {"partenablesystem 2 1 ", "2", 2, "1"},  // and a blank after it does nothing
-        {"partenablesystem 2 7", "2", 1},   // other characters are no boolean
-        {"camrotate 30  ", "30", 1},        // the second blank is ignored
+        {"partenablesystem 2 7", "2", 1},        // other characters are no boolean
+        {"camrotate 30  ", "30", 1},             // the second blank is ignored
     };
     for (const Case& c : cases) {
         Console::ClearLine();
@@ -148,14 +151,11 @@ TEST_F(InputLine, BackspaceWalksBackThroughSlotsAndName) {
         const char* slot;  // text of the slot at paramIndex, if any
     };
     const Step steps[] = {
-        {"camrotate", 1, ""},   // last character of slot 1 removed
-        {"camrotate", 0, "30"}, // back into slot 0, its text kept
-        {"camrotate", 0, "3"},
-        {"camrotate", 0, ""},
-        {"camrotate", -1, nullptr},  // name entry with the name as it was
-        {"cam", -1, nullptr},        // back to where names branch
-        {"", -1, nullptr},
-        {"", -1, nullptr},  // at the root nothing happens
+        {"camrotate", 1, ""},                                                      // last character of slot 1 removed
+        {"camrotate", 0, "30"},                                                    // back into slot 0, its text kept
+        {"camrotate", 0, "3"},  {"camrotate", 0, ""}, {"camrotate", -1, nullptr},  // name entry with the name as it was
+        {"cam", -1, nullptr},                                                      // back to where names branch
+        {"", -1, nullptr},      {"", -1, nullptr},                                 // at the root nothing happens
     };
     for (const Step& step : steps) {
         EXPECT_TRUE(Console::KeyPressed(KEY_BACKSPACE));

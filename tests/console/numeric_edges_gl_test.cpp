@@ -206,17 +206,14 @@ TEST_F(NumericEdges, RotationAxesOfAnyFiniteLengthTurn) {
         Vector3 direction;  // the unit axis it stands for; 0 for none
     };
     const float half = std::sqrt(0.5f), inf = INFINITY;
-    const Case cases[] = {{{0, 1, 0}, {0, 1, 0}},
-                          {{0, 2e19f, 0}, {0, 1, 0}},
-                          {{0, 3e38f, 3e38f}, {0, half, half}},
-                          {{-3e38f, 0, 0}, {-1, 0, 0}},
-                          {{0, 0, 1e-40f}, {0, 0, 1}},
-                          {{0, 0, 0}, {0, 0, 0}},
-                          {{0, inf, 0}, {0, 0, 0}},
-                          {{NAN, 1, 0}, {0, 0, 0}}};
+    const Case cases[] = {
+        {{0, 1, 0}, {0, 1, 0}},       {{0, 2e19f, 0}, {0, 1, 0}},  {{0, 3e38f, 3e38f}, {0, half, half}},
+        {{-3e38f, 0, 0}, {-1, 0, 0}}, {{0, 0, 1e-40f}, {0, 0, 1}}, {{0, 0, 0}, {0, 0, 0}},
+        {{0, inf, 0}, {0, 0, 0}},     {{NAN, 1, 0}, {0, 0, 0}}};
     for (const bool worldAxis : {false, true})
         for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << c.axis.x << " " << c.axis.y << " " << c.axis.z << " world " << worldAxis);
+            SCOPED_TRACE(testing::Message()
+                         << c.axis.x << " " << c.axis.y << " " << c.axis.z << " world " << worldAxis);
             MainCamera().Init(0, 0, 0);
             const Vector3 d = c.direction;
             if (Length(d) > 0) MainCamera().Rotate(90, d.x, d.y, d.z, false);

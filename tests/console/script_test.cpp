@@ -131,8 +131,9 @@ TEST_F(Script, LongScriptStopsAtTheSizeLimit) {
     ASSERT_EQ(text.size(), size_t(Console::kMaxScriptBytes) + cut.size() - 3);
     ScratchDir::Write("big.csf", text);
     Console::RunScript("big.csf");
-    EXPECT_EQ(ConsoleLog(), " : wireframe\nWireframe enabled\n\nERROR: Script big.csf is longer than 1048576 bytes, "
-                            "stopped there\n");
+    EXPECT_EQ(ConsoleLog(),
+              " : wireframe\nWireframe enabled\n\nERROR: Script big.csf is longer than 1048576 bytes, "
+              "stopped there\n");
     EXPECT_TRUE(TerrainDebug().wireframe);
     EXPECT_FALSE(TerrainDebug().quadtree);
     EXPECT_EQ(S().typedName, "") << "the cut line is not left typed";

@@ -131,7 +131,8 @@ TEST(BaseTextureColours, PutSnowOnlyWhereTheLandIsHighUnlessHeightsHaveNoUnit) {
     long long summit = 0, summitSnow = 0, foot = 0, footSnow = 0;
     for (int y = 0; y < peak.height; ++y)
         for (int x = 0; x < peak.width; ++x) {
-            const double distance = std::hypot(x + 0.5 - peak.width / 2.0, y + 0.5 - peak.height / 2.0) / (peak.width / 2.0);
+            const double distance =
+                std::hypot(x + 0.5 - peak.width / 2.0, y + 0.5 - peak.height / 2.0) / (peak.width / 2.0);
             const bool snow = IsSnow(peak.At(x, y));
             if (distance < 0.15) summit += 1, summitSnow += snow;
             if (distance > 0.8) foot += 1, footSnow += snow;

@@ -28,7 +28,8 @@ using ToGround = std::function<void(double x, double y, double& east, double& no
 void WriteRaster(const std::string& path, int width, int height, const std::vector<double>& geoTransform,
                  bool geographic, const ToGround& toGround, const std::function<double(double, double)>& value) {
     GDALAllRegister();
-    GDALDatasetH dataset = GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), width, height, 1, GDT_Float32, nullptr);
+    GDALDatasetH dataset =
+        GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), width, height, 1, GDT_Float32, nullptr);
     ASSERT_NE(dataset, nullptr);
     GDALSetGeoTransform(dataset, const_cast<double*>(geoTransform.data()));
     if (geographic) {
@@ -190,8 +191,8 @@ TEST(RasterLayout, EveryLayoutOfTheSameGroundGivesTheSameMapAndTexture) {
             mirrorDifference = MeanDifference(texels, CentralTexels(tga, 128, 43, true));
         }
         const double difference = MeanDifference(texels, northUpTexels);
-        std::printf("%s: texture %.2f levels from the north-up one on average (its mirror image: %.2f)\n",
-                    layout.name, difference, mirrorDifference);
+        std::printf("%s: texture %.2f levels from the north-up one on average (its mirror image: %.2f)\n", layout.name,
+                    difference, mirrorDifference);
         EXPECT_LT(difference, mirrorDifference / 10);
     }
 }
@@ -217,7 +218,8 @@ TEST(BandScale, ElevationsComeOutInMetres) {
         std::vector<int16_t> stored(513 * 513);
         for (int row = 0; row < 513; ++row)
             for (int column = 0; column < 513; ++column)
-                stored[row * 513 + column] = static_cast<int16_t>(std::lround((metres(column, row) - c.offset) / c.scale));
+                stored[row * 513 + column] =
+                    static_cast<int16_t>(std::lround((metres(column, row) - c.offset) / c.scale));
         EXPECT_EQ(GDALRasterIO(band, GF_Write, 0, 0, 513, 513, stored.data(), 513, 513, GDT_Int16, 0, 0), CE_None);
         GDALSetRasterScale(band, c.scale);
         GDALSetRasterOffset(band, c.offset);
@@ -283,7 +285,8 @@ TEST(InputFile, PipesAndDevicesAreRefused) {
     Scratch scratch("pipes");
     const std::string fifo = scratch.Path("land.fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const std::string cases[] = {"'" + fifo + "'", "/dev/zero", "'" + fifo + "' --raw-side 3", "/dev/zero --raw-side 513"};
+    const std::string cases[] = {"'" + fifo + "'", "/dev/zero", "'" + fifo + "' --raw-side 3",
+                                 "/dev/zero --raw-side 513"};
     for (const std::string& arguments : cases) {
         SCOPED_TRACE(arguments);
         Scratch out("pipe_out");
@@ -310,7 +313,8 @@ TEST(InputFile, AHugeRasterIsReadThroughItsOverview) {
     Scratch scratch("huge");
     const std::string small = scratch.Path("overview.tif");
     WriteRaster(
-        small, 625, 625, {0, 64, 0, 40000, 0, -64}, false, [](double x, double y, double& e, double& n) { e = x, n = y; },
+        small, 625, 625, {0, 64, 0, 40000, 0, -64}, false,
+        [](double x, double y, double& e, double& n) { e = x, n = y; },
         [](double east, double) { return 100 + east / 100; });
     WriteText(scratch.Path("huge.vrt"),
               "<VRTDataset rasterXSize=\"40000\" rasterYSize=\"40000\">"

@@ -51,7 +51,8 @@ struct Imported {
     std::vector<uint16_t> raw;
 };
 
-Imported ImportInto(const Scratch& scratch, const std::string& input, const std::string& name, const std::string& extra = "") {
+Imported ImportInto(const Scratch& scratch, const std::string& input, const std::string& name,
+                    const std::string& extra = "") {
     Imported result;
     result.run = Import("'" + input + "' --out '" + scratch.Path() + "' " + extra, scratch);
     result.printed = ParseReport(result.run.out);
@@ -99,7 +100,9 @@ TEST(JacksboroLand, ComesBackThroughThePrintedScaleFromBothFormats) {
     ASSERT_EQ(fromGrid.run.status, 0) << fromGrid.run.err;
     ASSERT_EQ(fromTiff.run.status, 0) << fromTiff.run.err;
     EXPECT_EQ(fromGrid.raw, fromTiff.raw) << "the same land in two formats";
-    const auto report = [](const std::string& out) { return out.substr(out.find('\n'), out.find("wrote") - out.find('\n')); };
+    const auto report = [](const std::string& out) {
+        return out.substr(out.find('\n'), out.find("wrote") - out.find('\n'));
+    };
     EXPECT_EQ(report(fromGrid.run.out), report(fromTiff.run.out));
 
     const Printed& p = fromGrid.printed;
@@ -133,8 +136,10 @@ struct Shore {
 Shore ShoreOf(const std::vector<uint16_t>& raw) {
     Shore shore;
     for (uint16_t v : raw)
-        if (v < kWaterLevel * kRawPerUnit) ++shore.under;
-        else shore.lowestLand = std::min(shore.lowestLand, v);
+        if (v < kWaterLevel * kRawPerUnit)
+            ++shore.under;
+        else
+            shore.lowestLand = std::min(shore.lowestLand, v);
     return shore;
 }
 
@@ -151,7 +156,10 @@ TEST(JacksboroLand, HgtTileImportsWithItsGeographicScaleAndTheRestOfTheTileOutsi
     // Whole seconds of a 1-degree tile centred at 36.5 degrees north.
     const double down = 6371008.8 * M_PI / 180 / 1200, across = down * std::cos(36.5 * M_PI / 180);
     double cellAcross = 0, cellDown = 0;
-    ASSERT_EQ(std::sscanf(m.run.out.c_str(), "%*s %*d x %*d samples, cells %lf x %lf m (from degrees)", &cellAcross, &cellDown), 2) << m.run.out;
+    ASSERT_EQ(std::sscanf(m.run.out.c_str(), "%*s %*d x %*d samples, cells %lf x %lf m (from degrees)", &cellAcross,
+                          &cellDown),
+              2)
+        << m.run.out;
     EXPECT_NEAR(cellAcross, across, 0.01);
     EXPECT_NEAR(cellDown, down, 0.01);
     EXPECT_EQ(m.printed.mapSize, 1024);
@@ -248,7 +256,8 @@ TEST(ImportOutputs, AreTheMapItsTextureAndItsSceneAndTheLineToType) {
     EXPECT_GT(coloured, 512u * 512u * 9 / 10);
 
     const std::string script = ReadText(out.Path("jacksboro.csf"));
-    EXPECT_NE(script.find("\nterloadmap jacksboro.raw 512 16\ntersetbasemap jacksboro-base.tga\n"), std::string::npos) << script;
+    EXPECT_NE(script.find("\nterloadmap jacksboro.raw 512 16\ntersetbasemap jacksboro-base.tga\n"), std::string::npos)
+        << script;
     double x = 0, y = 0, z = 0;
     ASSERT_EQ(std::sscanf(script.c_str() + script.find("camsetposition"), "camsetposition %lf %lf %lf", &x, &y, &z), 3);
     const uint16_t ground = m.raw[static_cast<size_t>(z + 256) * 513 + static_cast<size_t>(x + 256)];
@@ -277,11 +286,13 @@ TEST(ImportOutputs, AreNeverReplacedWithoutForceNorDamagedByAFailure) {
     const Outcome again = Import("'" + Land("land256.png") + "' --out '" + out.Path() + "' --exaggeration 0.05", out);
     EXPECT_NE(again.status, 0);
     EXPECT_EQ(again.err, "quadscape-import: " + out.Path("land256.raw") + " exists: give --force to replace it\n");
-    const Outcome failing = Import("'" + Land("land256.png") + "' --out '" + out.Path() + "' --force --colors /nonexistent.ramp", out);
+    const Outcome failing =
+        Import("'" + Land("land256.png") + "' --out '" + out.Path() + "' --force --colors /nonexistent.ramp", out);
     EXPECT_NE(failing.status, 0);
     EXPECT_EQ(ReadText(out.Path("land256.raw")), before);
     EXPECT_EQ(out.Entries(), 3u) << "no temporary file left";
-    const Outcome forced = Import("'" + Land("land256.png") + "' --out '" + out.Path() + "' --force --exaggeration 0.05", out);
+    const Outcome forced =
+        Import("'" + Land("land256.png") + "' --out '" + out.Path() + "' --force --exaggeration 0.05", out);
     EXPECT_EQ(forced.status, 0) << forced.err;
     EXPECT_NE(ReadText(out.Path("land256.raw")), before);
 }
@@ -312,7 +323,8 @@ TEST(ImportOfViewerRaw, WritesBackTheMapItRead) {
     EXPECT_EQ(m.run.out.find("clipped"), std::string::npos) << m.run.out;
     ASSERT_EQ(m.raw.size(), samples.size());
     const auto [read, written] = std::mismatch(samples.begin(), samples.end(), m.raw.begin());
-    EXPECT_TRUE(read == samples.end()) << "sample " << read - samples.begin() << " was " << *read << ", written " << *written;
+    EXPECT_TRUE(read == samples.end()) << "sample " << read - samples.begin() << " was " << *read << ", written "
+                                       << *written;
 }
 
 TEST(BadInput, GetsOneLineOnStandardErrorAndNothingWritten) {
@@ -320,11 +332,13 @@ TEST(BadInput, GetsOneLineOnStandardErrorAndNothingWritten) {
     WriteText(inputs.Path("notes.txt"), "these are not elevations\n");
     WriteText(inputs.Path("empty.tif"), "");
     WriteText(inputs.Path("one.asc"), "ncols 1\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 1\n5\n");
-    WriteText(inputs.Path("nothing.asc"), "ncols 3\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\nNODATA_value -9\n-9 -9 -9\n-9 -9 -9\n");
+    WriteText(inputs.Path("nothing.asc"),
+              "ncols 3\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\nNODATA_value -9\n-9 -9 -9\n-9 -9 -9\n");
     WriteText(inputs.Path("short.raw"), std::string(10, '\1'));
     WriteText(inputs.Path("file"), "");
     GDALAllRegister();
-    GDALDatasetH colour = GDALCreate(GDALGetDriverByName("GTiff"), inputs.Path("colour.tif").c_str(), 4, 4, 3, GDT_Byte, nullptr);
+    GDALDatasetH colour =
+        GDALCreate(GDALGetDriverByName("GTiff"), inputs.Path("colour.tif").c_str(), 4, 4, 3, GDT_Byte, nullptr);
     ASSERT_NE(colour, nullptr);
     GDALClose(colour);
     const std::string tif = "'" + Land("jacksboro.tif") + "' ";
@@ -334,9 +348,11 @@ TEST(BadInput, GetsOneLineOnStandardErrorAndNothingWritten) {
         {"'" + inputs.Path("empty.tif") + "'", "empty.tif is not a raster GDAL can read"},
         {"'" + inputs.Path("one.asc") + "'", "one.asc is 1 x 1 samples: a map needs at least 2 x 2"},
         {"'" + inputs.Path("nothing.asc") + "'", "nothing.asc holds no elevation: every sample is no-data"},
-        {"'" + inputs.Path("colour.tif") + "'", "colour.tif has 3 bands (a colour or multi-band image): name the elevation band with --band"},
+        {"'" + inputs.Path("colour.tif") + "'",
+         "colour.tif has 3 bands (a colour or multi-band image): name the elevation band with --band"},
         {"'" + inputs.Path("colour.tif") + "' --band 4", "colour.tif has 3 band(s): there is no band 4"},
-        {"'" + inputs.Path("short.raw") + "' --raw-side 3", "short.raw: holds 10 bytes, but a raw heightmap of side 3 holds 18"},
+        {"'" + inputs.Path("short.raw") + "' --raw-side 3",
+         "short.raw: holds 10 bytes, but a raw heightmap of side 3 holds 18"},
         {tif + "--max-size 4096 --size 8192", "--size 8192 is beyond --max-size 4096"},
         {tif + "--max-size 32768", "--max-size takes a power of two from 2 to 16384"},
         {tif + "--frobnicate", "unknown option --frobnicate"},

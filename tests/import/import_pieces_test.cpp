@@ -25,8 +25,8 @@ bool Parse(std::vector<const char*> args, ImportOptions& options, std::string& e
 TEST(ImportOptions, TakeEveryOptionAndRefuseWhatIsWrong) {
     ImportOptions o;
     std::string error;
-    ASSERT_TRUE(Parse({"in.tif", "--out", "dir", "--force", "--max-size", "8192", "--size", "2048", "--band", "2", "--colors",
-                       "c.txt", "--height-range", "100", "900"},
+    ASSERT_TRUE(Parse({"in.tif", "--out", "dir", "--force", "--max-size", "8192", "--size", "2048", "--band", "2",
+                       "--colors", "c.txt", "--height-range", "100", "900"},
                       o, error))
         << error;
     EXPECT_EQ(o.input, "in.tif");
@@ -63,8 +63,12 @@ TEST(ImportOptions, TakeEveryOptionAndRefuseWhatIsWrong) {
 
 TEST(ImportName, IsTheBaseNameAsAScriptCanTypeIt) {
     const std::pair<const char*, const char*> names[] = {
-        {"/data/Jacksboro_Fault.tif", "jacksboro-fault"}, {"N36W085.hgt", "n36w085"}, {"dem", "dem"},
-        {"my land (2).asc", "my-land--2-"},               {"a.b.c.png", "a.b.c"},     {"_", "-"},
+        {"/data/Jacksboro_Fault.tif", "jacksboro-fault"},
+        {"N36W085.hgt", "n36w085"},
+        {"dem", "dem"},
+        {"my land (2).asc", "my-land--2-"},
+        {"a.b.c.png", "a.b.c"},
+        {"_", "-"},
     };
     for (const auto& [input, name] : names) EXPECT_EQ(ImportName(input), name) << input;
 }
@@ -257,7 +261,9 @@ TEST(SceneScript, LoadsTheMapAndPlacesTheCameraWithPositiveValues) {
     EXPECT_EQ(setup.patchSize, 16);
     EXPECT_GT(setup.camera.y, map.HeightAt(128 + 77, 128 + 77));
     const std::string script = SceneScript(setup);
-    EXPECT_NE(script.find("\nterloadmap land.raw 256 16\ntersetbasemap land-base.tga\nsetfogdensity "), std::string::npos) << script;
+    EXPECT_NE(script.find("\nterloadmap land.raw 256 16\ntersetbasemap land-base.tga\nsetfogdensity "),
+              std::string::npos)
+        << script;
     std::istringstream lines(script);
     for (std::string line; std::getline(lines, line);) {
         if (line.empty() || line[0] == '#') continue;

@@ -35,7 +35,9 @@ inline std::string ReadText(const std::string& path) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-inline void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+inline void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
 
 struct Outcome {
     int status = -1;
@@ -58,7 +60,8 @@ inline std::vector<uint16_t> ReadRaw(const std::string& path) {
     const std::string bytes = ReadText(path);
     std::vector<uint16_t> raw(bytes.size() / 2);
     for (size_t i = 0; i < raw.size(); ++i)
-        raw[i] = static_cast<uint16_t>(static_cast<uint8_t>(bytes[2 * i]) | static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
+        raw[i] =
+            static_cast<uint16_t>(static_cast<uint8_t>(bytes[2 * i]) | static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
     return raw;
 }
 
@@ -75,9 +78,11 @@ inline Printed ParseReport(const std::string& out) {
     std::istringstream lines(out);
     for (std::string line; std::getline(lines, line);) {
         int side = 0;
-        std::sscanf(line.c_str(), "1 unit = %lf m across, %lf m up (exaggeration %lf)", &p.across, &p.up, &p.exaggeration);
+        std::sscanf(line.c_str(), "1 unit = %lf m across, %lf m up (exaggeration %lf)", &p.across, &p.up,
+                    &p.exaggeration);
         std::sscanf(line.c_str(), "height %lf = elevation %lf m", &p.baseHeight, &p.baseElevation);
-        std::sscanf(line.c_str(), "map size %d: the land is %d x %d of its %d", &p.mapSize, &p.landWidth, &p.landHeight, &side);
+        std::sscanf(line.c_str(), "map size %d: the land is %d x %d of its %d", &p.mapSize, &p.landWidth, &p.landHeight,
+                    &side);
     }
     return p;
 }

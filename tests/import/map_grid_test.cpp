@@ -80,9 +80,9 @@ TEST(SmallRaster, IsUpSampledSmoothlyToTheLeastMapSize) {
     for (int row = 0; row < 17; ++row)
         for (int column = 0; column < 17; ++column)
             values.push_back(static_cast<float>(bowl((column + 0.5) * 80, 1360 - (row + 0.5) * 80)));
-    EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(dataset, 1), GF_Write, 0, 0, 17, 17, values.data(), 17, 17, GDT_Float32,
-                           0, 0),
-              CE_None);
+    EXPECT_EQ(
+        GDALRasterIO(GDALGetRasterBand(dataset, 1), GF_Write, 0, 0, 17, 17, values.data(), 17, 17, GDT_Float32, 0, 0),
+        CE_None);
     GDALClose(dataset);
 
     Scratch out("small_out");
@@ -98,8 +98,8 @@ TEST(SmallRaster, IsUpSampledSmoothlyToTheLeastMapSize) {
         for (int column = 0; column < 513; ++column) {
             const double east = (column + 0.5) * 1360 / 513, north = (row + 0.5) * 1360 / 513;
             if (std::min({east, north, 1360 - east, 1360 - north}) < 160) continue;
-            largest = std::max(largest,
-                               std::abs(printed.HeightToElevation(raw[row * 513 + column] / kRawPerUnit) - bowl(east, north)));
+            largest = std::max(largest, std::abs(printed.HeightToElevation(raw[row * 513 + column] / kRawPerUnit) -
+                                                 bowl(east, north)));
         }
     std::printf("bowl up-sampled: %.3f m from the surface at most\n", largest);
     EXPECT_LT(largest, 0.05 + printed.up / kRawPerUnit);

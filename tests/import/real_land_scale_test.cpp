@@ -97,7 +97,8 @@ TEST(CoastalLand, HasItsSeaUnderTheWaterAndItsLandAboveIt) {
     // 88 m over 10 km is low land: lifted until it stands 2 % of the map's width.
     const double highest = *std::max_element(source.values.begin(), source.values.end());
     EXPECT_GT(m.printed.exaggeration, 1.0);
-    EXPECT_NEAR(highest / m.printed.up, kLeastReliefShare * m.printed.mapSize, 0.01 * kLeastReliefShare * m.printed.mapSize);
+    EXPECT_NEAR(highest / m.printed.up, kLeastReliefShare * m.printed.mapSize,
+                0.01 * kLeastReliefShare * m.printed.mapSize);
 }
 
 // elev.tif: 141 to 547 m over 83 km, no-data around the border. Its hills

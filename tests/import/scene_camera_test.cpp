@@ -52,8 +52,8 @@ Direction LandCentre(const Heightmap& map) {
 
 double AngleBetween(const Direction& a, const Direction& b) {
     const double dot = a.x * b.x + a.y * b.y + a.z * b.z;
-    return std::acos(std::clamp(dot / std::sqrt((a.x * a.x + a.y * a.y + a.z * a.z) * (b.x * b.x + b.y * b.y + b.z * b.z)),
-                                -1.0, 1.0)) *
+    return std::acos(std::clamp(
+               dot / std::sqrt((a.x * a.x + a.y * a.y + a.z * a.z) * (b.x * b.x + b.y * b.y + b.z * b.z)), -1.0, 1.0)) *
            kDegrees;
 }
 
@@ -67,8 +67,7 @@ struct Land {
 // cone stands in the middle; a plain tilts to the south.
 const Land kLands[] = {
     {"ridge", [](double x, double) { return 12 + 60 * std::max(0.0, 1 - std::abs(x - 38) / 8); }},
-    {"island",
-     [](double x, double z) { return 4 + 40 * std::max(0.0, 1 - std::hypot(x + 64, z + 64) / 50); }},
+    {"island", [](double x, double z) { return 4 + 40 * std::max(0.0, 1 - std::hypot(x + 64, z + 64) / 50); }},
     {"cone", [](double x, double z) { return 9 + 80 * std::max(0.0, 1 - std::hypot(x, z) / 80); }},
     {"tilted plain", [](double, double z) { return 30 + z / 10; }},
 };

@@ -34,7 +34,8 @@ ImportOptions RawInput(double exaggeration = 0) {
     return options;
 }
 
-std::vector<uint16_t> Encode(const std::vector<float>& elevations, const VerticalScale& scale, int64_t* clipped = nullptr) {
+std::vector<uint16_t> Encode(const std::vector<float>& elevations, const VerticalScale& scale,
+                             int64_t* clipped = nullptr) {
     Grid map(static_cast<int>(elevations.size()), 1);
     map.values = elevations;
     std::vector<uint16_t> raw;

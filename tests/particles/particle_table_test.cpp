@@ -114,7 +114,8 @@ TEST_F(TableTest, CountBeyondMemoryIsRefusedBeforeTheSystemIsTouched) {
     const Particle* particles = s->particles.get();
     const std::vector<std::pair<const char*, std::function<void()>>> refused = {
         {"init", [] { InitParticleSystem(1, 2147483647u, 9, 9, "other.tga", 0, 0, 0, 0); }},
-        {"reset", [s] {
+        {"reset",
+         [s] {
              const uint32_t count = s->count;
              s->count = 2147483647u;
              ResetParticleSystem(1, false);

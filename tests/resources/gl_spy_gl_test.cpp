@@ -19,16 +19,17 @@ Function Next(Function, const char* name) {
     if (!found) found = dlsym(dlopen("libGLU.so.1", RTLD_NOW | RTLD_GLOBAL), name);
     return reinterpret_cast<Function>(found);
 }
-#define FORWARD(function, ...)                                        \
-    static const auto real = Next(&function, #function);             \
-    ++calls[#function];                                               \
+#define FORWARD(function, ...)                           \
+    static const auto real = Next(&function, #function); \
+    ++calls[#function];                                  \
     return real(__VA_ARGS__)
 
 int Components(GLenum format) {
     switch (format) {
         case GL_LUMINANCE: return 1;
         case GL_LUMINANCE_ALPHA: return 2;
-        case GL_RGB: case GL_BGR: return 3;
+        case GL_RGB:
+        case GL_BGR: return 3;
         default: return 4;
     }
 }
@@ -44,8 +45,8 @@ size_t UnpackedBytes(GLsizei width, GLsizei height, GLenum format) {
     return stride * (height - 1) + row;
 }
 
-void Record(const char* function, GLenum target, GLint level, GLint internalFormat, GLsizei width,
-            GLsizei height, const void* data, size_t size) {
+void Record(const char* function, GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height,
+            const void* data, size_t size) {
     const unsigned char* bytes = static_cast<const unsigned char*>(data);
     uploads.push_back({function, target, level, internalFormat, width, height,
                        bytes ? std::vector<unsigned char>(bytes, bytes + size) : std::vector<unsigned char>()});
@@ -68,8 +69,8 @@ void GLAPIENTRY SpyDeletePrograms(GLsizei count, const GLuint* programs) {
     calls["glDeleteProgramsARB"] += count;
     realDeletePrograms(count, programs);
 }
-void GLAPIENTRY SpyCompressedTexImage2D(GLenum target, GLint level, GLenum format, GLsizei width,
-                                        GLsizei height, GLint border, GLsizei size, const void* data) {
+void GLAPIENTRY SpyCompressedTexImage2D(GLenum target, GLint level, GLenum format, GLsizei width, GLsizei height,
+                                        GLint border, GLsizei size, const void* data) {
     ++calls["glCompressedTexImage2DARB"];
     Record("glCompressedTexImage2DARB", target, level, format, width, height, data, size > 0 ? size : 0);
     realCompressedTexImage2D(target, level, format, width, height, border, size, data);
@@ -88,16 +89,14 @@ void GLAPIENTRY glDepthRange(GLclampd nearValue, GLclampd farValue) { FORWARD(gl
 void GLAPIENTRY glDepthMask(GLboolean enabled) { FORWARD(glDepthMask, enabled); }
 void GLAPIENTRY glPolygonMode(GLenum face, GLenum mode) { FORWARD(glPolygonMode, face, mode); }
 void GLAPIENTRY glGenTextures(GLsizei count, GLuint* textures) { FORWARD(glGenTextures, count, textures); }
-void GLAPIENTRY glDeleteTextures(GLsizei count, const GLuint* textures) {
-    FORWARD(glDeleteTextures, count, textures);
-}
+void GLAPIENTRY glDeleteTextures(GLsizei count, const GLuint* textures) { FORWARD(glDeleteTextures, count, textures); }
 void GLAPIENTRY glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height,
                              GLint border, GLenum format, GLenum type, const void* data) {
     Record("glTexImage2D", target, level, internalFormat, width, height, data, UnpackedBytes(width, height, format));
     FORWARD(glTexImage2D, target, level, internalFormat, width, height, border, format, type, data);
 }
-GLint GLAPIENTRY gluBuild2DMipmaps(GLenum target, GLint internalFormat, GLsizei width, GLsizei height,
-                                   GLenum format, GLenum type, const void* data) {
+GLint GLAPIENTRY gluBuild2DMipmaps(GLenum target, GLint internalFormat, GLsizei width, GLsizei height, GLenum format,
+                                   GLenum type, const void* data) {
     Record("gluBuild2DMipmaps", target, 0, internalFormat, width, height, data, UnpackedBytes(width, height, format));
     FORWARD(gluBuild2DMipmaps, target, internalFormat, width, height, format, type, data);
 }

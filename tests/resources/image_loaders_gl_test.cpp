@@ -39,7 +39,10 @@ TEST_F(ImageLoaderTest, TgaDepthsGiveTheirFormatsTopRowFirst) {
         {8, GL_LUMINANCE, 1, {1, 2, 3, 4}, {3, 4, 1, 2}},
         {16, GL_LUMINANCE_ALPHA, 2, {10, 11, 12, 13, 20, 21, 22, 23}, {20, 21, 22, 23, 10, 11, 12, 13}},
         {24, GL_RGB, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {9, 8, 7, 12, 11, 10, 3, 2, 1, 6, 5, 4}},
-        {32, GL_RGBA, 4, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16},
+        {32,
+         GL_RGBA,
+         4,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16},
          {11, 10, 9, 12, 15, 14, 13, 16, 3, 2, 1, 4, 7, 6, 5, 8}},
     };
     for (const Case& c : cases) {
@@ -200,7 +203,8 @@ TEST_F(ImageLoaderTest, CubeMapFacesTakeTheFileBlocksInTheirOrder) {
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_CUBE_MAP));
     EXPECT_NE(MaterialManager::GetState().unitTable[0], cube) << "never bound as a 2D texture";
     glBindTexture(GL_TEXTURE_CUBE_MAP, cube);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(CompressedImage(StoredFaceTarget(i), 0), Slice(data, 8 * i, 8)) << "face " << i;
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(CompressedImage(StoredFaceTarget(i), 0), Slice(data, 8 * i, 8)) << "face " << i;
     EXPECT_EQ(TexParameter(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER), GL_LINEAR);
     EXPECT_EQ(TexParameter(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER), GL_LINEAR);
     EXPECT_EQ(TexParameter(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);

@@ -112,9 +112,12 @@ TEST_F(MaterialManagerTest, SwitchesCallOpenGlOnlyWhenTheRecordedStateDiffers) {
 TEST_F(MaterialManagerTest, CapabilitiesSwitchTheirOwnStateOnlyWhenTheRecordDiffers) {
     using MaterialManager::Capability;
     const std::pair<Capability, GLenum> capabilities[] = {
-        {Capability::DepthTest, GL_DEPTH_TEST},         {Capability::CullFace, GL_CULL_FACE},
-        {Capability::CubeMap, GL_TEXTURE_CUBE_MAP},     {Capability::VertexProgram, GL_VERTEX_PROGRAM_ARB},
-        {Capability::AlphaTest, GL_ALPHA_TEST},         {Capability::PointSprite, GL_POINT_SPRITE_ARB},
+        {Capability::DepthTest, GL_DEPTH_TEST},
+        {Capability::CullFace, GL_CULL_FACE},
+        {Capability::CubeMap, GL_TEXTURE_CUBE_MAP},
+        {Capability::VertexProgram, GL_VERTEX_PROGRAM_ARB},
+        {Capability::AlphaTest, GL_ALPHA_TEST},
+        {Capability::PointSprite, GL_POINT_SPRITE_ARB},
         {Capability::PolygonOffsetFill, GL_POLYGON_OFFSET_FILL},
     };
     ResetRenderStateCache();
@@ -415,7 +418,8 @@ TEST_F(MaterialManagerTest, CompressedImagesWithoutTheirWholeChainStillDrawWhenM
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Bytes blocks;
-        for (uint32_t level = 0; level < c.levels; ++level) blocks.insert(blocks.end(), redBlock.begin(), redBlock.end());
+        for (uint32_t level = 0; level < c.levels; ++level)
+            blocks.insert(blocks.end(), redBlock.begin(), redBlock.end());
         const std::string path = files.Write(c.name, DdsFile({4, 4, 8, c.levels, "DXT1", 0}, blocks));
         const GLuint texture = MaterialManager::LoadTexture(path.c_str(), true, GL_CLAMP_TO_EDGE);
         ASSERT_NE(texture, 0u);

@@ -130,18 +130,12 @@ TEST_F(SoundTest, ListenerFollowsTheCameraTransform) {
         std::vector<float> position, orientation;  // orientation: at, then up
     };
     const Case cases[] = {
-        {"identity at (1, 2, 3)",
-         {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1}},
-         {1, 2, 3},
-         {0, 0, 1, 0, -1, 0}},
+        {"identity at (1, 2, 3)", {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1}}, {1, 2, 3}, {0, 0, 1, 0, -1, 0}},
         {"turned 90 degrees about y at (-5, 0, 2)",
          {{0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, -5, 0, 2, 1}},
          {-5, 0, 2},
          {1, 0, 0, 0, -1, 0}},
-        {"looking down",
-         {{1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 10, 0, 1}},
-         {0, 10, 0},
-         {0, -1, 0, 0, 0, -1}},
+        {"looking down", {{1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 10, 0, 1}}, {0, 10, 0}, {0, -1, 0, 0, 0, -1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

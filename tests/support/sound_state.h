@@ -15,7 +15,8 @@ inline std::string CameraFault(const Camera& camera) {
     const Vector3 axes[3] = {camera.X(), camera.Y(), camera.Z()};
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
-            if (std::fabs(Dot(axes[i], axes[j]) - (i == j ? 1.0f : 0.0f)) > 1e-3f) return "the axes are not orthonormal";
+            if (std::fabs(Dot(axes[i], axes[j]) - (i == j ? 1.0f : 0.0f)) > 1e-3f)
+                return "the axes are not orthonormal";
     if (!HoldsProjection(camera.ProjectionMatrix())) return "the projection is not finite";
     if (!(camera.tanH > 0 && camera.tanV > 0 && camera.nearDistance < camera.farDistance))
         return "the projection has no opening or no depth range";

@@ -83,8 +83,7 @@ TEST_F(TerrainTest, CullingLooksAwayFromTheMapFindsNothing) {
 }
 
 TEST_F(TerrainTest, CullingKeepsEveryPatchInViewAndOnlyPatchesNearIt) {
-    Terrain& t = BuildFrom(256, 16,
-                           [](int c, int r) { return uint16_t((c * 97 + r * 41) % 40 * 512); });
+    Terrain& t = BuildFrom(256, 16, [](int c, int r) { return uint16_t((c * 97 + r * 41) % 40 * 512); });
     for (float yaw : {0.0f, 30.0f, 135.0f, 250.0f}) {
         Look({-100, 30, -60}, yaw);
         t.Map().visibleList = nullptr;
@@ -131,10 +130,9 @@ TEST_F(TerrainTest, DistanceRuleUsesBandsThatEndStrictlyBelowEachBound) {
         int level;
     };
     const Case cases[] = {
-        {0, 25, 0},     {99, 25, 0},    {100, 25, 1},   {120, 25, 1},     {149.9f, 25, 1},
-        {150, 25, 2},   {224, 25, 2},   {225, 25, 3},   {974, 25, 7},     {975, 25, 8},
-        {5000, 25, 8},  {150, 0, 8},    {50, -25, 0},   {120, -25, 8},    {120, 1e30f, 1},
-        {1e6f, 1e30f, 1},
+        {0, 25, 0},   {99, 25, 0},   {100, 25, 1},    {120, 25, 1},     {149.9f, 25, 1}, {150, 25, 2},
+        {224, 25, 2}, {225, 25, 3},  {974, 25, 7},    {975, 25, 8},     {5000, 25, 8},   {150, 0, 8},
+        {50, -25, 0}, {120, -25, 8}, {120, 1e30f, 1}, {1e6f, 1e30f, 1},
     };
     for (const Case& c : cases) {
         t.Controls().lod.lodStep = c.step;
@@ -201,7 +199,8 @@ TEST(LevelErrors, FourPatchesAtOnceGiveEachPatchsOwnErrors) {
         float* const lanes[4] = {&together[0], &together[lodCount], &together[2 * lodCount], &together[3 * lodCount]};
         MeasureFourPatchErrors(heights.data(), w, patchSize, origins, lodCount, lanes);
         for (int k = 0; k < 4; ++k)
-            MeasurePatchErrors(heights.data(), w, patchSize, origins[k].x, origins[k].z, lodCount, &alone[k * lodCount]);
+            MeasurePatchErrors(heights.data(), w, patchSize, origins[k].x, origins[k].z, lodCount,
+                               &alone[k * lodCount]);
         EXPECT_EQ(together, alone) << patchSize;
         EXPECT_GT(*std::max_element(alone.begin(), alone.end()), 0.0f);
     }
@@ -359,9 +358,8 @@ TEST_F(TerrainTest, PlanesHaveNoErrorAndASingleSpikeShowsWhereItIsLost) {
     const float spike = 8000;
     BuildFrom(64, 16, [&](int c, int r) { return uint16_t(c == 1 && r == 1 ? spike : 0); });
     const std::vector<TerrainPatch>& patches = t.Map().patches;
-    const TerrainPatch& first = *std::find_if(patches.begin(), patches.end(), [](const TerrainPatch& p) {
-        return p.originX == 0 && p.originZ == 0;
-    });
+    const TerrainPatch& first = *std::find_if(patches.begin(), patches.end(),
+                                              [](const TerrainPatch& p) { return p.originX == 0 && p.originZ == 0; });
     EXPECT_EQ(first.errors[0], 0.0f);
     EXPECT_EQ(first.errors[1], 0.0f);
     for (int i = 2; i < t.Map().lodCount; ++i) EXPECT_FLOAT_EQ(first.errors[i], spike / 289) << i;

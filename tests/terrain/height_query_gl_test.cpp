@@ -27,16 +27,15 @@ TEST_F(HeightQueryTest, SamplesAndPlanes) {
         float expected;
     };
     const Case cases[] = {
-        {5, 3, 0, 5},          // a sample point
-        {10.25f, 3, 0, 10.25f},  // the plane lies above the nearest sample
-        {10.75f, 3, 0, 11},    // the nearest sample (11) lies above the plane
-        {10.25f, 7.25f, 1, 14},  // row 8 with its ridge is in reach: max of 9 is 11 + 3
-        {10.25f, 5.25f, 1, 11},  // rows 4 to 6: no ridge, highest is column 11
-        {10.25f, 5.25f, 3, 16},  // rows 2 to 8, columns 7 to 13 reach the ridge
-        {32, 3, 0, 32},        // the far edges belong to the map
-        {3, 32, 0, 6},          // row 32 carries the ridge
-        {32, 32, 0, 35},
-        {0, 0, 0, 3},          // row 0 carries the ridge
+        {5, 3, 0, 5},                          // a sample point
+        {10.25f, 3, 0, 10.25f},                // the plane lies above the nearest sample
+        {10.75f, 3, 0, 11},                    // the nearest sample (11) lies above the plane
+        {10.25f, 7.25f, 1, 14},                // row 8 with its ridge is in reach: max of 9 is 11 + 3
+        {10.25f, 5.25f, 1, 11},                // rows 4 to 6: no ridge, highest is column 11
+        {10.25f, 5.25f, 3, 16},                // rows 2 to 8, columns 7 to 13 reach the ridge
+        {32, 3, 0, 32},                        // the far edges belong to the map
+        {3, 32, 0, 6},                         // row 32 carries the ridge
+        {32, 32, 0, 35},        {0, 0, 0, 3},  // row 0 carries the ridge
     };
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(terrain->HeightAt(c.gx - half, c.gz - half, c.radius), c.expected)

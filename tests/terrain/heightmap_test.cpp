@@ -66,9 +66,9 @@ std::vector<uint16_t> Generated(int n, uint32_t seed) {
 }
 
 TEST(HeightmapGeneratorTest, SmallMapMatchesSamplesComputedApart) {
-    const std::vector<uint16_t> expected = {
-        25423, 35518, 34503, 28674, 25423, 34662, 44551, 42787, 33837, 34662, 32770, 42066, 39472,
-        31106, 32770, 27134, 34539, 31860, 27035, 27134, 25423, 35518, 34503, 28674, 25423};
+    const std::vector<uint16_t> expected = {25423, 35518, 34503, 28674, 25423, 34662, 44551, 42787, 33837,
+                                            34662, 32770, 42066, 39472, 31106, 32770, 27134, 34539, 31860,
+                                            27035, 27134, 25423, 35518, 34503, 28674, 25423};
     EXPECT_EQ(Generated(4, 2024), expected);
 }
 

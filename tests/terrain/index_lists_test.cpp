@@ -26,7 +26,7 @@ struct Edge {
 using Edges = std::vector<Edge>;
 
 struct ListFacts {
-    Edges edges;          // summed, zero sums dropped, sorted
+    Edges edges;  // summed, zero sums dropped, sorted
     int64_t doubledArea = 0;
     bool oneWinding = true;
 };
@@ -82,10 +82,10 @@ Edges NegatedOutline(int patchSize, int side, int spacing) {
     int row = patchSize + 1, p = patchSize;
     for (int s = 0; s < p; s += spacing) {
         switch (side) {
-            case 0: AddEdge(edges, s * row + p, (s + spacing) * row + p, -1); break;          // +x: z up
-            case 1: AddEdge(edges, p * row + s + spacing, p * row + s, -1); break;            // +z: x down
-            case 2: AddEdge(edges, (s + spacing) * row, s * row, -1); break;                  // -x: z down
-            default: AddEdge(edges, s, s + spacing, -1); break;                               // -z: x up
+            case 0: AddEdge(edges, s * row + p, (s + spacing) * row + p, -1); break;  // +x: z up
+            case 1: AddEdge(edges, p * row + s + spacing, p * row + s, -1); break;    // +z: x down
+            case 2: AddEdge(edges, (s + spacing) * row, s * row, -1); break;          // -x: z down
+            default: AddEdge(edges, s, s + spacing, -1); break;                       // -z: x up
         }
     }
     return Summed(std::move(edges));
@@ -190,8 +190,8 @@ TEST(IndexListsTest, EveryListWithItsStitchingCoversThePatchOnceWithoutTJunction
         Failure failure{};
         EXPECT_TRUE(CheckPatchSize(patchSize, failure))
             << "patch size " << failure.patchSize << ", level " << failure.level << ", mask " << failure.mask
-            << ", neighbour levels +x " << failure.neighbourLevels[0] << " +z " << failure.neighbourLevels[1]
-            << " -x " << failure.neighbourLevels[2] << " -z " << failure.neighbourLevels[3];
+            << ", neighbour levels +x " << failure.neighbourLevels[0] << " +z " << failure.neighbourLevels[1] << " -x "
+            << failure.neighbourLevels[2] << " -z " << failure.neighbourLevels[3];
     }
 }
 

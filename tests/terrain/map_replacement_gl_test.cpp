@@ -102,8 +102,7 @@ TEST_F(TerrainTest, WhenTwoMapsDoNotFitTheOldOneIsReleasedFirstAndSaidSo) {
         ResetConsoleLog();
         t.Generate(1024, 16, Far());
     }
-    EXPECT_NE(ConsoleLog().find("Not enough memory for two maps: the old map is released first.\n"),
-              std::string::npos)
+    EXPECT_NE(ConsoleLog().find("Not enough memory for two maps: the old map is released first.\n"), std::string::npos)
         << ConsoleLog();
     EXPECT_TRUE(t.HasMap());
     EXPECT_NE(ConsoleLog().find("Terrain created\n"), std::string::npos);

@@ -23,8 +23,7 @@ constexpr int kViewSize = 256;  // the shared test window
 constexpr Rgba kMagenta{255, 0, 255, 255};
 
 inline bool SameColor(Rgba a, Rgba b, int tolerance = 0) {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
-           std::abs(a.b - b.b) <= tolerance;
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
 }
 
 // Path of a file of the source tree.

@@ -29,8 +29,8 @@ protected:
     TerrainPatch& PatchAt(int column, int row) {
         ResidentMap& map = terrain->Map();
         const int half = map.samplesPerSide >> 1, p = map.patchSize;
-        return map.patches[map.quadTree.FindLeaf(column * p + p / 2 - half, row * p + p / 2 - half) -
-                           map.quadTree.firstLeaf];
+        return map
+            .patches[map.quadTree.FindLeaf(column * p + p / 2 - half, row * p + p / 2 - half) - map.quadTree.firstLeaf];
     }
 
     float LowestHeight() const {
@@ -143,9 +143,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, RenderCrackTest,
 // the same pixels, in every layout and with many chunks in view.
 TEST_F(RenderTest, PatchByPatchAndChunkBatchesDrawTheSamePicture) {
     ASSERT_NE(glMultiDrawElementsBaseVertex, nullptr);
-    const struct {
-        int useVbo, unalignedVbo, chunk;
-    } layouts[] = {{0, 0, 64}, {1, 1, 64}, {1, 0, 128}, {1, 0, 0}};
+    const struct { int useVbo, unalignedVbo, chunk; } layouts[] = {{0, 0, 64}, {1, 1, 64}, {1, 0, 128}, {1, 0, 0}};
     for (const auto& setting : layouts) {
         settings.bufferObjects = setting.useVbo != 0;
         settings.unalignedBufferObjects = setting.unalignedVbo != 0;
@@ -259,8 +257,8 @@ TEST_F(RenderTest, QuadTreeDrawingCoversEveryNode) {
         bool quadtree, boxes;
         int expected;
     };
-    for (const Case& c : {Case{false, false, 2}, Case{true, false, 2 + 682}, Case{false, true, 2},
-                          Case{true, true, 2 + 682}}) {
+    for (const Case& c :
+         {Case{false, false, 2}, Case{true, false, 2 + 682}, Case{false, true, 2}, Case{true, true, 2 + 682}}) {
         TerrainDebug().quadtree = c.quadtree;
         TerrainDebug().boundingBoxes = c.boxes;
         EXPECT_EQ(DrawFrame(false), c.expected) << c.quadtree << c.boxes;
@@ -356,10 +354,10 @@ TEST_F(RenderTest, ShadesWithTheBaseBlendAndDetailMaps) {
         Rgba base, blend, detail, expected;
     };
     const Case cases[] = {
-        {red, {255, 0, 0, 255}, black, red},             // base map only, no detail
+        {red, {255, 0, 0, 255}, black, red},                      // base map only, no detail
         {grey, {255, 255, 0, 255}, white, {128, 128, 128, 255}},  // full detail doubles
-        {grey, {255, 255, 0, 255}, black, black},        // full detail darkens to black
-        {grey, {255, 128, 0, 255}, {128, 128, 128, 255}, grey},  // mid grey detail changes nothing
+        {grey, {255, 255, 0, 255}, black, black},                 // full detail darkens to black
+        {grey, {255, 128, 0, 255}, {128, 128, 128, 255}, grey},   // mid grey detail changes nothing
     };
     for (const Case& c : cases) {
         terrain->Look().baseMap = SolidTexture(c.base);

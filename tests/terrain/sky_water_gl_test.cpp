@@ -31,8 +31,8 @@ TEST_F(SkyWaterTest, SkyFillsAnEmptyViewByViewingDirection) {
         Face centre;
     };
     const Case cases[] = {
-        {"forward", 0, 0, 1, PlusZ},   {"left", -90, 0, 1, MinusX}, {"right", 90, 0, 1, PlusX},
-        {"back", 180, 0, 1, MinusZ},   {"up", -90, 1, 0, PlusY},    {"down", 90, 1, 0, MinusY},
+        {"forward", 0, 0, 1, PlusZ}, {"left", -90, 0, 1, MinusX}, {"right", 90, 0, 1, PlusX},
+        {"back", 180, 0, 1, MinusZ}, {"up", -90, 1, 0, PlusY},    {"down", 90, 1, 0, MinusY},
     };
     for (const Case& c : cases) {
         // High above the map, so no patch is in view.

@@ -193,8 +193,7 @@ TEST_F(TerrainTest, WhatIsWrittenThroughMapArrivesInTheBufferObject) {
 TEST_F(TerrainTest, ABufferObjectTheDriverRefusesFallsBackToMemory) {
     UseBuffers(1, 0);
     std::unique_ptr<VertexBuffer> buffer = VertexBuffer::Create(0, -1, settings.bufferObjects);  // an invalid size
-    EXPECT_EQ(ConsoleLog(),
-              "ERROR: Could not create Vertex Buffer in system memory! Falling back to Vertex Array.\n");
+    EXPECT_EQ(ConsoleLog(), "ERROR: Could not create Vertex Buffer in system memory! Falling back to Vertex Array.\n");
     EXPECT_FALSE(buffer->isBufferObject);
     EXPECT_EQ(buffer->name, 0u);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));

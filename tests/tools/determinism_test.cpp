@@ -14,14 +14,12 @@
 
 namespace {
 
-Bytes Font()
-{
+Bytes Font() {
     GlfFont font;
     return RasteriseGlfFont(kDataKitFont, 10, font) ? EncodeGlf(font) : Bytes{};
 }
 
-TEST(Determinism, EveryWriterGivesTheSameBytesTwice)
-{
+TEST(Determinism, EveryWriterGivesTheSameBytesTwice) {
     const Heightmap land = GenerateHeightmap(32);
     const std::pair<const char*, std::function<Bytes()>> writers[] = {
         {"font", Font},
@@ -44,8 +42,7 @@ TEST(Determinism, EveryWriterGivesTheSameBytesTwice)
     }
 }
 
-TEST(Determinism, AnimationFramesDifferAndLoop)
-{
+TEST(Determinism, AnimationFramesDifferAndLoop) {
     Image atlas = PaintAnimationAtlas();
     ASSERT_EQ(atlas.width, 128);
     ASSERT_EQ(atlas.height, 2048);
@@ -61,12 +58,11 @@ TEST(Determinism, AnimationFramesDifferAndLoop)
     };
     long step = frameDifference(0, 1);
     EXPECT_GT(step, 2000) << "consecutive frames visibly move";
-    for (int f = 1; f < kAnimationFrames; ++f)
-        EXPECT_GT(frameDifference(f - 1, f), step / 3) << "frame " << f;
+    for (int f = 1; f < kAnimationFrames; ++f) EXPECT_GT(frameDifference(f - 1, f), step / 3) << "frame " << f;
     // The wrap from the last frame back to the first is an ordinary step.
     EXPECT_LT(frameDifference(kAnimationFrames - 1, 0), step * 2);
     for (int y = kAnimationFrames * kAnimationFrameHeight; y < atlas.height; ++y)
         EXPECT_EQ(atlas.At(64, y).a, 0) << "unused row " << y;
 }
 
-} // namespace
+}  // namespace

@@ -9,8 +9,7 @@
 
 namespace dxt_test {
 
-inline void DecodeEndpoint(uint16_t c, int rgb[3])
-{
+inline void DecodeEndpoint(uint16_t c, int rgb[3]) {
     rgb[0] = ((c >> 11) & 31) * 255 / 31;
     rgb[1] = ((c >> 5) & 63) * 255 / 63;
     rgb[2] = (c & 31) * 255 / 31;
@@ -18,8 +17,7 @@ inline void DecodeEndpoint(uint16_t c, int rgb[3])
 
 // Decodes the colour half of a block (8 bytes) into 16 texels; DXT1 blocks
 // with c0 <= c1 use the three-colour mode whose index 3 is transparent.
-inline void DecodeColourBlock(const uint8_t* block, bool dxt1, Rgba out[16])
-{
+inline void DecodeColourBlock(const uint8_t* block, bool dxt1, Rgba out[16]) {
     uint16_t c0 = static_cast<uint16_t>(block[0] | block[1] << 8);
     uint16_t c1 = static_cast<uint16_t>(block[2] | block[3] << 8);
     int p[4][4];
@@ -44,8 +42,7 @@ inline void DecodeColourBlock(const uint8_t* block, bool dxt1, Rgba out[16])
     }
 }
 
-inline void DecodeAlphaBlock(const uint8_t* block, Rgba texels[16])
-{
+inline void DecodeAlphaBlock(const uint8_t* block, Rgba texels[16]) {
     int a[8];
     a[0] = block[0];
     a[1] = block[1];
@@ -53,15 +50,12 @@ inline void DecodeAlphaBlock(const uint8_t* block, Rgba texels[16])
         a[i] = a[0] > a[1] ? ((8 - i) * a[0] + (i - 1) * a[1]) / 7
                            : (i < 6 ? ((6 - i) * a[0] + (i - 1) * a[1]) / 5 : (i == 6 ? 0 : 255));
     uint64_t bits = 0;
-    for (int i = 0; i < 6; ++i)
-        bits |= static_cast<uint64_t>(block[2 + i]) << (8 * i);
-    for (int i = 0; i < 16; ++i)
-        texels[i].a = static_cast<uint8_t>(a[(bits >> (3 * i)) & 7]);
+    for (int i = 0; i < 6; ++i) bits |= static_cast<uint64_t>(block[2 + i]) << (8 * i);
+    for (int i = 0; i < 16; ++i) texels[i].a = static_cast<uint8_t>(a[(bits >> (3 * i)) & 7]);
 }
 
 // Decodes one level of width × height texels starting at data.
-inline Image DecodeLevel(const uint8_t* data, int width, int height, bool dxt1)
-{
+inline Image DecodeLevel(const uint8_t* data, int width, int height, bool dxt1) {
     Image image(width, height);
     int blockBytes = dxt1 ? 8 : 16;
     for (int by = 0; by < (height + 3) / 4; ++by)
@@ -69,15 +63,13 @@ inline Image DecodeLevel(const uint8_t* data, int width, int height, bool dxt1)
             const uint8_t* block = data + (static_cast<size_t>(by) * ((width + 3) / 4) + bx) * blockBytes;
             Rgba texels[16];
             DecodeColourBlock(dxt1 ? block : block + 8, dxt1, texels);
-            if (!dxt1)
-                DecodeAlphaBlock(block, texels);
+            if (!dxt1) DecodeAlphaBlock(block, texels);
             for (int i = 0; i < 16; ++i) {
                 int x = bx * 4 + i % 4, y = by * 4 + i / 4;
-                if (x < width && y < height)
-                    image.At(x, y) = texels[i];
+                if (x < width && y < height) image.At(x, y) = texels[i];
             }
         }
     return image;
 }
 
-} // namespace dxt_test
+}  // namespace dxt_test

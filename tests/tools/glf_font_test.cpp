@@ -10,8 +10,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(RasteriseGlfFont(kDataKitFont, 13, font_)); }
     const GlfGlyph& Glyph(char c) const { return font_.glyphs[static_cast<size_t>(c - font_.firstChar)]; }
     // Alpha of the texel at pixel (x, y) of a glyph's cell.
-    int CellAlpha(char c, int x, int y) const
-    {
+    int CellAlpha(char c, int x, int y) const {
         const GlfGlyph& g = Glyph(c);
         int left = static_cast<int>(g.tx1 * font_.width + 0.5f), top = static_cast<int>(g.ty1 * font_.height + 0.5f);
         return font_.texels[(static_cast<size_t>(top + y) * font_.width + left + x) * 2 + 1];
@@ -21,8 +20,7 @@ protected:
     GlfFont font_;
 };
 
-TEST_F(GlfFontTest, FileLayoutIsHeaderGlyphsThenTexels)
-{
+TEST_F(GlfFontTest, FileLayoutIsHeaderGlyphsThenTexels) {
     Bytes file = EncodeGlf(font_);
     int n = font_.lastChar - font_.firstChar + 1;
     EXPECT_EQ(font_.firstChar, 32);
@@ -38,8 +36,7 @@ TEST_F(GlfFontTest, FileLayoutIsHeaderGlyphsThenTexels)
     EXPECT_EQ(file[24 + 24 * n + 1], font_.texels[1]);
 }
 
-TEST_F(GlfFontTest, AllGlyphsShareOneHeightAndKeepTheirAspect)
-{
+TEST_F(GlfFontTest, AllGlyphsShareOneHeightAndKeepTheirAspect) {
     // The viewer draws every glyph size high and dx · size / dy wide, so
     // dx / dy must be the cell's own width-to-height ratio in texels.
     for (int c = font_.firstChar; c <= font_.lastChar; ++c) {
@@ -60,8 +57,7 @@ TEST_F(GlfFontTest, AllGlyphsShareOneHeightAndKeepTheirAspect)
     EXPECT_LE(CellHeight('A'), 18);
 }
 
-TEST_F(GlfFontTest, GlyphsAreAntialiasedWhiteOnTransparent)
-{
+TEST_F(GlfFontTest, GlyphsAreAntialiasedWhiteOnTransparent) {
     int partial = 0, solid = 0;
     for (int y = 0; y < CellHeight('O'); ++y)
         for (int x = 0; x < CellWidth('O'); ++x) {
@@ -72,22 +68,18 @@ TEST_F(GlfFontTest, GlyphsAreAntialiasedWhiteOnTransparent)
     EXPECT_GT(partial, 10);
     EXPECT_GT(solid, 5);
     for (int y = 0; y < CellHeight(' '); ++y)
-        for (int x = 0; x < CellWidth(' '); ++x)
-            EXPECT_EQ(CellAlpha(' ', x, y), 0);
+        for (int x = 0; x < CellWidth(' '); ++x) EXPECT_EQ(CellAlpha(' ', x, y), 0);
     // The letter stands on the baseline: nothing in the bottom rows of an
     // "x" cell (the descender space), something in the rows above.
     int bottom = 0;
-    for (int x = 0; x < CellWidth('x'); ++x)
-        bottom += CellAlpha('x', x, CellHeight('x') - 1);
+    for (int x = 0; x < CellWidth('x'); ++x) bottom += CellAlpha('x', x, CellHeight('x') - 1);
     EXPECT_EQ(bottom, 0);
-    for (size_t i = 0; i < font_.texels.size(); i += 2)
-        ASSERT_EQ(font_.texels[i], 255) << "luminance";
+    for (size_t i = 0; i < font_.texels.size(); i += 2) ASSERT_EQ(font_.texels[i], 255) << "luminance";
 }
 
-TEST(GlfFont, MissingFontFileFails)
-{
+TEST(GlfFont, MissingFontFileFails) {
     GlfFont font;
     EXPECT_FALSE(RasteriseGlfFont("/nonexistent/font.ttf", 13, font));
 }
 
-} // namespace
+}  // namespace

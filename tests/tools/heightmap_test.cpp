@@ -12,8 +12,7 @@ struct Stats {
     double belowWater = 0;
 };
 
-Stats Measure(const Heightmap& map)
-{
+Stats Measure(const Heightmap& map) {
     Stats s;
     double sum = 0, squares = 0;
     int w = map.SamplesPerSide();
@@ -33,8 +32,7 @@ Stats Measure(const Heightmap& map)
     return s;
 }
 
-TEST(Heightmap, RawFileHoldsSamplesPerSideSquaredLittleEndianSamples)
-{
+TEST(Heightmap, RawFileHoldsSamplesPerSideSquaredLittleEndianSamples) {
     for (int size : {4, 32, 64}) {
         Heightmap map = GenerateHeightmap(size);
         ASSERT_EQ(map.mapSize, size);
@@ -47,8 +45,7 @@ TEST(Heightmap, RawFileHoldsSamplesPerSideSquaredLittleEndianSamples)
     }
 }
 
-TEST(Heightmap, LandHasReliefLakesAndUsesTheHeightRange)
-{
+TEST(Heightmap, LandHasReliefLakesAndUsesTheHeightRange) {
     for (int size : {64, 256}) {
         SCOPED_TRACE(size);
         Stats s = Measure(GenerateHeightmap(size));
@@ -61,8 +58,7 @@ TEST(Heightmap, LandHasReliefLakesAndUsesTheHeightRange)
     }
 }
 
-TEST(Heightmap, HalvingShowsTheSameLandAtLowerResolution)
-{
+TEST(Heightmap, HalvingShowsTheSameLandAtLowerResolution) {
     Heightmap fine = GenerateHeightmap(256);
     Heightmap half = HalveHeightmap(fine);
     ASSERT_EQ(half.mapSize, 128);
@@ -85,8 +81,7 @@ TEST(Heightmap, HalvingShowsTheSameLandAtLowerResolution)
     EXPECT_GT(toShifted / n, 4.0 * (toDirect / n));
 }
 
-TEST(Heightmap, NeighbouringRowsAreAlike)
-{
+TEST(Heightmap, NeighbouringRowsAreAlike) {
     Heightmap map = GenerateHeightmap(128);
     double step = 0, far = 0;
     for (int row = 0; row < 128; ++row)
@@ -97,8 +92,7 @@ TEST(Heightmap, NeighbouringRowsAreAlike)
     EXPECT_LT(step * 5, far) << "land is continuous, not noise";
 }
 
-TEST(Heightmap, BasinAtTheCentreHasItsFloorAtZeroAndLeavesTheRestAlone)
-{
+TEST(Heightmap, BasinAtTheCentreHasItsFloorAtZeroAndLeavesTheRestAlone) {
     for (int size : {128, 256}) {
         const Heightmap land = GenerateHeightmap(size);
         Heightmap carved = land;
@@ -120,4 +114,4 @@ TEST(Heightmap, BasinAtTheCentreHasItsFloorAtZeroAndLeavesTheRestAlone)
     }
 }
 
-} // namespace
+}  // namespace

@@ -8,8 +8,7 @@
 
 namespace {
 
-Image Gradient(int width, int height)
-{
+Image Gradient(int width, int height) {
     Image image(width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
@@ -19,10 +18,9 @@ Image Gradient(int width, int height)
     return image;
 }
 
-TEST(TgaWriter, StoresBottomRowFirstInBlueGreenRedOrder)
-{
+TEST(TgaWriter, StoresBottomRowFirstInBlueGreenRedOrder) {
     Image image(2, 2);
-    image.At(0, 0) = Rgba{10, 20, 30, 40}; // top row, texture coordinate t = 0
+    image.At(0, 0) = Rgba{10, 20, 30, 40};  // top row, texture coordinate t = 0
     image.At(1, 0) = Rgba{11, 21, 31, 41};
     image.At(0, 1) = Rgba{12, 22, 32, 42};
     image.At(1, 1) = Rgba{13, 23, 33, 43};
@@ -59,23 +57,20 @@ struct DdsCase {
     int levels;
 };
 
-TEST(DdsWriter, HeaderAndLevelSizesMatchTheReader)
-{
+TEST(DdsWriter, HeaderAndLevelSizesMatchTheReader) {
     const uint32_t dxt1 = 0x31545844, dxt5 = 0x35545844;
     const DdsCase cases[] = {
-        {256, 256, DdsFormat::Dxt1, true, dxt1, 32768, 9},
-        {64, 64, DdsFormat::Dxt5, true, dxt5, 4096, 7},
-        {16, 64, DdsFormat::Dxt5, true, dxt5, 1024, 7},
-        {128, 2048, DdsFormat::Dxt5, false, dxt5, 262144, 1},
+        {256, 256, DdsFormat::Dxt1, true, dxt1, 32768, 9}, {64, 64, DdsFormat::Dxt5, true, dxt5, 4096, 7},
+        {16, 64, DdsFormat::Dxt5, true, dxt5, 1024, 7},    {128, 2048, DdsFormat::Dxt5, false, dxt5, 262144, 1},
         {32, 16, DdsFormat::Bgra, false, 0, 2048, 1},
     };
     for (const DdsCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-        std::vector<Image> levels = c.mipmapped ? MipChain(Gradient(c.width, c.height))
-                                                : std::vector<Image>{Gradient(c.width, c.height)};
+        std::vector<Image> levels =
+            c.mipmapped ? MipChain(Gradient(c.width, c.height)) : std::vector<Image>{Gradient(c.width, c.height)};
         Bytes file = EncodeDds(levels, c.format);
         ASSERT_GE(file.size(), kDdsHeaderSize);
-        EXPECT_EQ(GetU32(file, 0), 0x20534444u); // "DDS "
+        EXPECT_EQ(GetU32(file, 0), 0x20534444u);  // "DDS "
         EXPECT_EQ(GetU32(file, 4), 124u);
         EXPECT_EQ(GetU32(file, 12), static_cast<uint32_t>(c.height));
         EXPECT_EQ(GetU32(file, 16), static_cast<uint32_t>(c.width));
@@ -89,9 +84,9 @@ TEST(DdsWriter, HeaderAndLevelSizesMatchTheReader)
         size_t expected = kDdsHeaderSize;
         int w = c.width, h = c.height;
         for (int level = 0; level < c.levels; ++level) {
-            expected += c.format == DdsFormat::Bgra ? static_cast<size_t>(w) * h * 4
-                                                    : static_cast<size_t>((w + 3) / 4) * ((h + 3) / 4) *
-                                                          (c.format == DdsFormat::Dxt1 ? 8 : 16);
+            expected += c.format == DdsFormat::Bgra
+                            ? static_cast<size_t>(w) * h * 4
+                            : static_cast<size_t>((w + 3) / 4) * ((h + 3) / 4) * (c.format == DdsFormat::Dxt1 ? 8 : 16);
             w = std::max(1, w / 2);
             h = std::max(1, h / 2);
         }
@@ -99,8 +94,7 @@ TEST(DdsWriter, HeaderAndLevelSizesMatchTheReader)
     }
 }
 
-TEST(DdsWriter, CompressedTexelsDecodeCloseToTheOriginal)
-{
+TEST(DdsWriter, CompressedTexelsDecodeCloseToTheOriginal) {
     Image sphere = PaintSphereMarker(32);
     for (DdsFormat format : {DdsFormat::Dxt1, DdsFormat::Dxt5}) {
         Bytes file = EncodeDds({sphere}, format);
@@ -120,22 +114,20 @@ TEST(DdsWriter, CompressedTexelsDecodeCloseToTheOriginal)
     }
 }
 
-TEST(DdsWriter, Dxt1StaysOpaqueForFlatAndNoisyBlocks)
-{
+TEST(DdsWriter, Dxt1StaysOpaqueForFlatAndNoisyBlocks) {
     // Flat blocks tempt an encoder into equal end points, which select the
     // three-colour mode; the viewer uploads DXT1 with alpha.
     Image image(16, 16);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
-            image.At(x, y) = y < 8 ? Rgba{7, 7, 7, 255} : Rgba{static_cast<uint8_t>(x * 13), static_cast<uint8_t>(x * 5 + y), 3, 255};
+            image.At(x, y) = y < 8 ? Rgba{7, 7, 7, 255}
+                                   : Rgba{static_cast<uint8_t>(x * 13), static_cast<uint8_t>(x * 5 + y), 3, 255};
     Bytes file = EncodeDds({image}, DdsFormat::Dxt1);
     Image decoded = dxt_test::DecodeLevel(&file[kDdsHeaderSize], 16, 16, true);
-    for (const Rgba& t : decoded.texels)
-        EXPECT_EQ(t.a, 255);
+    for (const Rgba& t : decoded.texels) EXPECT_EQ(t.a, 255);
 }
 
-TEST(DdsWriter, CubeMapStoresFacesInTheReadersOrder)
-{
+TEST(DdsWriter, CubeMapStoresFacesInTheReadersOrder) {
     // The viewer gives stored face i to these targets in turn.
     const CubeFace readerOrder[6] = {NegativeX, PositiveZ, PositiveX, NegativeZ, NegativeY, PositiveY};
     CubeFaces faces;
@@ -156,8 +148,7 @@ TEST(DdsWriter, CubeMapStoresFacesInTheReadersOrder)
     }
 }
 
-TEST(ImageWriters, ImageMagickReadsWhatTheyWrite)
-{
+TEST(ImageWriters, ImageMagickReadsWhatTheyWrite) {
     TempDir dir("writers");
     Image image = Gradient(64, 32);
     struct Case {
@@ -182,4 +173,4 @@ TEST(ImageWriters, ImageMagickReadsWhatTheyWrite)
     EXPECT_EQ(pixel, "srgb(255,0,90)");
 }
 
-} // namespace
+}  // namespace

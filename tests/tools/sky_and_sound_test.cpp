@@ -15,20 +15,21 @@ struct Lookup {
     float s, t;
 };
 
-Lookup LookUp(float x, float y, float z)
-{
+Lookup LookUp(float x, float y, float z) {
     float ax = std::fabs(x), ay = std::fabs(y), az = std::fabs(z);
     if (ax >= ay && ax >= az)
-        return x > 0 ? Lookup{PositiveX, (-z / ax + 1) / 2, (-y / ax + 1) / 2} : Lookup{NegativeX, (z / ax + 1) / 2, (-y / ax + 1) / 2};
+        return x > 0 ? Lookup{PositiveX, (-z / ax + 1) / 2, (-y / ax + 1) / 2}
+                     : Lookup{NegativeX, (z / ax + 1) / 2, (-y / ax + 1) / 2};
     if (ay >= az)
-        return y > 0 ? Lookup{PositiveY, (x / ay + 1) / 2, (z / ay + 1) / 2} : Lookup{NegativeY, (x / ay + 1) / 2, (-z / ay + 1) / 2};
-    return z > 0 ? Lookup{PositiveZ, (x / az + 1) / 2, (-y / az + 1) / 2} : Lookup{NegativeZ, (-x / az + 1) / 2, (-y / az + 1) / 2};
+        return y > 0 ? Lookup{PositiveY, (x / ay + 1) / 2, (z / ay + 1) / 2}
+                     : Lookup{NegativeY, (x / ay + 1) / 2, (-z / ay + 1) / 2};
+    return z > 0 ? Lookup{PositiveZ, (x / az + 1) / 2, (-y / az + 1) / 2}
+                 : Lookup{NegativeZ, (-x / az + 1) / 2, (-y / az + 1) / 2};
 }
 
 int Difference(Rgba a, Rgba b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
 
-TEST(Sky, FileLooksUpTheSkyOfEveryDirectionAsTheViewerAssignsFaces)
-{
+TEST(Sky, FileLooksUpTheSkyOfEveryDirectionAsTheViewerAssignsFaces) {
     constexpr int kSize = 32;
     Bytes file = EncodeDdsCubeMap(PaintSky(kSize), DdsFormat::Dxt1);
     size_t faceBytes = GetU32(file, 20);
@@ -43,15 +44,16 @@ TEST(Sky, FileLooksUpTheSkyOfEveryDirectionAsTheViewerAssignsFaces)
         float a = k * 2.39996f, e = std::asin(2.0f * (k + 0.5f) / 400 - 1.0f);
         float x = std::cos(e) * std::cos(a), y = std::sin(e), z = std::cos(e) * std::sin(a);
         Lookup l = LookUp(x, y, z);
-        int s = std::min(kSize - 1, static_cast<int>(l.s * kSize)), t = std::min(kSize - 1, static_cast<int>(l.t * kSize));
+        int s = std::min(kSize - 1, static_cast<int>(l.s * kSize)),
+            t = std::min(kSize - 1, static_cast<int>(l.t * kSize));
         Rgba texel = uploaded[l.face].At(s, t);
-        worst = std::max(worst, Difference(texel, SkyColour(CubeTexelDirection(l.face, (s + 0.5f) / kSize, (t + 0.5f) / kSize))));
+        worst = std::max(
+            worst, Difference(texel, SkyColour(CubeTexelDirection(l.face, (s + 0.5f) / kSize, (t + 0.5f) / kSize))));
     }
     EXPECT_LT(worst, 60);
 }
 
-TEST(Sky, FacesMeetWithoutSeamsAndUpIsUp)
-{
+TEST(Sky, FacesMeetWithoutSeamsAndUpIsUp) {
     constexpr int kSize = 64;
     CubeFaces faces = PaintSky(kSize);
     // Across every face edge, the colour changes no more than it does
@@ -68,7 +70,8 @@ TEST(Sky, FacesMeetWithoutSeamsAndUpIsUp)
                                                       (e[1] + 0.5f + e[3]) / kSize);
                 Lookup l = LookUp(beyond.x, beyond.y, beyond.z);
                 ASSERT_NE(l.face, f);
-                int bs = std::min(kSize - 1, static_cast<int>(l.s * kSize)), bt = std::min(kSize - 1, static_cast<int>(l.t * kSize));
+                int bs = std::min(kSize - 1, static_cast<int>(l.s * kSize)),
+                    bt = std::min(kSize - 1, static_cast<int>(l.t * kSize));
                 across += Difference(face.At(e[0], e[1]), faces[l.face].At(bs, bt));
                 inside += Difference(face.At(e[0], e[1]), face.At(e[0] - e[2], e[1] - e[3]));
             }
@@ -81,8 +84,7 @@ TEST(Sky, FacesMeetWithoutSeamsAndUpIsUp)
     EXPECT_LT(faces[PositiveY].At(kSize / 2, kSize / 2).r + 40, faces[NegativeY].At(kSize / 2, kSize / 2).r);
 }
 
-TEST(EngineHum, LoopsWithoutAClickAndHasAHeaderSoxReads)
-{
+TEST(EngineHum, LoopsWithoutAClickAndHasAHeaderSoxReads) {
     std::vector<int16_t> samples = SynthesiseEngineHum(kHumSampleRate);
     ASSERT_EQ(samples.size(), static_cast<size_t>(kHumSampleRate));
     int largestStep = 0, peak = 0;
@@ -96,9 +98,9 @@ TEST(EngineHum, LoopsWithoutAClickAndHasAHeaderSoxReads)
 
     Bytes file = EncodeWav(samples, kHumSampleRate);
     ASSERT_EQ(file.size(), 44u + samples.size() * 2);
-    EXPECT_EQ(GetU32(file, 0), 0x46464952u); // "RIFF"
-    EXPECT_EQ(GetU16(file, 20), 1);          // PCM
-    EXPECT_EQ(GetU16(file, 22), 1);          // mono
+    EXPECT_EQ(GetU32(file, 0), 0x46464952u);  // "RIFF"
+    EXPECT_EQ(GetU16(file, 20), 1);           // PCM
+    EXPECT_EQ(GetU16(file, 22), 1);           // mono
     EXPECT_EQ(GetU32(file, 24), static_cast<uint32_t>(kHumSampleRate));
     EXPECT_EQ(GetU16(file, 34), 16);
     EXPECT_EQ(GetU32(file, 40), samples.size() * 2);
@@ -110,4 +112,4 @@ TEST(EngineHum, LoopsWithoutAClickAndHasAHeaderSoxReads)
     EXPECT_EQ(tools_test::RunCommand("sox --i -b '" + dir.Path("idle.wav") + "'"), "16\n");
 }
 
-} // namespace
+}  // namespace

@@ -7,8 +7,7 @@
 
 namespace {
 
-Heightmap Flat(int mapSize, float height)
-{
+Heightmap Flat(int mapSize, float height) {
     Heightmap map;
     map.mapSize = mapSize;
     map.raw.assign(static_cast<size_t>(map.SamplesPerSide()) * map.SamplesPerSide(),
@@ -16,8 +15,7 @@ Heightmap Flat(int mapSize, float height)
     return map;
 }
 
-TEST(TerrainTextures, BaseMapAlphaTagsTheGroundHeightAndNeverClaimsUntagged)
-{
+TEST(TerrainTextures, BaseMapAlphaTagsTheGroundHeightAndNeverClaimsUntagged) {
     const struct {
         float height;
         int alpha;
@@ -25,24 +23,22 @@ TEST(TerrainTextures, BaseMapAlphaTagsTheGroundHeightAndNeverClaimsUntagged)
     for (const auto& c : cases) {
         const Image base = PaintBaseMap(Flat(32, c.height), 16);
         for (int j = 0; j < 16; j += 5)
-            for (int i = 0; i < 16; i += 5)
-                EXPECT_NEAR(base.At(i, j).a, c.alpha, 1) << c.height;
+            for (int i = 0; i < 16; i += 5) EXPECT_NEAR(base.At(i, j).a, c.alpha, 1) << c.height;
     }
 }
 
-TEST(TerrainTextures, BlendMapGivesTheBaseMapFullWeightAndRockTheStrongestDetail)
-{
+TEST(TerrainTextures, BlendMapGivesTheBaseMapFullWeightAndRockTheStrongestDetail) {
     // Flat meadow on the left, a steep wall on the right.
     Heightmap map = Flat(64, 20.0f);
     for (int row = 0; row <= 64; ++row)
         for (int col = 40; col <= 64; ++col)
-            map.raw[static_cast<size_t>(row) * 65 + col] = static_cast<uint16_t>(std::lround((20.0f + (col - 40) * 3.0f) * kRawPerUnit));
+            map.raw[static_cast<size_t>(row) * 65 + col] =
+                static_cast<uint16_t>(std::lround((20.0f + (col - 40) * 3.0f) * kRawPerUnit));
     const Image blend = PaintBlendMap(map, 32);
-    for (const Rgba& t : blend.texels)
-        EXPECT_EQ(t.r, 255);
+    for (const Rgba& t : blend.texels) EXPECT_EQ(t.r, 255);
     const int meadow = blend.At(8, 16).g, wall = blend.At(26, 16).g;
     EXPECT_GT(wall, meadow + 40) << "rock " << wall << ", grass " << meadow;
     EXPECT_GT(meadow, 100);
 }
 
-} // namespace
+}  // namespace

@@ -10,7 +10,6 @@
 #include "formats/glf.h"
 #include "tools/data/byte_buffer.h"
 
-
 struct GlfFont {
     int width = 0, height = 0;  // sheet size in texels, powers of two
     int firstChar = 0, lastChar = 0;

@@ -7,29 +7,26 @@
 
 namespace {
 
-constexpr float kBaseFrequency = 3.0f; // large features across the map
-constexpr float kMountainLow = -0.3f;  // continent levels between which hills turn into mountains
+constexpr float kBaseFrequency = 3.0f;  // large features across the map
+constexpr float kMountainLow = -0.3f;   // continent levels between which hills turn into mountains
 constexpr float kMountainHigh = 0.35f;
-constexpr float kLowest = 1.5f;        // lake beds, world units
-constexpr float kShore = 6.5f;         // where the lowest fourteenth of the land ends
-constexpr float kPeak = 112.0f;        // the highest few samples rise above this
+constexpr float kLowest = 1.5f;  // lake beds, world units
+constexpr float kShore = 6.5f;   // where the lowest fourteenth of the land ends
+constexpr float kPeak = 112.0f;  // the highest few samples rise above this
 constexpr float kShoreQuantile = 0.07f;
 constexpr float kPeakQuantile = 0.998f;
-constexpr float kCeiling = 124.0f;     // leaves room for erosion and rounding below 128
+constexpr float kCeiling = 124.0f;  // leaves room for erosion and rounding below 128
 
-int OctavesFor(int mapSize)
-{
+int OctavesFor(int mapSize) {
     // Stop where a wavelength would cover fewer than about two samples.
     int octaves = 1;
-    for (float f = kBaseFrequency * 2.0f; f * 2.0f <= mapSize; f *= 2.0f)
-        ++octaves;
+    for (float f = kBaseFrequency * 2.0f; f * 2.0f <= mapSize; f *= 2.0f) ++octaves;
     return octaves;
 }
 
 // Ridged multifractal: sharp crests whose detail is damped on steep ground,
 // which reads as erosion.
-float Ridges(float x, float y, int octaves)
-{
+float Ridges(float x, float y, int octaves) {
     float sum = 0.0f, amplitude = 0.5f, frequency = 1.0f, weight = 1.0f;
     float slopeX = 0.0f, slopeY = 0.0f;
     for (int i = 0; i < octaves; ++i) {
@@ -47,8 +44,7 @@ float Ridges(float x, float y, int octaves)
 }
 
 // Rolling hills: fractal noise whose finer octaves fade on slopes.
-float Hills(float x, float y, int octaves)
-{
+float Hills(float x, float y, int octaves) {
     float sum = 0.0f, amplitude = 0.5f, frequency = 1.0f;
     float slopeX = 0.0f, slopeY = 0.0f;
     for (int i = 0; i < octaves; ++i) {
@@ -68,8 +64,7 @@ struct LowFrequency {
     float wx, wy, continent;
 };
 
-LowFrequency LowFrequencyAt(float u, float v)
-{
+LowFrequency LowFrequencyAt(float u, float v) {
     float x = u * kBaseFrequency;
     float y = v * kBaseFrequency;
     // Domain warping bends the noise lattice into natural, flowing shapes.
@@ -82,8 +77,7 @@ LowFrequency LowFrequencyAt(float u, float v)
 // a fixed coarse grid, the same for every map size, and interpolated.
 constexpr int kCoarseCells = 256;
 
-std::vector<LowFrequency> CoarseGrid()
-{
+std::vector<LowFrequency> CoarseGrid() {
     std::vector<LowFrequency> grid(static_cast<size_t>(kCoarseCells + 1) * (kCoarseCells + 1));
     for (int row = 0; row <= kCoarseCells; ++row)
         for (int col = 0; col <= kCoarseCells; ++col)
@@ -92,8 +86,7 @@ std::vector<LowFrequency> CoarseGrid()
     return grid;
 }
 
-LowFrequency Interpolate(const std::vector<LowFrequency>& grid, float u, float v)
-{
+LowFrequency Interpolate(const std::vector<LowFrequency>& grid, float u, float v) {
     float x = u * kCoarseCells, y = v * kCoarseCells;
     int cx = std::min(static_cast<int>(x), kCoarseCells - 1);
     int cy = std::min(static_cast<int>(y), kCoarseCells - 1);
@@ -101,25 +94,22 @@ LowFrequency Interpolate(const std::vector<LowFrequency>& grid, float u, float v
     const LowFrequency* a = &grid[static_cast<size_t>(cy) * (kCoarseCells + 1) + cx];
     const LowFrequency* c = a + kCoarseCells + 1;
     auto mix = [&](float LowFrequency::*field) {
-        return (a[0].*field * (1 - fx) + a[1].*field * fx) * (1 - fy) + (c[0].*field * (1 - fx) + c[1].*field * fx) * fy;
+        return (a[0].*field * (1 - fx) + a[1].*field * fx) * (1 - fy) +
+               (c[0].*field * (1 - fx) + c[1].*field * fx) * fy;
     };
     return {mix(&LowFrequency::wx), mix(&LowFrequency::wy), mix(&LowFrequency::continent)};
 }
 
 // Unscaled landscape height from its low-frequency parts.
-float Landscape(const LowFrequency& low, int octaves)
-{
+float Landscape(const LowFrequency& low, int octaves) {
     float mountains = SmoothStep(kMountainLow, kMountainHigh, low.continent);
     float height = 0.55f * low.continent;
-    if (mountains > 0.0f)
-        height += mountains * 1.25f * Ridges(low.wx, low.wy, octaves);
-    if (mountains < 1.0f)
-        height += (1.0f - mountains) * 0.35f * Hills(low.wx * 1.5f, low.wy * 1.5f, octaves);
+    if (mountains > 0.0f) height += mountains * 1.25f * Ridges(low.wx, low.wy, octaves);
+    if (mountains < 1.0f) height += (1.0f - mountains) * 0.35f * Hills(low.wx * 1.5f, low.wy * 1.5f, octaves);
     return height;
 }
 
-std::vector<float> SampleLandscape(int mapSize)
-{
+std::vector<float> SampleLandscape(int mapSize) {
     int w = mapSize + 1;
     int octaves = OctavesFor(mapSize);
     std::vector<LowFrequency> coarse = CoarseGrid();
@@ -131,8 +121,7 @@ std::vector<float> SampleLandscape(int mapSize)
     return field;
 }
 
-float Quantile(std::vector<float> values, float q)
-{
+float Quantile(std::vector<float> values, float q) {
     size_t index = static_cast<size_t>(q * (values.size() - 1));
     std::nth_element(values.begin(), values.begin() + index, values.end());
     return values[index];
@@ -142,8 +131,7 @@ float Quantile(std::vector<float> values, float q)
 // the water plane, the rest rises with a curve that keeps valleys wide and
 // lets a few peaks stand out. Quantiles rather than extremes, so that a
 // single spike cannot flatten the whole map.
-void ShapeToWorldHeights(std::vector<float>& field)
-{
+void ShapeToWorldHeights(std::vector<float>& field) {
     float shore = Quantile(field, kShoreQuantile);
     float peak = Quantile(field, kPeakQuantile);
     float low = *std::min_element(field.begin(), field.end());
@@ -170,8 +158,7 @@ struct Slope {
     float height, gradX, gradY;
 };
 
-Slope SlopeAt(const std::vector<float>& field, int w, float x, float y)
-{
+Slope SlopeAt(const std::vector<float>& field, int w, float x, float y) {
     int cx = static_cast<int>(x), cy = static_cast<int>(y);
     float fx = x - cx, fy = y - cy;
     size_t i = static_cast<size_t>(cy) * w + cx;
@@ -182,8 +169,7 @@ Slope SlopeAt(const std::vector<float>& field, int w, float x, float y)
 
 // Adds amount to the four samples around (x, y): sediment settles where the
 // drop is.
-void Deposit(std::vector<float>& field, int w, float x, float y, float amount)
-{
+void Deposit(std::vector<float>& field, int w, float x, float y, float amount) {
     int cx = static_cast<int>(x), cy = static_cast<int>(y);
     float fx = x - cx, fy = y - cy;
     size_t i = static_cast<size_t>(cy) * w + cx;
@@ -195,8 +181,7 @@ void Deposit(std::vector<float>& field, int w, float x, float y, float amount)
 
 // Removes amount from a small disc around (x, y): carving a wider path than
 // one sample keeps gullies smooth instead of hairy.
-void Carve(std::vector<float>& field, int w, float x, float y, float amount)
-{
+void Carve(std::vector<float>& field, int w, float x, float y, float amount) {
     constexpr int kRadius = 2;
     int cx = static_cast<int>(x + 0.5f), cy = static_cast<int>(y + 0.5f);
     float weights[2 * kRadius + 1][2 * kRadius + 1];
@@ -213,15 +198,13 @@ void Carve(std::vector<float>& field, int w, float x, float y, float amount)
     for (int dy = -kRadius; dy <= kRadius; ++dy)
         for (int dx = -kRadius; dx <= kRadius; ++dx) {
             float weight = weights[dy + kRadius][dx + kRadius];
-            if (weight > 0.0f)
-                field[static_cast<size_t>(cy + dy) * w + cx + dx] -= amount * weight / total;
+            if (weight > 0.0f) field[static_cast<size_t>(cy + dy) * w + cx + dx] -= amount * weight / total;
         }
 }
 
 // One raindrop runs downhill, picking up soil where it speeds up and
 // dropping it where it slows: gullies on slopes, sediment in the valleys.
-void RunDroplet(std::vector<float>& field, int w, Droplet d)
-{
+void RunDroplet(std::vector<float>& field, int w, Droplet d) {
     constexpr float kInertia = 0.3f, kCapacity = 6.0f, kMinCapacity = 0.01f;
     constexpr float kErode = 0.25f, kDepositRate = 0.3f, kEvaporate = 0.02f, kGravity = 4.0f;
     for (int step = 0; step < 32; ++step) {
@@ -229,13 +212,11 @@ void RunDroplet(std::vector<float>& field, int w, Droplet d)
         d.dirX = d.dirX * kInertia - here.gradX * (1.0f - kInertia);
         d.dirY = d.dirY * kInertia - here.gradY * (1.0f - kInertia);
         float length = std::sqrt(d.dirX * d.dirX + d.dirY * d.dirY);
-        if (length < 1e-6f)
-            return;
+        if (length < 1e-6f) return;
         float oldX = d.x, oldY = d.y;
         d.x += d.dirX / length;
         d.y += d.dirY / length;
-        if (d.x < 0.0f || d.y < 0.0f || d.x >= w - 1 || d.y >= w - 1)
-            return;
+        if (d.x < 0.0f || d.y < 0.0f || d.x >= w - 1 || d.y >= w - 1) return;
         float drop = SlopeAt(field, w, d.x, d.y).height - here.height;
         float capacity = std::max(-drop * d.speed * d.water * kCapacity, kMinCapacity);
         if (drop > 0.0f || d.sediment > capacity) {
@@ -252,8 +233,7 @@ void RunDroplet(std::vector<float>& field, int w, Droplet d)
     }
 }
 
-void Erode(std::vector<float>& field, int mapSize)
-{
+void Erode(std::vector<float>& field, int mapSize) {
     int w = mapSize + 1;
     // Rain scales with the area so every size is worn to the same degree.
     uint32_t drops = static_cast<uint32_t>(mapSize) * static_cast<uint32_t>(mapSize) / 16u;
@@ -265,10 +245,9 @@ void Erode(std::vector<float>& field, int mapSize)
     }
 }
 
-} // namespace
+}  // namespace
 
-Heightmap GenerateHeightmap(int mapSize)
-{
+Heightmap GenerateHeightmap(int mapSize) {
     std::vector<float> field = SampleLandscape(mapSize);
     ShapeToWorldHeights(field);
     Erode(field, mapSize);
@@ -281,30 +260,28 @@ Heightmap GenerateHeightmap(int mapSize)
     return map;
 }
 
-Heightmap HalveHeightmap(const Heightmap& map)
-{
+Heightmap HalveHeightmap(const Heightmap& map) {
     int w = map.SamplesPerSide();
     Heightmap half;
     half.mapSize = map.mapSize / 2;
     int hw = half.SamplesPerSide();
     half.raw.resize(static_cast<size_t>(hw) * hw);
     auto at = [&](int col, int row) {
-        return static_cast<uint32_t>(map.raw[static_cast<size_t>(std::clamp(row, 0, w - 1)) * w + std::clamp(col, 0, w - 1)]);
+        return static_cast<uint32_t>(
+            map.raw[static_cast<size_t>(std::clamp(row, 0, w - 1)) * w + std::clamp(col, 0, w - 1)]);
     };
     static const uint32_t kTent[3] = {1, 2, 1};
     for (int row = 0; row < hw; ++row)
         for (int col = 0; col < hw; ++col) {
             uint32_t sum = 0;
             for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx)
-                    sum += kTent[dy + 1] * kTent[dx + 1] * at(col * 2 + dx, row * 2 + dy);
+                for (int dx = -1; dx <= 1; ++dx) sum += kTent[dy + 1] * kTent[dx + 1] * at(col * 2 + dx, row * 2 + dy);
             half.raw[static_cast<size_t>(row) * hw + col] = static_cast<uint16_t>((sum + 8) / 16);
         }
     return half;
 }
 
-void CarveDemoBasin(Heightmap& map)
-{
+void CarveDemoBasin(Heightmap& map) {
     const int w = map.SamplesPerSide();
     const int centre = map.mapSize / 2;
     const int reach = std::min(static_cast<int>(std::ceil(kBasinRimRadius)), centre);
@@ -317,8 +294,7 @@ void CarveDemoBasin(Heightmap& map)
         }
 }
 
-Bytes EncodeRawHeightmap(const Heightmap& map)
-{
+Bytes EncodeRawHeightmap(const Heightmap& map) {
     // Indexed writes: the importer's maps reach 16385² samples.
     Bytes out(map.raw.size() * 2);
     for (size_t i = 0; i < map.raw.size(); ++i) {

@@ -13,11 +13,13 @@
 #include "tools/data/byte_buffer.h"
 
 struct Heightmap {
-    int mapSize = 0;              // a power of two
-    std::vector<uint16_t> raw;    // (mapSize + 1)² samples, row by row (row = world z)
+    int mapSize = 0;            // a power of two
+    std::vector<uint16_t> raw;  // (mapSize + 1)² samples, row by row (row = world z)
 
     int SamplesPerSide() const { return mapSize + 1; }
-    float HeightAt(int column, int row) const { return raw[static_cast<size_t>(row) * SamplesPerSide() + column] / kRawPerUnit; }
+    float HeightAt(int column, int row) const {
+        return raw[static_cast<size_t>(row) * SamplesPerSide() + column] / kRawPerUnit;
+    }
 };
 
 // mapSize must be a power of two of at least 2.

@@ -14,7 +14,8 @@ Bytes EncodeTga(const Image& image, int bitsPerPixel, TgaTop top) {
     header.bitsPerPixel = static_cast<uint8_t>(bitsPerPixel);
     // Alpha bit count and the origin bit. The viewer's reader turns the
     // stored rows back so that image row 0 lands at texture coordinate t = 0.
-    header.descriptor = static_cast<uint8_t>((bitsPerPixel == 32 ? 8 : 0) | (top == TgaTop::LastRow ? kTgaTopLeftOrigin : 0));
+    header.descriptor =
+        static_cast<uint8_t>((bitsPerPixel == 32 ? 8 : 0) | (top == TgaTop::LastRow ? kTgaTopLeftOrigin : 0));
     out.resize(kTgaHeaderBytes);
     EncodeTgaHeader(header, out.data());
     for (int y = image.height - 1; y >= 0; --y)

@@ -55,7 +55,8 @@ public:
     }
     bool PowerOfTwo(const char* option, int& out) {
         long value = 0;
-        if (!More() || !ParseInteger(argv_[next_], value) || !IsPowerOfTwo(value) || value < 2 || value > kLargestMapSize)
+        if (!More() || !ParseInteger(argv_[next_], value) || !IsPowerOfTwo(value) || value < 2 ||
+            value > kLargestMapSize)
             return Fail(std::string(option) + " takes a power of two from 2 to " + std::to_string(kLargestMapSize));
         out = static_cast<int>(value);
         ++next_;

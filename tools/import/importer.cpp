@@ -19,8 +19,8 @@ std::string Line(const char* format, Values... values) {
 }
 
 void ReportRaster(const ImportOptions& options, const Elevation& e, ImportResult& result) {
-    result.report.push_back(Line("%s: %d x %d samples, cells %.6g x %.6g m%s", options.input.c_str(), e.width,
-                                 e.height, e.cellWidth, e.cellHeight, e.geographic ? " (from degrees)" : ""));
+    result.report.push_back(Line("%s: %d x %d samples, cells %.6g x %.6g m%s", options.input.c_str(), e.width, e.height,
+                                 e.cellWidth, e.cellHeight, e.geographic ? " (from degrees)" : ""));
 }
 
 void ReportPlacement(const Placement& p, const NoDataCounts& noData, ImportResult& result) {
@@ -31,10 +31,10 @@ void ReportPlacement(const Placement& p, const NoDataCounts& noData, ImportResul
         result.report.push_back(
             Line("filled %lld no-data samples from their surroundings", static_cast<long long>(noData.filled)));
     if (noData.outside > 0)
-        result.report.push_back(Line("%lld samples around the land lie outside the survey, under the water (%.1f%% of "
-                                     "the map)",
-                                     static_cast<long long>(noData.outside),
-                                     100.0 * noData.outside / (double(side) * side)));
+        result.report.push_back(
+            Line("%lld samples around the land lie outside the survey, under the water (%.1f%% of "
+                 "the map)",
+                 static_cast<long long>(noData.outside), 100.0 * noData.outside / (double(side) * side)));
 }
 
 void ReportScale(const VerticalScale& s, int64_t clipped, ImportResult& result) {
