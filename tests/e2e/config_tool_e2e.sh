@@ -19,8 +19,28 @@ trap 'kill $tool $viewer 2>/dev/null; kill "$XVFB_PID" 2>/dev/null; rm -rf "$wor
 export ALSOFT_DRIVERS=null QUADSCAPE_ECHO_LOG=1
 
 . "$here/drive.sh"
-# Clicks and waits until the tool has drawn the frame that answers it.
-click() { xdotool mousemove "$1" "$2" click 1; sleep 1.5; }
+# The 120 x 24 patch of the screen around a point, as text.
+patch_at() { /usr/bin/import -window root -crop 120x24+$(($1 - 60))+$(($2 - 12)) -depth 8 rgb:- 2>/dev/null | md5sum; }
+# Clicks and waits until the tool has drawn the frame that answers it: the
+# pointer is moved first and the patch under it left to settle (hover
+# colours), then the click must change the patch. A click that changes
+# nothing (a tab already open) gives up after ten seconds.
+click() {
+  local before now
+  xdotool mousemove "$1" "$2"
+  before=$(patch_at "$1" "$2")
+  for _ in $(seq 25); do
+    sleep 0.2; now=$(patch_at "$1" "$2")
+    [ "$now" = "$before" ] && break
+    before=$now
+  done
+  xdotool click 1
+  for _ in $(seq 50); do
+    sleep 0.2
+    [ "$(patch_at "$1" "$2")" != "$before" ] && break
+  done
+  sleep 0.3
+}
 press() { xdotool keydown "$1"; sleep 0.3; xdotool keyup "$1"; sleep 0.3; }
 
 ./quadscape-config >tool.txt 2>&1 &

@@ -38,8 +38,9 @@ sleep 1
 tail -n +"$start" log.txt | grep -F "ERROR" && fail "the script printed an ERROR line"
 tail -n +"$start" log.txt | grep -qF "Terrain created" || fail "no Terrain created line"
 
-# Closes the console. On a busy machine a frame can take seconds and a key
-# released between two frames is never seen, so after each try a typed
+# Closes the console. On a busy machine a frame can take seconds: the key is
+# held across them (one press, the private server does not repeat keys),
+# and after each try a typed
 # "autotype" + Enter tells: an open console logs the switch at its next
 # frame, a closed one does not (its letters then only launch and pause the
 # demonstration probe).
