@@ -9,10 +9,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string TemporaryName(const std::string& folder, const std::string& name) {
-    return (fs::path(folder) / ("." + name + ".part-" + std::to_string(::getpid()))).string();
-}
-
 // The folder itself, or the first of its parents that exists.
 fs::path NearestExisting(const fs::path& folder) {
     std::error_code failure;
@@ -27,6 +23,10 @@ void RemoveAll(const std::vector<std::string>& paths) {
 }
 
 }  // namespace
+
+std::string TemporaryName(const std::string& folder, const std::string& name) {
+    return (fs::path(folder) / ("." + name + ".part-" + std::to_string(::getpid()))).string();
+}
 
 bool CheckOutputs(const std::string& folder, const std::vector<std::string>& names, bool force, std::string& error) {
     std::error_code failure;

@@ -19,4 +19,7 @@ struct OutputFile {
 // output would replace an existing file unless force is set.
 bool CheckOutputs(const std::string& folder, const std::vector<std::string>& names, bool force, std::string& error);
 
+// Where a file of that name is written before it is renamed into place.
+std::string TemporaryName(const std::string& folder, const std::string& name);
+
 bool WriteOutputs(const std::string& folder, const std::vector<OutputFile>& files, std::string& error);

@@ -10,6 +10,7 @@
 const char* const kImportUsage =
     "Usage: quadscape-import INPUT [--out DIR] [--force] [--size N] [--max-size N] [--band B]\n"
     "                        [--raw-side N] [--exaggeration F | --height-range LOW HIGH] [--colors FILE]\n"
+    "       quadscape-import INPUT --cog OUT.tif [--force] [--band B] [--raw-side N]\n"
     "Turns an elevation raster (GeoTIFF, SRTM .hgt, ESRI ASCII grid, 16-bit PNG, or the viewer's raw\n"
     "heightmap with --raw-side) into NAME.raw, NAME-base.tga and NAME.csf; \"script NAME\" shows it.\n"
     "  --out DIR             write into DIR (made when the files are written; default: here)\n"
@@ -21,6 +22,8 @@ const char* const kImportUsage =
     "  --exaggeration F      vertical scale against the ground (1: true proportions)\n"
     "  --height-range L H    elevations L and H go to the lowest and the highest height\n"
     "  --colors FILE         colour ramp in gdaldem colour-relief format, elevations in metres\n"
+    "  --cog OUT.tif         write the elevations unchanged as a Cloud-Optimized GeoTIFF with averaged\n"
+    "                        overviews, which the viewer streams (\"quadscape OUT.tif\"), instead of a map\n"
     "  -h, --help            this text\n";
 
 namespace {
@@ -92,6 +95,7 @@ bool ParseOption(const std::string& option, ArgumentReader& args, ImportOptions&
     if (option == "--band") return args.Integer("--band", 1, 65535, o.band);
     if (option == "--raw-side") return args.Integer("--raw-side", 2, kLargestMapSize + 1, o.rawSide);
     if (option == "--colors") return args.Text("--colors", o.colorsFile);
+    if (option == "--cog") return args.Text("--cog", o.cogOut);
     if (option == "--exaggeration") {
         if (!args.Number("--exaggeration", o.exaggeration)) return false;
         return o.exaggeration > 0 || args.Fail("--exaggeration takes a number above 0");
@@ -102,6 +106,19 @@ bool ParseOption(const std::string& option, ArgumentReader& args, ImportOptions&
         return o.rangeLow < o.rangeHigh || args.Fail("--height-range takes LOW and HIGH with LOW below HIGH");
     }
     return args.Fail("unknown option " + option);
+}
+
+// A COG keeps the raster as it is: the options that shape a map do not apply.
+bool CheckCogOptions(const ImportOptions& o, bool maxSizeGiven, ArgumentReader& args) {
+    const std::pair<bool, const char*> mapOptions[] = {
+        {o.outDir != ".", "--out"},        {o.size > 0, "--size"},
+        {maxSizeGiven, "--max-size"},      {o.exaggeration > 0, "--exaggeration"},
+        {o.heightRange, "--height-range"}, {!o.colorsFile.empty(), "--colors"},
+    };
+    for (const auto& [given, option] : mapOptions)
+        if (given)
+            return args.Fail(std::string("--cog writes the elevations unchanged: ") + option + " does not apply");
+    return true;
 }
 
 }  // namespace
@@ -129,7 +146,7 @@ bool ParseImportArguments(int argc, const char* const* argv, ImportOptions& opti
                          std::to_string(options.maxSize));
     if (options.heightRange && options.exaggeration > 0)
         return args.Fail("--exaggeration and --height-range both set the vertical scale: give one");
-    return true;
+    return options.cogOut.empty() || CheckCogOptions(options, maxSizeGiven, args);
 }
 
 std::string ImportName(const std::string& input) {

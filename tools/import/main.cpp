@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "tools/import/base_texture.h"
+#include "tools/import/cog_export.h"
 #include "tools/import/gdal_grid.h"
 #include "tools/import/importer.h"
 
@@ -12,6 +13,17 @@ namespace {
 int Refuse(const std::string& reason) {
     std::fprintf(stderr, "quadscape-import: %s\n", reason.c_str());
     return 1;
+}
+
+int ExportCog(const ImportOptions& options) {
+    std::string error;
+    if (!CheckCogOutput(options.cogOut, options.force, error)) return Refuse(error);
+    Elevation elevation;
+    if (!OpenElevation(options, elevation, error)) return Refuse(error);
+    if (!WriteCog(elevation, options.cogOut, error)) return Refuse(error);
+    std::printf("%s\n", DescribeCog(options.cogOut).c_str());
+    std::printf("To fly over it: quadscape %s\n", options.cogOut.c_str());
+    return 0;
 }
 
 }  // namespace
@@ -29,6 +41,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     QuietGdal();
+    if (!options.cogOut.empty()) return ExportCog(options);
     // Checked before the work, so a refusal costs nothing.
     if (!options.colorsFile.empty() && !CheckColourFile(options.colorsFile, error)) return Refuse(error);
     if (!CheckOutputs(options.outDir, ImportFileNames(ImportName(options.input)), options.force, error))
