@@ -195,6 +195,7 @@ ViewFrustum Camera::Frustum() const {
     view.farDistance = farDistance;
     view.tanH = tanH;
     view.tanV = tanV;
+    view.screenHeight = float(screenHeight);
     return view;
 }
 

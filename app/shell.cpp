@@ -136,7 +136,21 @@ uint32_t DrawTimedParticleSystem(ParticleSystem* system) {
 // the event poll can make or drop one).
 bool FrameDrawsSky() {
     const Terrain* terrain = CurrentTerrain();
-    return terrain && terrain->HasMap();
+    return terrain && (terrain->HasMap() || terrain->HasLand());
+}
+
+// Holds the camera over streamed land's extent and above its ground.
+void KeepCameraOverLand(const StreamedLand& land, const Terrain& terrain) {
+    const LandLayout& layout = land.source.layout;
+    const float halfX = float(0.5 * layout.width * layout.spacingX);
+    const float halfZ = float(0.5 * layout.height * layout.spacingZ);
+    Camera& camera = MainCamera();
+    Vector3 p = camera.Position();
+    p.x = std::min(std::max(p.x, -halfX), halfX);
+    p.z = std::min(std::max(p.z, -halfZ), halfZ);
+    const float ground = terrain.HeightAt(p.x, p.z, 1) + 1.0f;
+    if (ground > p.y) p.y = ground;
+    camera.SetPosition(p);
 }
 
 }  // namespace
@@ -173,6 +187,10 @@ bool StartUp() {
 
 void KeepCameraOverTerrain() {
     const Terrain* terrain = CurrentTerrain();
+    if (terrain && terrain->Land()) {
+        KeepCameraOverLand(*terrain->Land(), *terrain);
+        return;
+    }
     if (!terrain || !terrain->HasMap()) return;
     const float half = float(terrain->SamplesPerSide() >> 1);
     Camera& camera = MainCamera();
@@ -253,8 +271,45 @@ void ShutDown() {
     Platform::Terminate();
 }
 
-int RunViewer() {
+void PlaceCameraOverLand() {
+    const Terrain* terrain = CurrentTerrain();
+    if (!terrain || !terrain->Land()) return;
+    const LandLayout& layout = terrain->Land()->source.layout;
+    const double width = layout.width * layout.spacingX, depth = layout.height * layout.spacingZ;
+    const double extent = std::max(width, depth);
+    // Far enough to see across the land, with the near plane moved out in
+    // proportion so the depth buffer keeps its precision.
+    const float far = float(std::clamp(1.5 * extent, double(kFarDistance), 4e6));
+    Camera& camera = MainCamera();
+    camera.SetViewDistance(std::max(kNearDistance, far * 1e-5f), far);
+    const float z = float(-0.4 * depth);
+    const float ground = std::max(terrain->HeightAt(0, z, 1), kWaterLevel);
+    const float above = float(std::clamp(0.04 * extent, 30.0, 20000.0));
+    // Looking north, tipped 12 degrees down: x east, y up, z forward.
+    const float pitch = 12.0f * 3.14159265f / 180.0f;
+    Matrix4 world{};
+    const float c = std::cos(pitch), s = std::sin(pitch);
+    const float axes[12] = {1, 0, 0, 0, 0, c, s, 0, 0, -s, c, 0};
+    for (int i = 0; i < 12; ++i) world.m[i] = axes[i];
+    world.m[12] = 0;
+    world.m[13] = ground + above;
+    world.m[14] = z;
+    world.m[15] = 1;
+    if (HoldsView(world)) camera.world = world;
+    camera.UpdatePlanes();
+}
+
+bool OpenLandOnStart(const ViewerOptions& options) {
+    LandOptions land{options.landPath, options.exaggeration};
+    Terrain& terrain = CurrentTerrainOrNew(TerrainSettingsFromConfig());
+    const bool opened = options.cacheBytes ? terrain.OpenLand(land, options.cacheBytes) : terrain.OpenLand(land);
+    if (opened) PlaceCameraOverLand();
+    return opened;
+}
+
+int RunViewer(const ViewerOptions& options) {
     if (!StartUp()) return 0;
+    if (!options.landPath.empty()) OpenLandOnStart(options);
     TestObject::SetUp();
     while (!QuitRequested()) RunFrame();
     ReleaseSubsystems();

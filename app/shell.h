@@ -1,14 +1,22 @@
 // Start-up, the frame loop and shutdown of the viewer.
 #pragma once
+#include "app/command_line.h"
 
 bool StartUp();  // false when the viewer cannot start: its message is printed
 void BeginFrame();
 void ShutDown();
-int RunViewer();  // the whole program; returns the exit code
+// The whole program; returns the exit code.
+int RunViewer(const ViewerOptions& options = {});
 
 // Pieces of RunViewer.
 void RunFrame();
 // Holds the camera over the terrain's square and at least one unit above
 // the ground; a terrain without a map (its load failed) holds nothing.
 void KeepCameraOverTerrain();
+// Streamed land from the command line in place of the start-up map, with
+// the camera above it; false after its ERROR line.
+bool OpenLandOnStart(const ViewerOptions& options);
+// Above the land's southern part looking north across it, with a view
+// distance that reaches over it.
+void PlaceCameraOverLand();
 void ReleaseSubsystems();  // terrain, programs, sounds, particle systems

@@ -11,6 +11,7 @@ struct ViewFrustum {
     Vector3 planeNormals[4]{};  // left, right, top, bottom; pointing inward
     float nearDistance = 0, farDistance = 0;
     float tanH = 0, tanV = 0;  // half the opening, horizontally and vertically
+    float screenHeight = 0;    // pixels, for rules that bound an error on screen
 
     Vector3 Forward() const { return {world.m[8], world.m[9], world.m[10]}; }
     Vector3 Position() const { return {world.m[12], world.m[13], world.m[14]}; }

@@ -71,9 +71,20 @@ public:
 
 // --- Terrain ---
 
-// Flips one of the two level-of-detail switches the terrain's mode holds.
-void ToggleLodSwitch(bool (*isOn)(LodMode), LodMode (*toggled)(LodMode), const char* label) {
+// The current terrain for a command that works on the resident map's
+// levels or textures; with streamed land current, one line says so instead.
+Terrain* MapTerrain(const char* command) {
     Terrain* terrain = CurrentTerrain();
+    if (terrain && terrain->HasLand()) {
+        Console::Printf(120, "%s applies to the resident map only, not to streamed land\n", command);
+        return nullptr;
+    }
+    return terrain;
+}
+
+// Flips one of the two level-of-detail switches the terrain's mode holds.
+void ToggleLodSwitch(bool (*isOn)(LodMode), LodMode (*toggled)(LodMode), const char* label, const char* command) {
+    Terrain* terrain = MapTerrain(command);
     if (terrain == nullptr) return;
     LodMode& mode = terrain->Controls().lod.mode;
     bool on = isOn(mode);
@@ -93,21 +104,21 @@ class _Cmdterloddistance : public Console::Command {
 public:
     _Cmdterloddistance() { Console::RegisterCommand(this, "terloddistance", {}); }
     void Execute(Values) override {
-        ToggleLodSwitch(PrefersDistanceRule, ToggledDistanceRule, "Distance based LoD selection");
+        ToggleLodSwitch(PrefersDistanceRule, ToggledDistanceRule, "Distance based LoD selection", "terloddistance");
     }
 } cmdTerLodDistance;
 
 class _Cmdteruselod : public Console::Command {
 public:
     _Cmdteruselod() { Console::RegisterCommand(this, "teruselod", {}); }
-    void Execute(Values) override { ToggleLodSwitch(SelectsPerPatch, ToggledSelection, "Dynamic LoD selection"); }
+    void Execute(Values) override { ToggleLodSwitch(SelectsPerPatch, ToggledSelection, "Dynamic LoD selection", "teruselod"); }
 } cmdTerUseLod;
 
 class _CmdSetBaseMap : public Console::Command {
 public:
     _CmdSetBaseMap() { Console::RegisterCommand(this, "tersetbasemap", {{"sFilename", PARAM_STRING}}); }
     void Execute(Values v) override {
-        if (Terrain* terrain = CurrentTerrain()) terrain->SetBaseMap(v[0].c_str());
+        if (Terrain* terrain = MapTerrain("tersetbasemap")) terrain->SetBaseMap(v[0].c_str());
     }
 } cmdSetBaseMap;
 
@@ -115,7 +126,7 @@ class _CmdSetLoD : public Console::Command {
 public:
     _CmdSetLoD() { Console::RegisterCommand(this, "tersetlod", {{"iLoD", PARAM_INT}}); }
     void Execute(Values v) override {
-        if (Terrain* terrain = CurrentTerrain()) terrain->SetLod(ParamInt(v[0]));
+        if (Terrain* terrain = MapTerrain("tersetlod")) terrain->SetLod(ParamInt(v[0]));
     }
 } cmdSetLoD;
 
@@ -123,7 +134,7 @@ class _CmdSetLodStep : public Console::Command {
 public:
     _CmdSetLodStep() { Console::RegisterCommand(this, "tersetlodstep", {{"fLodStep", PARAM_FLOAT}}); }
     void Execute(Values v) override {
-        if (Terrain* terrain = CurrentTerrain()) terrain->Controls().lod.lodStep = ParamFloat(v[0]);
+        if (Terrain* terrain = MapTerrain("tersetlodstep")) terrain->Controls().lod.lodStep = ParamFloat(v[0]);
     }
 } cmdSetLodStep;
 

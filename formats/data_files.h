@@ -24,3 +24,5 @@ constexpr const char* kTerrainVertexProgramFile = "terrain.vsh";
 constexpr const char* kTerrainFragmentProgramFile = "terrain.psh";
 constexpr const char* kWaterVertexProgramFile = "water.vsh";
 constexpr const char* kWaterFragmentProgramFile = "water.psh";
+constexpr const char* kLandVertexProgramFile = "land.vsh";
+constexpr const char* kLandFragmentProgramFile = "land.psh";

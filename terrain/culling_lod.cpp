@@ -110,7 +110,12 @@ void SelectLod(ResidentMap& map, const LodRules& rules, Vector3 eye, TerrainPatc
     patch.lod = uint8_t(ChooseLevel(rules, map.distanceBands, patch.lod, patch.errors.get(), map.lodCount, d2));
 }
 
-void Terrain::Cull(const ViewFrustum& view) { CullResidentMap(map_, controls_.lod, view); }
+void Terrain::Cull(const ViewFrustum& view) {
+    if (land_)
+        UpdateStreamedLand(*land_, view, controls_.landPixelError);
+    else
+        CullResidentMap(map_, controls_.lod, view);
+}
 
 void Terrain::SetLod(int level) {
     const int lodCount = map_.lodCount;
@@ -125,7 +130,11 @@ void Terrain::SetLod(int level) {
 }
 
 void Terrain::SetThreshold(float value) {
-    if (value >= 0)
+    if (land_ && value > 0)
+        controls_.landPixelError = value;
+    else if (land_)
+        Console::Print("Streamed land needs an error above 0 pixels!\n");
+    else if (value >= 0)
         controls_.lod.lodThreshold = value;
     else
         Console::Print("Threshold must be positive or zero!\n");

@@ -7,6 +7,7 @@
 #include "terrain/terrain.h"
 
 float Terrain::HeightAt(float x, float z, int radius) const {
+    if (land_) return StreamedHeightAt(*land_, x, z);
     const uint16_t* heightmap = map_.heightmap.get();
     if (!HasMap() || !heightmap || map_.samplesPerSide < 2) return 0.0f;
     const int w = map_.samplesPerSide;

@@ -9,6 +9,11 @@ void LoadLandPrograms(TerrainLook& look) {
     look.terrainFragmentProgram = MaterialManager::LoadProgram(kTerrainFragmentProgramFile);
 }
 
+void LoadStreamedLandPrograms(TerrainLook& look) {
+    if (!look.landVertexProgram) look.landVertexProgram = ShaderProgram::Load(kLandVertexProgramFile);
+    if (!look.landFragmentProgram) look.landFragmentProgram = MaterialManager::LoadProgram(kLandFragmentProgramFile);
+}
+
 void LoadMapLook(TerrainLook& look) {
     look.baseMap = MaterialManager::LoadTexture(kBaseMapFile, false, GL_CLAMP_TO_EDGE);
     look.blendMap = MaterialManager::LoadTexture(kBlendMapFile, false, GL_CLAMP_TO_EDGE);

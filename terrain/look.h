@@ -7,12 +7,15 @@
 
 struct TerrainLook {
     GLuint terrainVertexProgram = 0, terrainFragmentProgram = 0;
+    GLuint landVertexProgram = 0, landFragmentProgram = 0;  // streamed land's, loaded with it
     GLuint waterFragmentProgram = 0, waterVertexProgram = 0;
     GLuint baseMap = 0, blendMap = 0, sphereTexture = 0, detailMap = 0, normalMap = 0, skyCubeMap = 0;
 };
 
 // The land's programs, loaded once when the terrain is made.
 void LoadLandPrograms(TerrainLook& look);
+// Streamed land's programs, loaded when land is first opened.
+void LoadStreamedLandPrograms(TerrainLook& look);
 // The textures and the water's programs, loaded by every map build; a file
 // that fails leaves name 0.
 void LoadMapLook(TerrainLook& look);

@@ -4,11 +4,13 @@
 #include "terrain/render.h"
 
 #include <GL/glew.h>
+#include <algorithm>
 #include <cassert>
 #include "formats/scene.h"
 #include "resources/material_manager.h"
 #include "terrain/index_lists.h"
 #include "terrain/sky_water.h"
+#include "terrain/streamed_land.h"
 #include "terrain/terrain.h"
 #include "terrain/vertex_buffer.h"
 
@@ -27,7 +29,8 @@ struct PatchPass {
 // How land is drawn this frame.
 struct LandSurface {
     bool wireframe;
-    bool asLines;  // the wireframe as line primitives, not polygon outlines
+    bool asLines;   // the wireframe as line primitives, not polygon outlines
+    bool streamed;  // streamed land's colours, not the resident map's textures
 };
 
 // Calls draw(range) for the ranges a patch is drawn with: its level list
@@ -116,10 +119,14 @@ void SetUpShading(const TerrainLook& look) {
 // The surface every source of land is drawn with, shaded or as a
 // wireframe, under the horizon's fog.
 void SetUpLandSurface(const TerrainLook& look, const LandSurface& surface, PatchPass& pass) {
-    if (surface.wireframe)
+    if (surface.wireframe) {
         SetUpWireframe(surface.asLines, pass);
-    else
+    } else if (surface.streamed) {
+        MaterialManager::BindFragmentProgram(look.landFragmentProgram);
+        MaterialManager::DisableTexture2D();
+    } else {
         SetUpShading(look);
+    }
     glFogfv(GL_FOG_COLOR, kHorizonColor);
 }
 
@@ -157,6 +164,71 @@ int DrawVisiblePatches(ResidentMap& map, const TerrainLook& look, const LandSurf
     }
     if (batched) DrawBatch(map.batch, pass);
     VertexBuffer::ReleaseTargets();
+    return n;
+}
+
+// The view's rotation alone: streamed land is placed relative to the
+// camera in double precision, so no large coordinate reaches the floats.
+void LoadViewRotation() {
+    float view[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, view);
+    view[12] = view[13] = view[14] = 0;
+    glLoadMatrixf(view);
+}
+
+void PointAtNode(GLuint buffer) {
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, buffer);
+    constexpr GLsizei stride = 16;  // two heights and two colours
+    glVertexAttribPointerARB(1, 2, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glVertexAttribPointerARB(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<const void*>(8));
+    glVertexAttribPointerARB(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<const void*>(12));
+}
+
+void SetNodeParameters(const LandLayout& layout, const DrawnNode& drawn, const LoadedNode& node, const Vector3& eye) {
+    const NodeKey& key = drawn.key;
+    const double side = layout.NodeSamples(key.level), step = double(1 << key.level);
+    const double x = layout.WorldX(key.x * side) - double(eye.x);
+    const double z = layout.WorldZ(key.z * side) - double(eye.z);
+    // The skirt hangs a sample step below the node's lowest point.
+    const double skirt = node.bounds.lowest - step * std::min(layout.spacingX, layout.spacingZ) - double(eye.y);
+    glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 0, float(x), -eye.y, float(z), 0);
+    glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 1, float(step * layout.spacingX), float(-step * layout.spacingZ),
+                                 float(skirt), 0);
+    const float length = std::max(drawn.morphEnd - drawn.morphStart, 1e-3f);
+    glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 2, 1.0f / length, -drawn.morphStart / length, node.arrival, 0);
+}
+
+// Streamed land: each selected node with one draw of the shared grid.
+// Returns the indices drawn.
+int DrawLandNodes(const StreamedLand& land, const TerrainLook& look, const LandSurface& surface,
+                  const ViewFrustum& view) {
+    glPushMatrix();
+    LoadViewRotation();
+    glBindProgramARB(GL_VERTEX_PROGRAM_ARB, look.landVertexProgram);
+    PatchPass pass{GL_TRIANGLES, GL_FLOAT, 4, 0};
+    SetUpLandSurface(look, surface, pass);
+    const float far = std::max(view.farDistance, 1.0f);
+    glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 3, 10.0f * 1.4426950f / (far * far),
+                                 surface.wireframe ? 1.0f : 0.0f, 0, 1);
+    glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 4, 1, 1, 1, 1);
+    for (GLuint a = 0; a < 4; ++a) glEnableVertexAttribArrayARB(a);
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, land.gridBuffer);
+    glVertexAttribPointerARB(0, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, land.indexBuffer);
+    const Vector3 eye = view.Position();
+    int n = 0;
+    for (const DrawnNode& drawn : land.selection.drawn) {
+        const LoadedNode& node = land.nodes.at(drawn.key);
+        PointAtNode(node.buffer);
+        SetNodeParameters(land.source.layout, drawn, node, eye);
+        glDrawElements(GL_TRIANGLES, land.indexCount, GL_UNSIGNED_SHORT, nullptr);
+        n += land.indexCount;
+    }
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+    glDisableVertexAttribArrayARB(2);
+    glDisableVertexAttribArrayARB(3);
+    glPopMatrix();
     return n;
 }
 
@@ -205,6 +277,31 @@ void DrawNodeBillboards(const QuadTree& tree, const float* view, GLuint sphereTe
     SetColor(1, 1, 1, 1);
 }
 
+// The outline of a box, in the current colour: the same ten-point strip and
+// three edges for every box.
+void DrawBoxOutline(Vector3 lo, Vector3 hi) {
+    glBegin(GL_LINE_STRIP);
+    glVertex3f(lo.x, lo.y, lo.z);
+    glVertex3f(lo.x, lo.y, hi.z);
+    glVertex3f(lo.x, hi.y, hi.z);
+    glVertex3f(lo.x, hi.y, lo.z);
+    glVertex3f(hi.x, hi.y, lo.z);
+    glVertex3f(hi.x, hi.y, hi.z);
+    glVertex3f(hi.x, lo.y, hi.z);
+    glVertex3f(hi.x, lo.y, lo.z);
+    glVertex3f(lo.x, lo.y, lo.z);
+    glVertex3f(lo.x, hi.y, lo.z);
+    glEnd();
+    glBegin(GL_LINES);
+    glVertex3f(hi.x, hi.y, lo.z);
+    glVertex3f(hi.x, lo.y, lo.z);
+    glVertex3f(hi.x, lo.y, hi.z);
+    glVertex3f(lo.x, lo.y, hi.z);
+    glVertex3f(lo.x, hi.y, hi.z);
+    glVertex3f(hi.x, hi.y, hi.z);
+    glEnd();
+}
+
 void DrawNodeBoxes(const QuadTree& tree) {
     MaterialManager::DisableTexture2D();
     MaterialManager::Disable(Capability::AlphaTest);
@@ -212,28 +309,22 @@ void DrawNodeBoxes(const QuadTree& tree) {
         const QuadTreeNode& node = tree.nodes[i];
         const float f = float(QuadTreeNodeLevel(i)) / float(tree.levels);
         SetColor(f, f * 0.5f, 1 - f, 0.33f);
-        const int x = node.centerX, y = node.centerY, z = node.centerZ;
-        const int s = node.halfSize, h = node.halfHeight;
-        glBegin(GL_LINE_STRIP);
-        glVertex3i(x - s, y - h, z - s);
-        glVertex3i(x - s, y - h, z + s);
-        glVertex3i(x - s, y + h, z + s);
-        glVertex3i(x - s, y + h, z - s);
-        glVertex3i(x + s, y + h, z - s);
-        glVertex3i(x + s, y + h, z + s);
-        glVertex3i(x + s, y - h, z + s);
-        glVertex3i(x + s, y - h, z - s);
-        glVertex3i(x - s, y - h, z - s);
-        glVertex3i(x - s, y + h, z - s);
-        glEnd();
-        glBegin(GL_LINES);
-        glVertex3i(x + s, y + h, z - s);
-        glVertex3i(x + s, y - h, z - s);
-        glVertex3i(x + s, y - h, z + s);
-        glVertex3i(x - s, y - h, z + s);
-        glVertex3i(x - s, y + h, z + s);
-        glVertex3i(x + s, y + h, z + s);
-        glEnd();
+        const float x = float(node.centerX), y = float(node.centerY), z = float(node.centerZ);
+        const float s = float(node.halfSize), h = float(node.halfHeight);
+        DrawBoxOutline({x - s, y - h, z - s}, {x + s, y + h, z + s});
+    }
+    SetColor(1, 1, 1, 1);
+}
+
+// The boxes of the nodes drawn this frame, coloured by level.
+void DrawLandBoxes(const StreamedLand& land) {
+    MaterialManager::DisableTexture2D();
+    const LandLayout& layout = land.source.layout;
+    for (const DrawnNode& drawn : land.selection.drawn) {
+        const NodeBox box = BoxOf(layout, drawn.key, land.nodes.at(drawn.key).bounds);
+        const float f = float(drawn.key.level) / float(layout.levels);
+        SetColor(f, f * 0.5f, 1 - f, 0.33f);
+        DrawBoxOutline({float(box.west), box.lowest, float(box.south)}, {float(box.east), box.highest, float(box.north)});
     }
     SetColor(1, 1, 1, 1);
 }
@@ -257,8 +348,8 @@ int DrawQuadTree(const QuadTree& tree, GLuint sphereTexture, const TerrainDebugV
 }  // namespace
 
 int Terrain::Render(const ViewFrustum& view, const TerrainDebugView& debug) {
-    if (!HasMap()) return 0;
-    const bool asLines = settings_.wireframeAsLines;
+    if (!HasMap() && !HasLand()) return 0;
+    const bool asLines = settings_.wireframeAsLines && !land_;
     int n = 0;  // indices, three per triangle
 
     glPushMatrix();
@@ -266,7 +357,11 @@ int Terrain::Render(const ViewFrustum& view, const TerrainDebugView& debug) {
     glBindProgramARB(GL_VERTEX_PROGRAM_ARB, look_.terrainVertexProgram);
     glEnableVertexAttribArrayARB(0);
     glEnableVertexAttribArrayARB(1);
-    n += DrawVisiblePatches(map_, look_, {debug.wireframe, asLines}, view.farDistance, controls_.drawPatchByPatch);
+    if (land_)
+        n += DrawLandNodes(*land_, look_, {debug.wireframe, false, true}, view);
+    else
+        n += DrawVisiblePatches(map_, look_, {debug.wireframe, asLines, false}, view.farDistance,
+                                controls_.drawPatchByPatch);
     glPopMatrix();
     if (!asLines) {
         MaterialManager::SetPolygonMode(GL_FILL);
@@ -281,7 +376,7 @@ int Terrain::Render(const ViewFrustum& view, const TerrainDebugView& debug) {
     n += 6;
     if (controls_.drawWater) {
         MaterialManager::Enable(Capability::VertexProgram);
-        DrawWater(look_, view.Position());
+        DrawWater(look_, view.Position(), land_ ? WaterAround(view) : kMapWater);
         n += 6;
         MaterialManager::DisableFragmentProgram();
         MaterialManager::Disable(Capability::VertexProgram);
@@ -290,7 +385,9 @@ int Terrain::Render(const ViewFrustum& view, const TerrainDebugView& debug) {
     glDisableVertexAttribArrayARB(1);
     MaterialManager::Disable(Capability::CubeMap);
 
-    if (debug.boundingBoxes || debug.quadtree) n += 3 * DrawQuadTree(map_.quadTree, look_.sphereTexture, debug);
+    if (HasMap() && (debug.boundingBoxes || debug.quadtree))
+        n += 3 * DrawQuadTree(map_.quadTree, look_.sphereTexture, debug);
+    if (land_ && debug.boundingBoxes) DrawLandBoxes(*land_);
     MaterialManager::DisableTexture2D();
     DrawGroundMarker(*this);
     return n / 3;

@@ -52,7 +52,12 @@ void DrawSky(const TerrainLook& look, const ViewFrustum& view) {
     glPopMatrix();
 }
 
-void DrawWater(const TerrainLook& look, Vector3 eye) {
+WaterPlane WaterAround(const ViewFrustum& view) {
+    const Vector3 eye = view.Position();
+    return {eye.x, eye.z, view.farDistance};
+}
+
+void DrawWater(const TerrainLook& look, Vector3 eye, const WaterPlane& plane) {
     MaterialManager::EnableBlend();
     MaterialManager::SetBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     MaterialManager::BindTexture(look.normalMap, 1);
@@ -64,17 +69,17 @@ void DrawWater(const TerrainLook& look, Vector3 eye) {
 
     // Seen from below as well as from above.
     MaterialManager::Disable(Capability::CullFace);
-    // As far as the start-up far plane sees.
-    constexpr float kReach = kFarDistance;
+    const float x0 = plane.centerX - plane.reach, x1 = plane.centerX + plane.reach;
+    const float z0 = plane.centerZ - plane.reach, z1 = plane.centerZ + plane.reach;
     glBegin(GL_QUADS);
     glTexCoord2f(0, 0);
-    glVertex3f(-kReach, kWaterLevel, -kReach);
+    glVertex3f(x0, kWaterLevel, z0);
     glTexCoord2f(1, 0);
-    glVertex3f(kReach, kWaterLevel, -kReach);
+    glVertex3f(x1, kWaterLevel, z0);
     glTexCoord2f(1, 1);
-    glVertex3f(kReach, kWaterLevel, kReach);
+    glVertex3f(x1, kWaterLevel, z1);
     glTexCoord2f(0, 1);
-    glVertex3f(-kReach, kWaterLevel, kReach);
+    glVertex3f(x0, kWaterLevel, z1);
     glEnd();
     MaterialManager::Enable(Capability::CullFace);
     MaterialManager::DisableBlend();

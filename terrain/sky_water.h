@@ -13,7 +13,16 @@
 // and fragment programs off; leaves the cube-map enable on for the water.
 void DrawSky(const TerrainLook& look, const ViewFrustum& view);
 
-// Horizontal quad at kWaterLevel reaching kFarDistance from the origin, blended
-// with the water programs, which get the eye's position; vertex programs
-// must already be enabled.
-void DrawWater(const TerrainLook& look, Vector3 eye);
+// Where the water plane lies: a square around a centre.
+struct WaterPlane {
+    float centerX, centerZ, reach;
+};
+// Around the resident map: as far as the start-up far plane sees.
+constexpr WaterPlane kMapWater{0, 0, kFarDistance};
+// Around the camera, as far as the view sees: for land larger than that.
+WaterPlane WaterAround(const ViewFrustum& view);
+
+// Horizontal quad at kWaterLevel over the plane's square, blended with the
+// water programs, which get the eye's position; vertex programs must
+// already be enabled.
+void DrawWater(const TerrainLook& look, Vector3 eye, const WaterPlane& plane);

@@ -352,6 +352,7 @@ bool Terrain::Reset(int mapSize, int patchSize, float farDistance) {
     MapRequest request{mapSize, patchSize, farDistance};
     bool keepOldMap = false;
     if (!CheckSizes(map_, settings_, request, keepOldMap)) return false;
+    CloseLand();
     glFinish();
     if (keepOldMap) {
         SetMapAside();
@@ -448,7 +449,32 @@ void Terrain::Generate(int mapSize, int patchSize, float farDistance) {
     Build();
 }
 
+bool Terrain::OpenLand(const LandOptions& options, size_t cacheBytes) {
+    std::string error;
+    std::unique_ptr<StreamedLand> land = OpenStreamedLand(options, cacheBytes, error);
+    if (!land) {
+        Console::PrintfLine(400, "ERROR: Could not open land %s: %s\n", options.path.c_str(), error.c_str());
+        return false;
+    }
+    Release();
+    land_ = std::move(land);
+    LoadStreamedLandPrograms(look_);
+    LoadMapLook(look_);
+    const LandLayout& layout = land_->source.layout;
+    Console::PrintfLine(400, "Streaming land %s: %d x %d samples, %.6g x %.6g m apart, %d levels\n",
+                        options.path.c_str(), layout.width, layout.height, layout.spacingX, layout.spacingZ,
+                        layout.levels);
+    return true;
+}
+
+void Terrain::CloseLand() {
+    if (!land_) return;
+    ReleaseStreamedLand(*land_);
+    land_.reset();
+}
+
 void Terrain::Release() {
+    CloseLand();
     ReleaseStorage(map_);
     previousMap_.reset();
     ReleaseMapTextures(look_);

@@ -17,6 +17,7 @@
 #include "terrain/look.h"
 #include "terrain/lod.h"
 #include "terrain/resident_map.h"
+#include "terrain/streamed_land.h"
 
 // How the terrain stores and draws its vertices, from the terrain section
 // of config.cfg; whoever makes the terrain fills it.
@@ -42,6 +43,9 @@ struct TerrainControls {
     // range, as drivers without base-vertex draws need (and the flight
     // benchmark's baseline); otherwise one draw per chunk.
     bool drawPatchByPatch = false;
+    // Streamed land's error on screen, in pixels ("tersetthreshold" while
+    // land is current).
+    float landPixelError = 2.0f;
 };
 
 class Terrain {
@@ -65,6 +69,15 @@ public:
     void LoadHeightmap(const char* fileName, int mapSize, int patchSize, float farDistance);
     void Generate(int mapSize, int patchSize, float farDistance);
     void SetBaseMap(const char* fileName);
+
+    // Streamed land in place of the resident map (which is released), until
+    // a map is loaded or made. False after one "ERROR: ..." line, the
+    // current land or map kept.
+    bool OpenLand(const LandOptions& options, size_t cacheBytes = kDefaultLandCacheBytes);
+    bool HasLand() const { return land_ != nullptr; }
+    const StreamedLand* Land() const { return land_.get(); }
+    // The last frame's figures of streamed land (zero without it).
+    LandFrameStats LandStats() const { return land_ ? land_->stats : LandFrameStats{}; }
 
     // Per frame: culling and level selection into the visible list, which
     // runs from the nearest patch to the farthest (the land is drawn front
@@ -96,6 +109,7 @@ public:
 private:
     void SetMapAside();
     void RestoreMapSetAside();
+    void CloseLand();
 
     TerrainSettings settings_;
     TerrainLook look_;
@@ -103,6 +117,7 @@ private:
     ResidentMap map_;
     // The map replaced by the build under way, until it completes.
     std::optional<ResidentMap> previousMap_;
+    std::unique_ptr<StreamedLand> land_;
 };
 
 // The terrain subsystem's process-wide state: the current terrain (none

@@ -1,0 +1,52 @@
+!!ARBvp1.0
+# Streamed land: one node's grid, relative to the camera, its heights
+# blended toward its parent's surface with distance (and just after it
+# arrived), so a node is its parent's shape before the parent replaces it.
+#   attrib[0]: (column, row, skirt) on the shared grid
+#   attrib[1]: (height, parent's height) of the node's own stream
+#   attrib[2], attrib[3]: colour and parent's colour
+#   local[0]: the node's first sample relative to the camera (x, -camera y, z)
+#   local[1]: (metres east per column, metres north per row, skirt bottom
+#             relative to the camera, 0)
+#   local[2]: (1 / blend length, -blend start / blend length, least blend, 0)
+#   local[3]: (fog scale: 10 log2(e) / far^2, wireframe, 0, 1)
+#   local[4]: the wireframe's colour (the generic colour attribute is taken)
+# Outputs: the colour, texcoord[0].x the fog exponent in base 2.
+ATTRIB grid = vertex.attrib[0];
+ATTRIB height = vertex.attrib[1];
+ATTRIB colour = vertex.attrib[2];
+ATTRIB coarseColour = vertex.attrib[3];
+PARAM origin = program.local[0];
+PARAM step = program.local[1];
+PARAM morph = program.local[2];
+PARAM extra = program.local[3];
+PARAM wire = program.local[4];
+PARAM mvp[4] = { state.matrix.mvp };
+TEMP pos, k, d, c, t;
+MAD pos.x, grid.x, step.x, origin.x;
+MAD pos.z, grid.y, step.y, origin.z;
+ADD pos.y, height.x, origin.y;
+MOV pos.w, 1;
+DP3 d.x, pos, pos;
+RSQ d.y, d.x;
+MUL d.z, d.x, d.y;
+# Vertex programs have no saturation either: the least blend is at least 0.
+MAD k.x, d.z, morph.x, morph.y;
+MAX k.x, k.x, morph.z;
+MIN k.x, k.x, 1;
+SUB d.w, height.y, height.x;
+MAD pos.y, k.x, d.w, pos.y;
+# A skirt vertex hangs below the node's lowest point.
+SUB t.x, step.z, pos.y;
+MAD pos.y, grid.z, t.x, pos.y;
+DP4 result.position.x, mvp[0], pos;
+DP4 result.position.y, mvp[1], pos;
+DP4 result.position.z, mvp[2], pos;
+DP4 result.position.w, mvp[3], pos;
+# a + k (b - a), as vertex programs have no LRP.
+SUB t, coarseColour, colour;
+MAD c, k.x, t, colour;
+SUB t, wire, c;
+MAD result.color, extra.y, t, c;
+MUL result.texcoord[0].x, d.x, extra.x;
+END

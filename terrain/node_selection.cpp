@@ -1,0 +1,131 @@
+#include "terrain/node_selection.h"
+
+#include <algorithm>
+#include <cmath>
+
+int NodesAcross(const LandLayout& layout, int level) {
+    return std::max(1, (layout.width - 2) / layout.NodeSamples(level) + 1);
+}
+int NodesDown(const LandLayout& layout, int level) {
+    return std::max(1, (layout.height - 2) / layout.NodeSamples(level) + 1);
+}
+
+LevelRanges MakeLevelRanges(const LandLayout& layout, const std::vector<float>& errors, float pixelError,
+                            float pixelsPerTangent) {
+    // Unknown errors (finer levels not read yet) are guessed as half the
+    // level above, as smooth land halves its error with every level.
+    std::vector<double> known(layout.levels, 0.0);
+    for (int level = layout.levels - 1; level >= 0; --level) {
+        const bool measured = level < int(errors.size()) && errors[level] >= 0;
+        const double above = level + 1 < layout.levels ? known[level + 1] * 0.5 : 0.0;
+        known[level] = measured ? errors[level] : above;
+    }
+    LevelRanges ranges;
+    ranges.range.resize(layout.levels);
+    const double spacing = std::max(layout.spacingX, layout.spacingZ);
+    const double perPixel = std::max(pixelError, 1e-3f) / std::max(pixelsPerTangent, 1.0f);
+    double accumulated = 0;
+    for (int level = 0; level < layout.levels; ++level) {
+        // Drawing level L + 1 instead of the finest loses the errors of every
+        // level up to L.
+        accumulated += known[level];
+        const double onScreen = accumulated / perPixel;
+        const double nodes = kLeastRangeInNodes * layout.NodeSamples(level) * spacing;
+        const double below = level > 0 ? 2.0 * ranges.range[level - 1] : 0.0;
+        ranges.range[level] = std::max({onScreen, nodes, below});
+    }
+    return ranges;
+}
+
+NodeBox BoxOf(const LandLayout& layout, const NodeKey& key, const NodeBounds& bounds) {
+    const double side = layout.NodeSamples(key.level);
+    return {layout.WorldX(key.x * side), layout.WorldX((key.x + 1) * side), layout.WorldZ((key.z + 1) * side),
+            layout.WorldZ(key.z * side),  bounds.lowest,                     bounds.highest};
+}
+
+namespace {
+
+struct Walk {
+    const LandLayout& layout;
+    const LevelRanges& ranges;
+    const ViewFrustum& view;
+    double x, y, z;
+    const NodeLookup& lookup;
+    Selection& out;
+    std::vector<std::pair<double, NodeKey>> wanted;  // (priority, key)
+};
+
+double DistanceToBox(const Walk& w, const NodeBox& box) {
+    const double dx = std::max({box.west - w.x, 0.0, w.x - box.east});
+    const double dz = std::max({box.south - w.z, 0.0, w.z - box.north});
+    const double dy = std::max({double(box.lowest) - w.y, 0.0, w.y - double(box.highest)});
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+bool InView(const Walk& w, const NodeBox& box, double distance) {
+    if (distance > w.view.farDistance) return false;
+    const Vector3 centre{float(0.5 * (box.west + box.east)), 0.5f * (box.lowest + box.highest),
+                         float(0.5 * (box.south + box.north))};
+    const double hx = 0.5 * (box.east - box.west), hz = 0.5 * (box.north - box.south);
+    const double hy = 0.5 * (double(box.highest) - box.lowest);
+    const float radius = float(std::sqrt(hx * hx + hy * hy + hz * hz));
+    return TestSphere(w.view, centre, radius) != FrustumOutside;
+}
+
+void Draw(Walk& w, const NodeKey& key) {
+    const bool top = key.level + 1 >= w.layout.levels;
+    const double end = top ? 1e30 : w.ranges.range[key.level];
+    w.out.drawn.push_back({key, float(end * kMorphStartShare), float(end)});
+}
+
+void Visit(Walk& w, const NodeKey& key, const NodeBounds& bounds) {
+    ++w.out.visited;
+    const NodeBox box = BoxOf(w.layout, key, bounds);
+    const double distance = DistanceToBox(w, box);
+    if (!InView(w, box, distance)) return;
+    if (key.level == 0 || distance >= w.ranges.range[key.level - 1]) {
+        Draw(w, key);
+        return;
+    }
+    const int level = key.level - 1;
+    const int across = NodesAcross(w.layout, level), down = NodesDown(w.layout, level);
+    NodeKey children[4];
+    const NodeBounds* childBounds[4];
+    int count = 0, missing = 0;
+    for (int dz = 0; dz < 2; ++dz)
+        for (int dx = 0; dx < 2; ++dx) {
+            const NodeKey child{level, 2 * key.x + dx, 2 * key.z + dz};
+            if (child.x >= across || child.z >= down) continue;
+            children[count] = child;
+            childBounds[count] = w.lookup(child);
+            if (!childBounds[count]) {
+                ++missing;
+                w.wanted.push_back({-1e12 * level + distance, child});
+            }
+            ++count;
+        }
+    if (missing > 0) {
+        Draw(w, key);
+        return;
+    }
+    for (int i = 0; i < count; ++i) Visit(w, children[i], *childBounds[i]);
+}
+
+}  // namespace
+
+void SelectNodes(const LandLayout& layout, const LevelRanges& ranges, const ViewFrustum& view, double cameraX,
+                 double cameraY, double cameraZ, const NodeLookup& lookup, Selection& out) {
+    out.drawn.clear();
+    out.wanted.clear();
+    out.visited = 0;
+    Walk w{layout, ranges, view, cameraX, cameraY, cameraZ, lookup, out, {}};
+    const int top = layout.levels - 1;
+    for (int z = 0; z < NodesDown(layout, top); ++z)
+        for (int x = 0; x < NodesAcross(layout, top); ++x) {
+            const NodeKey root{top, x, z};
+            if (const NodeBounds* bounds = lookup(root)) Visit(w, root, *bounds);
+        }
+    std::sort(w.wanted.begin(), w.wanted.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& entry : w.wanted) out.wanted.push_back(entry.second);
+}

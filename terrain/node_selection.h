@@ -1,0 +1,67 @@
+// Which nodes of streamed land are drawn this frame: a quadtree walk from
+// the top level that splits a node while the camera is within the range of
+// the level below and all four children are loaded. Each level's range
+// bounds its error on screen; its last quarter is where a node's vertices
+// blend toward its parent's surface, so a node has become its parent's
+// shape by the time the parent takes its place. Pure: the cache is asked
+// through a function.
+#pragma once
+#include <functional>
+#include <vector>
+
+#include "base/view_frustum.h"
+#include "stream/land_source.h"
+
+// Share of a level's range where its vertices start to blend toward the
+// parent level.
+constexpr double kMorphStartShare = 0.75;
+// A level's range spans at least this many of its nodes: the blend toward
+// the parent then ends before any coarser neighbour is reached.
+constexpr double kLeastRangeInNodes = 6.0;
+
+// range[L]: level L is drawn within this distance of the camera, beyond it
+// level L + 1; the top level reaches everywhere.
+struct LevelRanges {
+    std::vector<double> range;
+};
+
+// errors[L]: the largest height error of level L + 1 against level L
+// (metres), negative while unknown. pixelsPerRadian: the screen's pixels
+// per unit of tangent. Ranges grow with level, at least doubling.
+LevelRanges MakeLevelRanges(const LandLayout& layout, const std::vector<float>& errors, float pixelError,
+                            float pixelsPerTangent);
+
+struct NodeBounds {
+    float lowest = 0, highest = 0;  // world heights
+};
+
+// A node to draw: its key and its blend range.
+struct DrawnNode {
+    NodeKey key;
+    float morphStart = 0, morphEnd = 0;
+};
+
+// The cache's answer for a node: its height bounds, or null when it is not
+// loaded.
+using NodeLookup = std::function<const NodeBounds*(const NodeKey&)>;
+
+struct Selection {
+    std::vector<DrawnNode> drawn;  // no two overlap; together they cover the land in view
+    std::vector<NodeKey> wanted;   // children to load, coarsest and nearest first
+    int visited = 0;
+};
+
+// The top level's nodes must be loaded; a node whose children are not all
+// loaded is drawn whole and its missing children are wanted.
+void SelectNodes(const LandLayout& layout, const LevelRanges& ranges, const ViewFrustum& view, double cameraX,
+                 double cameraY, double cameraZ, const NodeLookup& lookup, Selection& out);
+
+// World box of a node.
+struct NodeBox {
+    double west, east, south, north;
+    float lowest, highest;
+};
+NodeBox BoxOf(const LandLayout& layout, const NodeKey& key, const NodeBounds& bounds);
+// Nodes of a level across and down.
+int NodesAcross(const LandLayout& layout, int level);
+int NodesDown(const LandLayout& layout, int level);

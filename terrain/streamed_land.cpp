@@ -1,0 +1,287 @@
+#include "terrain/streamed_land.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "base/log.h"
+#include "formats/scene.h"
+
+namespace {
+
+constexpr int kGridVertices = kNodeSide * kNodeSide;
+constexpr int kSkirtVertices = 4 * kNodeSide;
+constexpr int kNodeVertices = kGridVertices + kSkirtVertices;
+
+// What a node's buffer holds per vertex: its own and its parent's height
+// and colour.
+struct NodeVertex {
+    float height, coarseHeight;
+    uint32_t colour, coarseColour;
+};
+
+// The grid vertex an edge's skirt hangs from: side 0 north, 1 south, 2 west, 3 east.
+int EdgeVertex(int side, int i) {
+    switch (side) {
+        case 0: return i;
+        case 1: return kNodeQuads * kNodeSide + i;
+        case 2: return i * kNodeSide;
+        default: return i * kNodeSide + kNodeQuads;
+    }
+}
+
+// The shared grid: (column, row, skirt) per vertex, the skirts after the grid.
+std::vector<float> GridVertices() {
+    std::vector<float> v;
+    v.reserve(3 * kNodeVertices);
+    for (int row = 0; row < kNodeSide; ++row)
+        for (int column = 0; column < kNodeSide; ++column) v.insert(v.end(), {float(column), float(row), 0.0f});
+    for (int side = 0; side < 4; ++side)
+        for (int i = 0; i < kNodeSide; ++i) {
+            const int e = EdgeVertex(side, i);
+            v.insert(v.end(), {float(e % kNodeSide), float(e / kNodeSide), 1.0f});
+        }
+    return v;
+}
+
+// Two triangles per cell, split from its north-west to its south-east
+// corner (the split the readers' parent surfaces assume), counter-clockwise
+// seen from above; then each skirt facing out of the node.
+std::vector<uint16_t> GridIndices() {
+    std::vector<uint16_t> i;
+    for (int row = 0; row < kNodeQuads; ++row)
+        for (int column = 0; column < kNodeQuads; ++column) {
+            const uint16_t nw = uint16_t(row * kNodeSide + column), ne = uint16_t(nw + 1);
+            const uint16_t sw = uint16_t(nw + kNodeSide), se = uint16_t(sw + 1);
+            i.insert(i.end(), {nw, sw, se, nw, se, ne});
+        }
+    for (int side = 0; side < 4; ++side) {
+        // Walking the edge with the node on the left keeps the skirt's front outward.
+        const bool reversed = side == 0 || side == 3;
+        for (int k = 0; k < kNodeQuads; ++k) {
+            const int a = reversed ? k + 1 : k, b = reversed ? k : k + 1;
+            const uint16_t top0 = uint16_t(EdgeVertex(side, a)), top1 = uint16_t(EdgeVertex(side, b));
+            const uint16_t low0 = uint16_t(kGridVertices + side * kNodeSide + a);
+            const uint16_t low1 = uint16_t(kGridVertices + side * kNodeSide + b);
+            i.insert(i.end(), {top0, low0, low1, top0, low1, top1});
+        }
+    }
+    return i;
+}
+
+void MakeSharedBuffers(StreamedLand& land) {
+    const std::vector<float> grid = GridVertices();
+    const std::vector<uint16_t> indices = GridIndices();
+    glGenBuffersARB(1, &land.gridBuffer);
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, land.gridBuffer);
+    glBufferDataARB(GL_ARRAY_BUFFER_ARB, GLsizeiptr(grid.size() * sizeof(float)), grid.data(), GL_STATIC_DRAW_ARB);
+    glGenBuffersARB(1, &land.indexBuffer);
+    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, land.indexBuffer);
+    glBufferDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB, GLsizeiptr(indices.size() * sizeof(uint16_t)), indices.data(),
+                    GL_STATIC_DRAW_ARB);
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+    land.indexCount = int(indices.size());
+}
+
+std::vector<NodeVertex> NodeVertices(const NodeGrid& grid) {
+    std::vector<NodeVertex> v(kNodeVertices);
+    for (int k = 0; k < kGridVertices; ++k)
+        v[k] = {grid.heights[k], grid.coarseHeights[k], grid.colours[k], grid.coarseColours[k]};
+    for (int side = 0; side < 4; ++side)
+        for (int i = 0; i < kNodeSide; ++i) v[kGridVertices + side * kNodeSide + i] = v[EdgeVertex(side, i)];
+    return v;
+}
+
+void Upload(StreamedLand& land, NodeGrid& grid) {
+    if (land.nodes.count(grid.key)) return;
+    LoadedNode node;
+    const std::vector<NodeVertex> vertices = NodeVertices(grid);
+    glGenBuffersARB(1, &node.buffer);
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, node.buffer);
+    glBufferDataARB(GL_ARRAY_BUFFER_ARB, GLsizeiptr(vertices.size() * sizeof(NodeVertex)), vertices.data(),
+                    GL_STATIC_DRAW_ARB);
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    node.bounds = {grid.lowest, grid.highest};
+    node.heights = std::move(grid.heights);
+    node.error = grid.error;
+    node.lastUsed = land.frame;
+    const int level = grid.key.level;
+    if (level < int(land.levelErrors.size()) && grid.error > land.levelErrors[level]) {
+        land.levelErrors[level] = grid.error;
+        land.rangesStale = true;
+    }
+    land.residentBytes += LoadedNodeBytes();
+    land.nodes[grid.key] = std::move(node);
+}
+
+void Forget(StreamedLand& land, std::unordered_map<NodeKey, LoadedNode, NodeKeyHash>::iterator it) {
+    glDeleteBuffersARB(1, &it->second.buffer);
+    land.residentBytes -= LoadedNodeBytes();
+    land.nodes.erase(it);
+}
+
+void TakeArrivals(StreamedLand& land) {
+    for (NodeResult& result : land.workers.TakeFinished(kUploadsPerFrame)) {
+        if (result.ok) {
+            Upload(land, result.grid);
+            ++land.stats.uploads;
+        } else if (land.failed.insert(result.grid.key).second) {
+            Console::PrintfLine(256, "ERROR: %s (the land there stays at coarser detail)\n", result.error.c_str());
+        }
+    }
+}
+
+bool HasLoadedChild(const StreamedLand& land, const NodeKey& key) {
+    if (key.level == 0) return false;
+    for (int d = 0; d < 4; ++d)
+        if (land.nodes.count({key.level - 1, 2 * key.x + (d & 1), 2 * key.z + (d >> 1)})) return true;
+    return false;
+}
+
+// Gives back the least recently used nodes no longer drawn until the cache
+// is within its budget: leaves of the loaded tree first (a node's children
+// come from its coarse surface), never the top level.
+void KeepWithinBudget(StreamedLand& land) {
+    if (land.residentBytes <= land.budgetBytes) return;
+    const int top = land.source.layout.levels - 1;
+    std::vector<std::pair<uint64_t, NodeKey>> idle;
+    for (const auto& [key, node] : land.nodes)
+        if (node.lastUsed < land.frame && key.level < top) idle.push_back({node.lastUsed, key});
+    std::sort(idle.begin(), idle.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : a.second.level < b.second.level;
+    });
+    for (const auto& entry : idle) {
+        if (land.residentBytes <= land.budgetBytes) break;
+        if (HasLoadedChild(land, entry.second)) continue;
+        Forget(land, land.nodes.find(entry.second));
+    }
+}
+
+void RefreshRanges(StreamedLand& land, float pixelError, float pixelsPerTangent) {
+    if (!land.rangesStale && pixelError == land.rangesPixelError && pixelsPerTangent == land.rangesPixelsPerTangent)
+        return;
+    land.ranges = MakeLevelRanges(land.source.layout, land.levelErrors, pixelError, pixelsPerTangent);
+    land.rangesPixelError = pixelError;
+    land.rangesPixelsPerTangent = pixelsPerTangent;
+    land.rangesStale = false;
+}
+
+void AgeArrivals(StreamedLand& land, float seconds) {
+    const float step = seconds / kArrivalSeconds;
+    for (auto& entry : land.nodes) entry.second.arrival = std::max(0.0f, entry.second.arrival - step);
+}
+
+double Now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+int ReaderThreads() { return int(std::clamp(std::thread::hardware_concurrency(), 2u, 4u)); }
+
+}  // namespace
+
+size_t LoadedNodeBytes() {
+    return kNodeVertices * sizeof(NodeVertex) + kGridVertices * sizeof(float) + sizeof(LoadedNode) + 64;
+}
+
+std::unique_ptr<StreamedLand> OpenStreamedLand(const LandOptions& options, size_t budgetBytes, std::string& error) {
+    auto land = std::make_unique<StreamedLand>();
+    if (!OpenLandSource(options, land->source, error)) return nullptr;
+    const LandLayout& layout = land->source.layout;
+    land->budgetBytes = budgetBytes;
+    land->levelErrors.assign(layout.levels, -1.0f);
+    NodeReader reader;
+    if (!reader.Open(land->source, error)) return nullptr;
+    MakeSharedBuffers(*land);
+    const int top = layout.levels - 1;
+    for (int z = 0; z < NodesDown(layout, top); ++z)
+        for (int x = 0; x < NodesAcross(layout, top); ++x) {
+            NodeGrid grid;
+            if (!reader.Read({top, x, z}, grid, error)) {
+                ReleaseStreamedLand(*land);
+                return nullptr;
+            }
+            grid.key = {top, x, z};
+            Upload(*land, grid);
+            land->nodes[grid.key].arrival = 0;
+        }
+    if (!land->workers.Start(land->source, ReaderThreads(), error)) {
+        ReleaseStreamedLand(*land);
+        return nullptr;
+    }
+    land->lastFrameSeconds = Now();
+    return land;
+}
+
+void ReleaseStreamedLand(StreamedLand& land) {
+    for (auto& entry : land.nodes) glDeleteBuffersARB(1, &entry.second.buffer);
+    land.nodes.clear();
+    land.residentBytes = 0;
+    if (land.gridBuffer) glDeleteBuffersARB(1, &land.gridBuffer);
+    if (land.indexBuffer) glDeleteBuffersARB(1, &land.indexBuffer);
+    land.gridBuffer = land.indexBuffer = 0;
+}
+
+void UpdateStreamedLand(StreamedLand& land, const ViewFrustum& view, float pixelError) {
+    const double start = Now();
+    ++land.frame;
+    land.stats = {};
+    AgeArrivals(land, float(std::min(start - land.lastFrameSeconds, 0.25)));
+    land.lastFrameSeconds = start;
+    TakeArrivals(land);
+
+    const float pixelsPerTangent = 0.5f * (view.screenHeight > 0 ? view.screenHeight : 768.0f) / view.tanV;
+    RefreshRanges(land, pixelError, pixelsPerTangent);
+    const Vector3 eye = view.Position();
+    const uint64_t frame = land.frame;
+    const NodeLookup lookup = [&land, frame](const NodeKey& key) -> const NodeBounds* {
+        auto it = land.nodes.find(key);
+        if (it == land.nodes.end()) return nullptr;
+        it->second.lastUsed = frame;
+        return &it->second.bounds;
+    };
+    SelectNodes(land.source.layout, land.ranges, view, eye.x, eye.y, eye.z, lookup, land.selection);
+
+    std::vector<NodeKey> wanted;
+    for (const NodeKey& key : land.selection.wanted)
+        if (!land.failed.count(key)) wanted.push_back(key);
+    land.workers.Request(wanted);
+    KeepWithinBudget(land);
+
+    LandFrameStats& stats = land.stats;
+    stats.nodesDrawn = int(land.selection.drawn.size());
+    stats.residentNodes = int(land.nodes.size());
+    stats.residentBytes = land.residentBytes;
+    stats.pendingReads = int(land.workers.Busy());
+    stats.settled = wanted.empty();
+    stats.selectMs = (Now() - start) * 1e3;
+}
+
+float StreamedHeightAt(const StreamedLand& land, double x, double z) {
+    const LandLayout& layout = land.source.layout;
+    const double column = layout.ColumnAt(x), row = layout.RowAt(z);
+    const int top = layout.levels - 1;
+    const double topSide = layout.NodeSamples(top);
+    NodeKey key{top, int(std::floor(column / topSide)), int(std::floor(row / topSide))};
+    auto it = land.nodes.find(key);
+    if (it == land.nodes.end()) return layout.lowest;
+    // Down to the finest loaded node under the point.
+    while (key.level > 0) {
+        const double side = layout.NodeSamples(key.level - 1);
+        const NodeKey child{key.level - 1, int(std::floor(column / side)), int(std::floor(row / side))};
+        auto found = land.nodes.find(child);
+        if (found == land.nodes.end()) break;
+        key = child;
+        it = found;
+    }
+    const double step = double(1 << key.level);
+    const double u = std::clamp((column - key.x * double(layout.NodeSamples(key.level))) / step, 0.0, double(kNodeQuads));
+    const double v = std::clamp((row - key.z * double(layout.NodeSamples(key.level))) / step, 0.0, double(kNodeQuads));
+    const int i = std::min(int(u), kNodeQuads - 1), j = std::min(int(v), kNodeQuads - 1);
+    const double fu = u - i, fv = v - j;
+    const std::vector<float>& h = it->second.heights;
+    const double north = h[j * kNodeSide + i] * (1 - fu) + h[j * kNodeSide + i + 1] * fu;
+    const double south = h[(j + 1) * kNodeSide + i] * (1 - fu) + h[(j + 1) * kNodeSide + i + 1] * fu;
+    return float(north * (1 - fv) + south * fv);
+}
