@@ -17,8 +17,8 @@ and a 65536 x 65536 land (8 GB of samples) takes minutes.
       while the tiles are written: a view of the whole land reads little
   scripts/make_big_land.py SIDE OUT.tif --cog [--rough]
       a Cloud-Optimized GeoTIFF (GDAL's COG driver, DEFLATE with a predictor,
-      the mosaic's overviews), made from the mosaic OUT-mosaic.vrt, which is
-      written first when missing and kept
+      the mosaic's overviews), made from the mosaic OUT.vrt (OUT without
+      .tif), which is written first when missing and kept
 
 --rough makes land with steep detail at every scale (for crack tests).
 The same SIDE and --rough give the same land in every form.
@@ -253,7 +253,7 @@ def make_tiff(side, out, rough, overviews):
 
 
 def make_cog(side, out, rough):
-    mosaic = os.path.splitext(out)[0] + "-mosaic.vrt"
+    mosaic = os.path.splitext(out)[0] + ".vrt"
     if not os.path.exists(mosaic):
         make_mosaic(side, mosaic, rough)
     options = ["COMPRESS=DEFLATE", "PREDICTOR=YES", "LEVEL=1", "BLOCKSIZE=512", "BIGTIFF=YES",

@@ -4,18 +4,18 @@
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fstream>
 
 #include "app/app_state.h"
 #include "app/camera.h"
 #include "app/shell.h"
+#include "bench/flight/clocks.h"
 #include "bench/flight/land.h"
+#include "bench/flight/terrain_timing.h"
 #include "console/console.h"
 #include "resources/shader_program.h"
 #include "terrain/terrain.h"
@@ -34,35 +34,6 @@ std::string runFolder;
 bool FileExists(const std::string& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0;
-}
-
-// Reads a "VmHWM:" style line of /proc/self/status, in megabytes.
-double ProcessMegabytes(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0) return std::atof(line.c_str() + strlen(field)) / 1024.0;
-    return 0;
-}
-
-// From here on the peak resident size counts anew.
-void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-double ThreadCpuMs() {
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec * 1e-6;
-}
-
-// Every thread's, the build's helpers included.
-double ProcessCpuSeconds() {
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + t.tv_nsec * 1e-9;
-}
-
-double WallMs() {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 // The latest "Total Memory used" of the console log, in kb.
@@ -88,38 +59,6 @@ void PlaceCamera(int frame, int frames) {
     // Turning by -angle about the up axis points the view along the circle.
     camera.Rotate(-angle * 57.29578f, 0, 1, 0, false);
     camera.Rotate(kPitchDown, 1, 0, 0, false);
-}
-
-FrameSample MeasuredFrame() {
-    FrameSample sample;
-    ResetGlCounts();
-    BeginFragmentCount();
-    const double wall = WallMs(), cpu = ThreadCpuMs();
-    RunFrame();
-    sample.gl = ReadGlCounts();
-    glFinish();
-    sample.cpuMs = ThreadCpuMs() - cpu;
-    sample.wallMs = WallMs() - wall;
-    sample.fragments = EndFragmentCount();
-    sample.triangles = TriangleCount();
-    return sample;
-}
-
-void SaveShot(const std::string& path) {
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    const int w = viewport[2], h = viewport[3];
-    std::vector<unsigned char> pixels(size_t(w) * h * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-    const std::string fullPath = startFolder + "/" + path;
-    FILE* file = std::fopen(fullPath.c_str(), "wb");
-    if (!file) return;
-    std::fprintf(file, "P6\n%d %d\n255\n", w, h);
-    for (int row = h - 1; row >= 0; --row) std::fwrite(&pixels[size_t(row) * w * 3], 1, size_t(w) * 3, file);
-    std::fclose(file);
-    std::printf("saved %s\n", fullPath.c_str());
 }
 
 // lod: the viewer as it is; perpatch: the same levels submitted patch by
@@ -157,6 +96,43 @@ bool WriteStartUpScript(const std::string& folder) {
 }
 
 }  // namespace
+
+FrameSample MeasuredFrame() {
+    FrameSample sample;
+    ResetGlCounts();
+    ResetTerrainTimes();
+    BeginFragmentCount();
+    const double wall = WallMs(), cpu = ThreadCpuMs();
+    RunFrame();
+    sample.gl = ReadGlCounts();
+    const double finishing = WallMs();
+    glFinish();
+    sample.finishMs = WallMs() - finishing;
+    sample.cpuMs = ThreadCpuMs() - cpu;
+    sample.wallMs = WallMs() - wall;
+    sample.fragments = EndFragmentCount();
+    sample.triangles = TriangleCount();
+    sample.terrain = ReadTerrainTimes();
+    if (const Terrain* terrain = CurrentTerrain()) sample.land = terrain->LandStats();
+    return sample;
+}
+
+void SaveShot(const std::string& path) {
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const int w = viewport[2], h = viewport[3];
+    std::vector<unsigned char> pixels(size_t(w) * h * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    const std::string fullPath = startFolder + "/" + path;
+    FILE* file = std::fopen(fullPath.c_str(), "wb");
+    if (!file) return;
+    std::fprintf(file, "P6\n%d %d\n255\n", w, h);
+    for (int row = h - 1; row >= 0; --row) std::fwrite(&pixels[size_t(row) * w * 3], 1, size_t(w) * 3, file);
+    std::fclose(file);
+    std::printf("saved %s\n", fullPath.c_str());
+}
 
 bool FlightModeKnown(const std::string& mode) { return mode == "lod" || mode == "perpatch" || mode == "brute"; }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 #include "bench/flight/gl_counter.h"
+#include "bench/flight/terrain_timing.h"
+#include "terrain/streamed_land.h"
 
 struct MapSpec {
     std::string source;  // path of the raw file
@@ -13,7 +15,10 @@ struct MapSpec {
 };
 
 struct FrameSample {
-    double wallMs = 0, cpuMs = 0;
+    double wallMs = 0, cpuMs = 0;  // the frame with its closing glFinish
+    double finishMs = 0;           // the closing glFinish alone: the driver's pixel work left
+    TerrainTimes terrain;          // inside the frame
+    LandFrameStats land;           // streamed land's figures, zero for a map
     int triangles = 0;
     GlCallCounts gl;
     std::vector<PassFragments> fragments;
@@ -36,6 +41,11 @@ struct MapResult {
     std::vector<Column> columns;
     int pixels = 0;
 };
+
+// One frame as the viewer draws it, closed by glFinish, with its counts.
+FrameSample MeasuredFrame();
+// Saves the frame's back buffer as a PPM in the folder the benchmark started in.
+void SaveShot(const std::string& path);
 
 bool FlightModeKnown(const std::string& mode);
 // A size alone names the data kit's map, or generated land grown once into

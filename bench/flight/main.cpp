@@ -2,17 +2,25 @@
 // then for each map a load through the console, a settling look from the
 // first pose, and a fixed loop over the land drawn frame by frame exactly as
 // the viewer draws it (sky, terrain, water, sprite, particles, overlay).
-// Run it under an X server (scripts/flight.sh starts one).
+// Streamed land (--land FILE) is flown in a process of its own for each
+// FILE, as the viewer opens it from its command line: time to the first
+// frame with land and to full detail, a fast low flight straight across it,
+// and the floor of full-screen passes. Run it under an X server
+// (scripts/flight.sh starts one).
 //
-//   flight [options] MAP...    MAP: a size (the data kit's map when the run
-//                              folder has it, else generated land), or
-//                              FILE:SIZE for any raw heightmap
-//   --frames N      frames of the loop (default 240)
+//   flight [options] [MAP...] [--land FILE...]
+//                   MAP: a size (the data kit's map when the run folder has
+//                   it, else generated land), or FILE:SIZE for any raw
+//                   heightmap; FILE: any elevation raster GDAL opens
+//   --land FILE     streamed land (repeatable)
+//   --frames N      frames of the loop (default 240 over a map, 600 over land)
 //   --modes LIST    columns, comma-separated: lod, perpatch, brute
 //                   (default lod,perpatch)
 //   --patch N       patch size (default 16)
 //   --shot N        save frame N of every column as PPM in the current folder
 #include <GL/glew.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -25,20 +33,25 @@
 #include "app/camera.h"
 #include "app/shell.h"
 #include "app/test_object.h"
+#include "bench/flight/clocks.h"
 #include "bench/flight/flight_run.h"
 #include "bench/flight/gl_counter.h"
+#include "bench/flight/land_flight.h"
 #include "bench/flight/report.h"
 #include "console/console.h"
 #include "terrain/terrain.h"
 
 namespace {
 
+constexpr int kMapFrames = 240, kLandFrames = 600;
+
 struct Options {
-    int frames = 240;
+    int frames = 0;  // 0: each kind's default
     int patchSize = 16;
     int shotFrame = -1;
     std::vector<std::string> modes{"lod", "perpatch"};
     std::vector<std::string> maps;
+    std::vector<std::string> lands;
 };
 
 std::vector<std::string> SplitList(const std::string& text) {
@@ -62,6 +75,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.shotFrame = atoi(argv[++i]);
         else if (arg == "--modes" && hasValue)
             options.modes = SplitList(argv[++i]);
+        else if (arg == "--land" && hasValue)
+            options.lands.push_back(argv[++i]);
         else if (arg.rfind("--", 0) == 0)
             return false;
         else
@@ -69,7 +84,52 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     }
     for (const std::string& mode : options.modes)
         if (!FlightModeKnown(mode)) return false;
-    return !options.maps.empty();
+    return !options.maps.empty() || !options.lands.empty();
+}
+
+// A fresh viewer in a fresh run folder over one land; its summary row, empty
+// when it could not be flown.
+std::string FlyLand(const std::string& path, const Options& options) {
+    if (!EnterRunFolder({})) return "";
+    const double start = WallMs();
+    if (!StartUp()) {
+        LeaveRunFolder();
+        return "";
+    }
+    TestObject::SetUp();
+    InstallGlCounter();
+    Console::GetState().consoleOpen = false;
+    LandRun run;
+    const bool flown = FlyOverLand(path, start, options.frames ? options.frames : kLandFrames, options.shotFrame, run);
+    if (flown) PrintLandRun(run);
+    ReleaseSubsystems();
+    ShutDown();
+    LeaveRunFolder();
+    return flown ? LandSummaryRow(run) : "";
+}
+
+// Each land in a child process, so that its start-up, its window and its
+// peak memory are its own; the row comes back through a pipe.
+std::string FlyLandInChild(const std::string& path, const Options& options) {
+    int ends[2];
+    if (pipe(ends) != 0) return "";
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ends[0]);
+        const std::string row = FlyLand(path, options);
+        const bool sent = write(ends[1], row.data(), row.size()) == ssize_t(row.size());
+        std::fflush(stdout);
+        _exit(sent && !row.empty() ? 0 : 1);
+    }
+    close(ends[1]);
+    std::string row;
+    char buffer[512];
+    for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;) row.append(buffer, size_t(n));
+    close(ends[0]);
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return "";
+    return row;
 }
 
 }  // namespace
@@ -78,10 +138,22 @@ int main(int argc, char** argv) {
     Options options;
     if (!ParseOptions(argc, argv, options)) {
         std::fprintf(stderr,
-                     "usage: flight [--frames N] [--modes lod,perpatch,brute] [--patch N] [--shot N] MAP...\n"
-                     "  MAP: a map size (the data kit's map or generated land) or FILE:SIZE\n");
+                     "usage: flight [--frames N] [--modes lod,perpatch,brute] [--patch N] [--shot N] [MAP...]\n"
+                     "              [--land FILE...]\n"
+                     "  MAP: a map size (the data kit's map or generated land) or FILE:SIZE\n"
+                     "  FILE: an elevation raster flown over as streamed land\n");
         return 2;
     }
+    std::vector<std::string> landRows;
+    for (const std::string& land : options.lands) {
+        landRows.push_back(FlyLandInChild(land, options));
+        if (landRows.back().empty()) {
+            std::fprintf(stderr, "flying over %s failed\n", land.c_str());
+            return 1;
+        }
+    }
+    if (!landRows.empty()) PrintLandSummary(landRows);
+    if (options.maps.empty()) return 0;
     std::vector<MapSpec> maps;
     for (const std::string& text : options.maps) {
         MapSpec map;
@@ -107,7 +179,8 @@ int main(int argc, char** argv) {
         }
         SettleAtFirstPose(result);
         for (const std::string& mode : options.modes)
-            result.columns.push_back(FlyLoop(mode, options.frames, options.shotFrame, map.name));
+            result.columns.push_back(
+                FlyLoop(mode, options.frames ? options.frames : kMapFrames, options.shotFrame, map.name));
         PrintMapResult(result);
         results.push_back(std::move(result));
     }

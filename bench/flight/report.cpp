@@ -33,6 +33,25 @@ const Measure kDraws = [](const FrameSample& f) { return double(f.gl.draws); };
 const Measure kCalls = [](const FrameSample& f) { return double(f.gl.calls); };
 const Measure kTerrainCalls = [](const FrameSample& f) { return double(f.gl.terrainPassCalls); };
 
+const Measure kFinish = [](const FrameSample& f) { return f.finishMs; };
+const Measure kCull = [](const FrameSample& f) { return f.terrain.cullMs; };
+const Measure kSelect = [](const FrameSample& f) { return f.land.selectMs; };
+const Measure kRender = [](const FrameSample& f) { return f.terrain.renderMs; };
+const Measure kViewer = [](const FrameSample& f) { return f.terrain.cullMs + f.terrain.renderMs; };
+const Measure kLandTriangles = [](const FrameSample& f) { return double(f.land.triangles); };
+const Measure kLandDraws = [](const FrameSample& f) { return double(f.land.drawCalls); };
+const Measure kNodesDrawn = [](const FrameSample& f) { return double(f.land.nodesDrawn); };
+const Measure kResidentNodes = [](const FrameSample& f) { return double(f.land.residentNodes); };
+const Measure kResidentMb = [](const FrameSample& f) { return double(f.land.residentBytes) / (1 << 20); };
+const Measure kPendingReads = [](const FrameSample& f) { return double(f.land.pendingReads); };
+const Measure kUploads = [](const FrameSample& f) { return double(f.land.uploads); };
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 double CallsPerPatch(const Column& column) {
     const double patches = Sum(column, kPatches);
     return patches > 0 ? Sum(column, kTerrainCalls) / patches : 0;
@@ -129,5 +148,85 @@ void PrintSummary(const std::vector<MapResult>& results) {
                         c.mode.c_str(), Percentile(c, kWall, 0.5), Percentile(c, kWall, 0.95), Percentile(c, kCpu, 0.5),
                         Percentile(c, kTriangles, 0.5), Percentile(c, kDraws, 0.5), Percentile(c, kCalls, 0.5),
                         r.buildSeconds, r.peakMb, r.reportKb / 1024.0);
+    std::fflush(stdout);
+}
+
+namespace {
+
+// The floor: the land's fragment program and the sky over every pixel.
+double FloorMs(const LandRun& run) { return Median(run.landFloorMs) + Median(run.skyFloorMs); }
+
+void PrintMedianAndHigh(const Column& c, const char* label, const Measure& measure, double high, const char* unit) {
+    std::printf("  %-44s%10.2f %-6s p%.0f %.2f\n", label, Percentile(c, measure, 0.5), unit, high * 100,
+                Percentile(c, measure, high));
+}
+
+std::string SettledSeconds(const LandRun& r) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", r.settledMs / 1000.0);
+    return r.settledMs >= 0 ? text : "over 60";
+}
+
+}  // namespace
+
+void PrintLandRun(const LandRun& r) {
+    const Column& c = r.flight;
+    std::printf("\n== land %s: %d x %d samples, %d levels, %d frames at %d pixels ==\n", r.path.c_str(), r.width,
+                r.height, r.levels, int(c.frames.size()), r.pixels);
+    std::printf("  %-44s%.1f ms\n", "open call", r.openMs);
+    std::printf("  %-44s%.0f ms after the open call (%d frames), %.0f ms after start-up\n", "first frame with land",
+                r.firstFromOpenMs, r.firstFrames, r.firstFromStartMs);
+    if (r.settledMs >= 0)
+        std::printf("  %-44s%.0f ms after the open call (%d frames)\n", "settled (full detail at the start)",
+                    r.settledMs, r.settledFrames);
+    else
+        std::printf("  %-44snot within a minute\n", "settled (full detail at the start)");
+    std::printf("  %-44s%.2f km at 1000 km/h, 100 m above the ground\n", "flown", r.kilometres);
+    PrintMedianAndHigh(c, "frame wall", kWall, 0.95, "ms");
+    PrintMedianAndHigh(c, "main-thread CPU", kCpu, 0.95, "ms");
+    PrintMedianAndHigh(c, "viewer's own: Terrain::Cull + Render", kViewer, 0.95, "ms");
+    PrintMedianAndHigh(c, "  Cull (selection, uploads, requests)", kCull, 0.95, "ms");
+    PrintMedianAndHigh(c, "    of which selection (selectMs)", kSelect, 0.95, "ms");
+    PrintMedianAndHigh(c, "  Render (submission and vertex work)", kRender, 0.95, "ms");
+    PrintMedianAndHigh(c, "driver's pixel work left (closing glFinish)", kFinish, 0.95, "ms");
+    PrintMedianAndHigh(c, "triangles: whole frame", kTriangles, 0.95, "");
+    PrintMedianAndHigh(c, "triangles: land", kLandTriangles, 0.95, "");
+    PrintMedianAndHigh(c, "nodes drawn", kNodesDrawn, 0.95, "");
+    PrintMedianAndHigh(c, "draw calls: land", kLandDraws, 0.95, "");
+    PrintMedianAndHigh(c, "draw calls: whole frame", kDraws, 0.95, "");
+    PrintMedianAndHigh(c, "GL calls: whole frame", kCalls, 0.95, "");
+    PrintMedianAndHigh(c, "resident nodes", kResidentNodes, 1.0, "");
+    PrintMedianAndHigh(c, "resident MB", kResidentMb, 1.0, "MB");
+    PrintMedianAndHigh(c, "pending reads", kPendingReads, 1.0, "");
+    PrintMedianAndHigh(c, "uploads per frame", kUploads, 1.0, "");
+    std::printf("  %-44s%.0f MB\n", "process peak (VmHWM)", r.peakMb);
+    const double floor = FloorMs(r);
+    std::printf("  %-44s%.1f ms (land program %.1f + sky %.1f, medians of %d)\n", "floor: full-screen passes", floor,
+                Median(r.landFloorMs), Median(r.skyFloorMs), int(r.landFloorMs.size()));
+    std::printf("  %-44s%.2f\n", "median frame / floor", floor > 0 ? Percentile(c, kWall, 0.5) / floor : 0);
+    std::fflush(stdout);
+}
+
+std::string LandSummaryRow(const LandRun& r) {
+    const Column& c = r.flight;
+    const double floor = FloorMs(r);
+    char row[512];
+    std::snprintf(row, sizeof row,
+                  "| %d² | %.0f / %.0f | %s | %.1f / %.1f | %.1f | %.2f (%.2f) / %.2f | %.1f | %.0f | %.0f | %.0f / "
+                  "%.0f | %.0f | %.1f | %.2f |",
+                  r.width, r.firstFromOpenMs, r.firstFromStartMs, SettledSeconds(r).c_str(), Percentile(c, kWall, 0.5),
+                  Percentile(c, kWall, 0.95), Percentile(c, kCpu, 0.5), Percentile(c, kCull, 0.5),
+                  Percentile(c, kSelect, 0.5), Percentile(c, kRender, 0.5), Percentile(c, kFinish, 0.5),
+                  Percentile(c, kTriangles, 0.5), Percentile(c, kDraws, 0.5), Percentile(c, kResidentNodes, 0.5),
+                  Percentile(c, kResidentMb, 0.5), r.peakMb, floor, floor > 0 ? Percentile(c, kWall, 0.5) / floor : 0);
+    return row;
+}
+
+void PrintLandSummary(const std::vector<std::string>& rows) {
+    std::printf(
+        "\n| land | first land ms (open / start-up) | settled s | frame ms median / p95 | CPU ms | Cull (select) / "
+        "Render ms | glFinish ms | triangles | draw calls | resident nodes / MB | peak MB | floor ms | frame / floor "
+        "|\n|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    for (const std::string& row : rows) std::printf("%s\n", row.c_str());
     std::fflush(stdout);
 }

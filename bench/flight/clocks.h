@@ -1,0 +1,13 @@
+// The flight benchmark's clocks and memory readings.
+#pragma once
+
+// Steady wall clock.
+double WallMs();
+// This thread's CPU time.
+double ThreadCpuMs();
+// Every thread's, helpers included.
+double ProcessCpuSeconds();
+// A "VmHWM:" style line of /proc/self/status, in megabytes.
+double ProcessMegabytes(const char* field);
+// From here on the peak resident size counts anew.
+void ResetPeakMemory();

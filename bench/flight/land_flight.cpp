@@ -1,0 +1,150 @@
+#include "bench/flight/land_flight.h"
+
+#include <GL/glew.h>
+#include <algorithm>
+#include <string>
+
+#include "app/app_state.h"
+#include "app/camera.h"
+#include "app/config.h"
+#include "app/shell.h"
+#include "bench/flight/clocks.h"
+#include "formats/scene.h"
+#include "resources/material_manager.h"
+#include "terrain/sky_water.h"
+#include "terrain/terrain.h"
+
+namespace {
+
+constexpr float kFlightMetresPerMs = 1000.0f / 3600.0f;  // 1000 km/h
+constexpr float kFlightHeight = 100.0f;                  // metres above the ground (or the water)
+constexpr double kSettleLimitMs = 60000;
+constexpr int kFloorFrames = 30;
+
+// The flight's pose: the start view's heading and tilt, kFlightHeight above
+// the ground under (x, z).
+void PlaceOverGround(float x, float z) {
+    Camera& camera = MainCamera();
+    const float ground = std::max(CurrentTerrain()->HeightAt(x, z, 1), kWaterLevel);
+    camera.world.m[12] = x;
+    camera.world.m[13] = ground + kFlightHeight;
+    camera.world.m[14] = z;
+    camera.UpdatePlanes();
+}
+
+// Frames at the start pose until land shows, then until the view wants
+// nothing more.
+void WaitForLand(double startMs, double openStartMs, const Vector3& pose, LandRun& run) {
+    for (int frame = 1;; ++frame) {
+        PlaceOverGround(pose.x, pose.z);
+        const FrameSample sample = MeasuredFrame();
+        const double now = WallMs();
+        if (run.firstFrames == 0 && sample.land.nodesDrawn > 0) {
+            run.firstFrames = frame;
+            run.firstFromStartMs = now - startMs;
+            run.firstFromOpenMs = now - openStartMs;
+        }
+        if (run.firstFrames > 0 && sample.land.settled) {
+            run.settledFrames = frame;
+            run.settledMs = now - openStartMs;
+            return;
+        }
+        if (now - openStartMs > kSettleLimitMs) return;
+    }
+}
+
+// Straight ahead (north) from the start pose, moving as far each frame as
+// the last frame took at the flight's speed, as the viewer moves.
+Column FlyStraight(const Vector3& start, int frames, int shotFrame, LandRun& run) {
+    Column column{"land", {}};
+    float z = start.z;
+    double lastFrameMs = 0;
+    for (int frame = 0; frame < frames; ++frame) {
+        z += kFlightMetresPerMs * float(lastFrameMs);
+        PlaceOverGround(start.x, z);
+        column.frames.push_back(MeasuredFrame());
+        lastFrameMs = column.frames.back().wallMs;
+        if (frame == shotFrame) SaveShot("land-" + std::to_string(run.width) + "-" + std::to_string(frame) + ".ppm");
+    }
+    run.kilometres = (z - start.z) / 1000.0;
+    return column;
+}
+
+// A quad over the whole picture in clip space.
+void DrawFullScreenQuad() {
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    static const float kCorners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    glBegin(GL_QUADS);
+    for (const auto& corner : kCorners) {
+        // Some fog, as on land at middle distance.
+        glTexCoord1f(0.5f);
+        glVertex2f(corner[0], corner[1]);
+    }
+    glEnd();
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+}
+
+// Every pixel through the land's fragment program: a node's colour under the fog.
+void LandProgramPass(const TerrainLook& look) {
+    MaterialManager::DisableTexture2D();
+    MaterialManager::BindFragmentProgram(look.landFragmentProgram);
+    SetColor(0.35f, 0.5f, 0.25f, 1);
+    DrawFullScreenQuad();
+    SetColor(1, 1, 1, 1);
+    MaterialManager::DisableFragmentProgram();
+}
+
+void SkyPass(const TerrainLook& look) {
+    DrawSky(look, MainCamera().Frustum());
+    MaterialManager::Disable(MaterialManager::Capability::CubeMap);
+}
+
+template <typename Pass>
+std::vector<double> TimePass(Pass pass) {
+    std::vector<double> times;
+    for (int frame = 0; frame < kFloorFrames; ++frame) {
+        const double start = WallMs();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        pass();
+        glFinish();
+        times.push_back(WallMs() - start);
+    }
+    return times;
+}
+
+}  // namespace
+
+bool FlyOverLand(const std::string& path, double startMs, int frames, int shotFrame, LandRun& run) {
+    run.path = path;
+    const double openStart = WallMs();
+    Terrain& terrain = CurrentTerrainOrNew(TerrainSettingsFromConfig());
+    if (!terrain.OpenLand(LandOptions{path, 1.0})) return false;
+    run.openMs = WallMs() - openStart;
+    PlaceCameraOverLand();
+    const LandLayout& layout = terrain.Land()->source.layout;
+    run.width = layout.width;
+    run.height = layout.height;
+    run.levels = layout.levels;
+    NameVertexProgram(terrain.Look().landVertexProgram, "land");
+    NameVertexProgram(terrain.Look().waterVertexProgram, "water");
+    SetTerrainProgram(terrain.Look().landVertexProgram);
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    run.pixels = viewport[2] * viewport[3];
+
+    const Vector3 start = MainCamera().Position();
+    WaitForLand(startMs, openStart, start, run);
+    run.flight = FlyStraight(start, frames, shotFrame, run);
+    run.landFloorMs = TimePass([&] { LandProgramPass(terrain.Look()); });
+    run.skyFloorMs = TimePass([&] { SkyPass(terrain.Look()); });
+    run.peakMb = ProcessMegabytes("VmHWM:");
+    return true;
+}
