@@ -136,14 +136,14 @@ bool IsColourEntry(const std::string& line) {
     return f.size() >= 4 && IsChannel(f[1]) && IsChannel(f[2]) && IsChannel(f[3]);
 }
 
-uint8_t Shaded(uint8_t colour, uint8_t shade) {
+}  // namespace
+
+uint8_t ShadedChannel(uint8_t colour, uint8_t shade) {
     // A flat ground (shade about 180 of 255 under a light 45 degrees up)
     // keeps most of its colour; slopes facing the light brighten.
     const int value = colour * (64 + shade * 220 / 255) / 255;
     return static_cast<uint8_t>(std::min(value, 255));
 }
-
-}  // namespace
 
 ColourRule ColourRuleFor(const ImportOptions& options) {
     if (options.rawSide > 0) return ColourRule::Relative;
@@ -234,7 +234,8 @@ bool PaintBaseTexture(Grid& map, const VerticalScale& scale, ColourRule rule, co
         for (int x = 0; x < side; ++x) {
             const size_t i = static_cast<size_t>(side - 1 - y) * side + x;  // back to south first
             const uint8_t* c = outside[static_cast<size_t>(y) * side + x] ? sea : &colour[3 * i];
-            image.At(x, y) = Rgba{Shaded(c[0], light[i]), Shaded(c[1], light[i]), Shaded(c[2], light[i]), 255};
+            image.At(x, y) =
+                Rgba{ShadedChannel(c[0], light[i]), ShadedChannel(c[1], light[i]), ShadedChannel(c[2], light[i]), 255};
         }
     return true;
 }

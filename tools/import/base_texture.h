@@ -31,6 +31,9 @@ std::string RelativeRamp(const VerticalScale& scale, double highest);
 // The colour of the sea at sea level, also given to the land outside the survey.
 constexpr Rgba kSeaColour{62, 116, 134, 255};
 
+// One colour channel under a hillshade value (255: facing the light).
+uint8_t ShadedChannel(uint8_t colour, uint8_t shade);
+
 // False with one line of reason when the file cannot be read or holds no
 // line gdaldem takes as a colour: an elevation, "nv" or a percentage, then
 // red green blue [alpha] from 0 to 255 or a colour name.

@@ -1,0 +1,53 @@
+#include "stream/cache_folder.h"
+
+#include <cpl_conv.h>
+#include <cpl_vsi.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+// FNV-1a: stable from run to run, unlike std::hash.
+uint64_t Fingerprint(const std::string& text) {
+    uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
+    return hash;
+}
+
+std::string CacheFolder() {
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/quadscape";
+    const char* home = std::getenv("HOME");
+    return home != nullptr && home[0] != '\0' ? std::string(home) + "/.cache/quadscape" : std::string();
+}
+
+}  // namespace
+
+std::string AbsoluteName(const std::string& input) {
+    if (input.rfind("/vsi", 0) == 0) return input;
+    std::error_code failed;
+    const std::filesystem::path full = std::filesystem::absolute(input, failed);
+    return failed ? input : full.lexically_normal().string();
+}
+
+bool CacheFileFor(const std::string& input, const std::string& suffix, std::string& path, std::string& error) {
+    const std::string folder = CacheFolder();
+    if (folder.empty())
+        return error = "no cache folder for " + input + ": neither XDG_CACHE_HOME nor HOME is set", false;
+    std::error_code failed;
+    std::filesystem::create_directories(folder, failed);
+    if (failed) return error = "the cache folder " + folder + " cannot be made: " + failed.message(), false;
+    VSIStatBufL stat{};
+    if (VSIStatL(input.c_str(), &stat) != 0) stat = VSIStatBufL{};
+    const std::string full = AbsoluteName(input);
+    char key[40];
+    std::snprintf(key, sizeof key, "%016llx",
+                  static_cast<unsigned long long>(Fingerprint(full + "|" + std::to_string(stat.st_size) + "|" +
+                                                              std::to_string(static_cast<long long>(stat.st_mtime)))));
+    path = folder + "/" + CPLGetBasename(full.c_str()) + "-" + key + suffix;
+    return true;
+}

@@ -1,0 +1,13 @@
+// Files streamed land makes for a raster it may not write beside:
+// $XDG_CACHE_HOME/quadscape, or ~/.cache/quadscape.
+#pragma once
+#include <string>
+
+// The path of a file in the cache folder made for input, named after it
+// and after its full path, size and time of change, so that a changed
+// raster gets new files; the folder is created. False with one line.
+bool CacheFileFor(const std::string& input, const std::string& suffix, std::string& path, std::string& error);
+
+// A file's absolute path, so that a VRT naming it opens from any folder;
+// GDAL's virtual files (/vsizip/ ...) keep their name.
+std::string AbsoluteName(const std::string& input);

@@ -1,0 +1,108 @@
+// Contents: the sea rule for heights; opening a raster as streamed land:
+// its orientation, levels, overviews, height range and colour ramp.
+#include "stream/land_source.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "formats/scene.h"
+#include "stream/level_reader.h"
+#include "stream/north_up_view.h"
+#include "stream/overviews.h"
+#include "tools/import/base_texture.h"
+#include "tools/import/elevation_grid.h"
+#include "tools/import/vertical_scale.h"
+
+namespace {
+
+// The top level has at most this many nodes across and down.
+constexpr int kMostRoots = 2;
+
+int RootsFor(int samples, int nodeSamples) { return std::max(1, (samples - 1 + nodeSamples - 1) / nodeSamples); }
+
+void ChooseLevels(LandLayout& l) {
+    l.levels = 1;
+    while (RootsFor(l.width, l.NodeSamples(l.levels - 1)) > kMostRoots ||
+           RootsFor(l.height, l.NodeSamples(l.levels - 1)) > kMostRoots)
+        ++l.levels;
+    l.rootsX = RootsFor(l.width, l.NodeSamples(l.levels - 1));
+    l.rootsZ = RootsFor(l.height, l.NodeSamples(l.levels - 1));
+}
+
+// Size and spacing of what the readers open: the raster, or its north-up view.
+bool Lay(const Elevation& e, LandSource& source, std::string& error) {
+    LandLayout& l = source.layout;
+    if (IsNorthUp(e.geoTransform)) {
+        l.width = e.width, l.height = e.height;
+        l.spacingX = e.cellWidth, l.spacingZ = e.cellHeight;
+        return true;
+    }
+    if (!MakeNorthUpView(e, source.openName, error)) return false;
+    OwnedDataset view(GDALOpen(source.openName.c_str(), GA_ReadOnly));
+    double gt[6];
+    if (!view || GDALGetGeoTransform(view.get(), gt) != CE_None)
+        return error = "the north-up view of " + e.input + " cannot be read: " + GdalReason("unknown reason"), false;
+    l.width = GDALGetRasterXSize(view.get()), l.height = GDALGetRasterYSize(view.get());
+    l.spacingX = gt[1] * e.metresEast, l.spacingZ = -gt[5] * e.metresNorth;
+    return true;
+}
+
+// Heights from the coarsest level, and the highest elevation in metres.
+bool MeasureHeights(LandSource& source, double& highestMetres, std::string& error) {
+    LandLayout& l = source.layout;
+    LevelReader reader;
+    if (!OpenLevels(source, l.levels, reader, error)) return false;
+    const int top = l.levels - 1;
+    std::vector<double> metres;
+    if (!ReadLevel(reader, top, 0, 0, LevelSamples(l.width, top), LevelSamples(l.height, top), metres, error))
+        return error = "reading " + source.input + " failed: " + error, false;
+    l.lowest = HUGE_VALF, l.highest = -HUGE_VALF;
+    highestMetres = 0;
+    for (double m : metres) {
+        const float height = LandHeight(m, l.exaggeration);
+        l.lowest = std::min(l.lowest, height), l.highest = std::max(l.highest, height);
+        if (std::isfinite(m)) highestMetres = std::max(highestMetres, m);
+    }
+    return true;
+}
+
+// The importer's rule: true elevations get the hypsometric tint; heights of
+// no known unit get the ramp spread over their own range above sea level.
+std::string ColourRampFor(const std::string& input, const LandLayout& l, double highestMetres) {
+    ImportOptions options;
+    options.input = input;
+    if (ColourRuleFor(options) == ColourRule::TrueElevation) return HypsometricRamp();
+    VerticalScale scale;
+    scale.baseHeight = kWaterLevel;
+    scale.metresUp = 1 / l.exaggeration;
+    return RelativeRamp(scale, highestMetres);
+}
+
+}  // namespace
+
+float LandHeight(double metres, double exaggeration) {
+    if (!std::isfinite(metres)) return kOutsideHeight;
+    const float height = static_cast<float>(kWaterLevel + metres * exaggeration);
+    if (metres <= 0) return std::min(height, static_cast<float>(kOutsideHeight));
+    return std::max(height, std::nextafter(kWaterLevel, HUGE_VALF));
+}
+
+bool OpenLandSource(const LandOptions& options, LandSource& source, std::string& error) {
+    QuietGdal();
+    if (!(options.exaggeration > 0 && std::isfinite(options.exaggeration)))
+        return error = "the exaggeration must be a number above 0", false;
+    ImportOptions importOptions;
+    importOptions.input = options.path;
+    Elevation elevation;
+    if (!OpenElevation(importOptions, elevation, error)) return false;
+    source = LandSource{};
+    source.input = source.openName = options.path;
+    source.scale = elevation.scale, source.offset = elevation.offset;
+    source.layout.exaggeration = options.exaggeration;
+    if (!Lay(elevation, source, error)) return false;
+    ChooseLevels(source.layout);
+    double highestMetres = 0;
+    if (!EnsureOverviews(source, error) || !MeasureHeights(source, highestMetres, error)) return false;
+    source.colourRamp = ColourRampFor(options.path, source.layout, highestMetres);
+    return true;
+}

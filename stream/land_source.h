@@ -1,0 +1,106 @@
+// Streamed land: an elevation raster of any size, read piece by piece
+// through GDAL as the nodes of a quadtree. Level L of the tree samples the
+// raster every 2^L samples (read from the raster's overviews); a node of
+// level L is kNodeQuads x kNodeQuads cells of that level. Nothing here
+// knows of OpenGL: the terrain uploads and draws what the readers return.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+constexpr int kNodeQuads = 16;
+constexpr int kNodeSide = kNodeQuads + 1;  // samples along a node's side
+
+// A node: level, and its column and row among the nodes of that level
+// (row 0 north). It covers finest samples [x, x + 1] * (kNodeQuads << level)
+// across and the same down.
+struct NodeKey {
+    int level = 0, x = 0, z = 0;
+    bool operator==(const NodeKey& o) const { return level == o.level && x == o.x && z == o.z; }
+};
+struct NodeKeyHash {
+    size_t operator()(const NodeKey& k) const {
+        return (size_t(k.level) << 58) ^ (size_t(uint32_t(k.x)) << 29) ^ size_t(uint32_t(k.z));
+    }
+};
+
+struct LandOptions {
+    std::string path;
+    double exaggeration = 1;  // vertical, over true proportions
+};
+
+// How the raster lies in the world, in metres: x east and z north (the
+// viewer's axes), the land's centre at the origin, heights up from the
+// water plane's sea level (LandHeight).
+struct LandLayout {
+    int width = 0, height = 0;          // finest samples, north-up, row 0 north
+    double spacingX = 1, spacingZ = 1;  // metres between neighbouring samples east and south
+    int levels = 1;                     // levels 0 .. levels - 1
+    int rootsX = 1, rootsZ = 1;         // nodes of the top level across and down
+    double exaggeration = 1;
+    float lowest = 0, highest = 0;  // world heights of the land, from its coarsest level
+
+    // World position of a finest sample (column, row); samples need not
+    // lie inside the raster.
+    double WorldX(double column) const { return (column - 0.5 * width) * spacingX; }
+    double WorldZ(double row) const { return (0.5 * height - row) * spacingZ; }
+    double ColumnAt(double x) const { return x / spacingX + 0.5 * width; }
+    double RowAt(double z) const { return 0.5 * height - z / spacingZ; }
+    int NodeSamples(int level) const { return kNodeQuads << level; }  // finest samples across a node
+};
+
+// A node as read: kNodeSide² samples row by row, row 0 north. Heights are
+// world heights; `coarse` holds what the parent level draws at each sample
+// (its own samples where they coincide, the parent triangle's linear
+// interpolation between them), so a node blended fully toward coarse is its
+// parent's surface exactly. Colours are RGBA8 (red in the lowest byte):
+// the elevation tint times a hillshade, and the same rule for coarse.
+struct NodeGrid {
+    NodeKey key;
+    std::vector<float> heights, coarseHeights;
+    std::vector<uint32_t> colours, coarseColours;
+    float lowest = 0, highest = 0;  // over heights and coarseHeights
+    float error = 0;                // largest |height - coarse height|: what drawing the parent here loses
+};
+
+// The world height of an elevation in metres: the sea (elevation 0 and
+// below) under the water plane, land above 0 above it, exaggerated; a
+// sample outside the survey (no-data, NaN) flat under the water.
+float LandHeight(double metres, double exaggeration);
+
+// Opens the raster and describes it: any raster GDAL opens with an
+// elevation band, any geotransform (rotated or flipped land is read through
+// a north-up warped view), band scale and offset honoured, degrees turned
+// into metres at the centre latitude. Builds overviews once, with progress
+// lines, when a large raster has none. False with one line of reason.
+struct LandSource {
+    std::string input;     // the raster as the user named it
+    std::string openName;  // what every reader opens: the file, or a VRT made for it
+    LandLayout layout;
+    double scale = 1, offset = 0;  // metres = band value × scale + offset
+    std::string colourRamp;        // elevation tints in gdaldem's colour-relief text
+};
+bool OpenLandSource(const LandOptions& options, LandSource& source, std::string& error);
+
+struct LevelReader;
+struct ColourRamp;
+
+// One thread's reader: its own GDAL dataset handle.
+class NodeReader {
+public:
+    NodeReader();
+    ~NodeReader();
+    NodeReader(const NodeReader&) = delete;
+    NodeReader& operator=(const NodeReader&) = delete;
+    bool Open(const LandSource& source, std::string& error);
+    // Reads a node (inside the land's node grid): false with one line of
+    // reason when a block fails to read.
+    bool Read(NodeKey key, NodeGrid& grid, std::string& error);
+
+private:
+    std::unique_ptr<LevelReader> levels_;  // this reader's own dataset, read level by level
+    std::unique_ptr<ColourRamp> ramp_;
+    LandLayout layout_;
+    std::string input_;  // for messages
+};

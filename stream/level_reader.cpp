@@ -1,0 +1,91 @@
+#include "stream/level_reader.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+namespace {
+
+// The factor of an overview, when it is the power of two whose size GDAL
+// gives it (rounded up); 0 otherwise.
+int PowerOfTwoFactor(GDALRasterBandH overview, int width, int height, int levels) {
+    for (int level = 1; level < levels; ++level)
+        if (GDALGetRasterBandXSize(overview) == LevelSamples(width, level) &&
+            GDALGetRasterBandYSize(overview) == LevelSamples(height, level))
+            return level;
+    return 0;
+}
+
+void ChooseBands(LevelReader& r, int levels) {
+    GDALRasterBandH base = GDALGetRasterBand(r.dataset.get(), 1);
+    std::vector<GDALRasterBandH> byLevel(levels, nullptr);
+    byLevel[0] = base;
+    for (int i = 0; i < GDALGetOverviewCount(base); ++i) {
+        GDALRasterBandH overview = GDALGetOverview(base, i);
+        const int level = PowerOfTwoFactor(overview, r.width, r.height, levels);
+        if (level > 0) byLevel[level] = overview;
+    }
+    r.levels.resize(levels);
+    int finer = 0;
+    for (int level = 0; level < levels; ++level) {
+        if (byLevel[level] != nullptr) finer = level;
+        r.levels[level] = {byLevel[finer], 1 << (level - finer)};
+    }
+}
+
+// One read of the window when the band holds the level's own samples;
+// otherwise a pixel at a time, so that a sample never depends on the window
+// it was read with and neighbouring nodes agree on their shared edge.
+CPLErr ReadWindow(const LevelReader::Level& l, int x0, int z0, int columns, int rows, double* out, int lineSpace) {
+    if (l.stride == 1)
+        return GDALRasterIO(l.band, GF_Read, x0, z0, columns, rows, out, columns, rows, GDT_Float64, 0,
+                            lineSpace * int(sizeof(double)));
+    for (int z = 0; z < rows; ++z)
+        for (int x = 0; x < columns; ++x) {
+            const CPLErr e = GDALRasterIO(l.band, GF_Read, (x0 + x) * l.stride, (z0 + z) * l.stride, 1, 1,
+                                          out + size_t(z) * lineSpace + x, 1, 1, GDT_Float64, 0, 0);
+            if (e != CE_None) return e;
+        }
+    return CE_None;
+}
+
+}  // namespace
+
+int LevelSamples(int finestSamples, int level) { return (finestSamples + (1 << level) - 1) >> level; }
+
+bool OpenLevels(const LandSource& source, int levels, LevelReader& r, std::string& error) {
+    GDALAllRegister();
+    r.dataset.reset(GDALOpenEx(source.openName.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
+    if (!r.dataset) return error = source.input + " cannot be opened again: " + GdalReason("unknown reason"), false;
+    r.width = GDALGetRasterXSize(r.dataset.get());
+    r.height = GDALGetRasterYSize(r.dataset.get());
+    GDALRasterBandH band = GDALGetRasterBand(r.dataset.get(), 1);
+    int hasNoData = 0;
+    r.noData = GDALGetRasterNoDataValue(band, &hasNoData);
+    r.hasNoData = hasNoData != 0;
+    // A float band's no-data is often written with fewer digits than the
+    // float holds: compare it as the band stores it.
+    if (GDALGetRasterDataType(band) == GDT_Float32)
+        r.noData = static_cast<float>(std::clamp(r.noData, double(-FLT_MAX), double(FLT_MAX)));
+    r.scale = source.scale;
+    r.offset = source.offset;
+    ChooseBands(r, levels);
+    return true;
+}
+
+bool ReadLevel(LevelReader& r, int level, int x0, int z0, int columns, int rows, std::vector<double>& metres,
+               std::string& error) {
+    metres.assign(size_t(columns) * rows, NAN);
+    const int xa = std::max(x0, 0), xb = std::min(x0 + columns, LevelSamples(r.width, level));
+    const int za = std::max(z0, 0), zb = std::min(z0 + rows, LevelSamples(r.height, level));
+    if (xa >= xb || za >= zb) return true;
+    double* first = &metres[size_t(za - z0) * columns + (xa - x0)];
+    if (ReadWindow(r.levels[level], xa, za, xb - xa, zb - za, first, columns) != CE_None)
+        return error = GdalReason("a block failed to read"), false;
+    for (int z = za; z < zb; ++z)
+        for (int x = xa; x < xb; ++x) {
+            double& v = metres[size_t(z - z0) * columns + (x - x0)];
+            v = (r.hasNoData && v == r.noData) ? NAN : v * r.scale + r.offset;
+        }
+    return true;
+}

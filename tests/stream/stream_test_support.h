@@ -1,0 +1,100 @@
+// Shared helpers of the streamed land tests: small rasters written with
+// GDAL in a scratch folder, a cache folder of the test's own, and reading
+// nodes back.
+#pragma once
+#include <gdal.h>
+#include <gtest/gtest.h>
+#include <ogr_srs_api.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "stream/land_source.h"
+#include "tests/support/temp_dir.h"
+
+namespace stream_test {
+
+struct Raster {
+    int width = 0, height = 0;
+    std::function<double(int column, int row)> value;  // as stored: row 0 first
+    std::vector<double> geoTransform;                  // empty: none
+    bool geographic = false;                           // WGS 84 degrees
+    GDALDataType type = GDT_Float32;
+    bool hasNoData = false;
+    double noData = 0;
+    double scale = 1, offset = 0;
+    std::vector<int> overviews;  // factors built inside the file
+    int block = 16;              // tiles of block² samples
+};
+
+// Writes a one-band tiled GeoTIFF and returns its path.
+inline std::string WriteRaster(const std::string& path, const Raster& r) {
+    GDALAllRegister();
+    const std::string block = std::to_string(r.block);
+    const std::string x = "BLOCKXSIZE=" + block, y = "BLOCKYSIZE=" + block;
+    const char* options[] = {"TILED=YES", x.c_str(), y.c_str(), nullptr};
+    GDALDatasetH dataset = GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), r.width, r.height, 1, r.type,
+                                      const_cast<char**>(options));
+    EXPECT_NE(dataset, nullptr) << path;
+    if (dataset == nullptr) return path;
+    if (!r.geoTransform.empty()) GDALSetGeoTransform(dataset, const_cast<double*>(r.geoTransform.data()));
+    if (r.geographic) {
+        OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+        OSRSetWellKnownGeogCS(srs, "WGS84");
+        GDALSetSpatialRef(dataset, srs);
+        OSRDestroySpatialReference(srs);
+    }
+    GDALRasterBandH band = GDALGetRasterBand(dataset, 1);
+    if (r.hasNoData) GDALSetRasterNoDataValue(band, r.noData);
+    if (r.scale != 1) GDALSetRasterScale(band, r.scale);
+    if (r.offset != 0) GDALSetRasterOffset(band, r.offset);
+    std::vector<double> values(size_t(r.width) * r.height);
+    for (int row = 0; row < r.height; ++row)
+        for (int column = 0; column < r.width; ++column) values[size_t(row) * r.width + column] = r.value(column, row);
+    EXPECT_EQ(
+        GDALRasterIO(band, GF_Write, 0, 0, r.width, r.height, values.data(), r.width, r.height, GDT_Float64, 0, 0),
+        CE_None);
+    if (!r.overviews.empty()) {
+        EXPECT_EQ(GDALBuildOverviews(dataset, "AVERAGE", int(r.overviews.size()), const_cast<int*>(r.overviews.data()),
+                                     0, nullptr, nullptr, nullptr),
+                  CE_None);
+    }
+    GDALClose(dataset);
+    return path;
+}
+
+// Land that no flip or turn maps onto itself, above sea level.
+inline double Slopes(int column, int row) { return 100 + 3 * column + 7 * row + 0.25 * column * row; }
+
+// Each test gets a scratch folder and a cache folder of its own.
+class StreamTest : public ::testing::Test {
+protected:
+    void SetUp() override { setenv("XDG_CACHE_HOME", cache.Path().c_str(), 1); }
+    void TearDown() override { unsetenv("XDG_CACHE_HOME"); }
+
+    LandSource Open(const std::string& path, double exaggeration = 1) {
+        LandSource source;
+        std::string error;
+        EXPECT_TRUE(OpenLandSource({path, exaggeration}, source, error)) << error;
+        return source;
+    }
+
+    TempDir scratch{"stream"};
+    TempDir cache{"stream-cache"};
+};
+
+inline int NodesAcross(const LandLayout& l, int level) { return l.rootsX << (l.levels - 1 - level); }
+inline int NodesDown(const LandLayout& l, int level) { return l.rootsZ << (l.levels - 1 - level); }
+
+inline NodeGrid ReadNode(NodeReader& reader, NodeKey key) {
+    NodeGrid grid;
+    std::string error;
+    EXPECT_TRUE(reader.Read(key, grid, error)) << error;
+    return grid;
+}
+
+inline size_t At(int column, int row) { return size_t(row) * kNodeSide + column; }
+
+}  // namespace stream_test
