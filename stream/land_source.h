@@ -94,8 +94,8 @@ public:
     NodeReader(const NodeReader&) = delete;
     NodeReader& operator=(const NodeReader&) = delete;
     bool Open(const LandSource& source, std::string& error);
-    // Reads a node (inside the land's node grid): false with one line of
-    // reason when a block fails to read.
+    // Reads a node of the land's node grid: false with one line of reason
+    // when a block fails to read, or for a node outside the grid.
     bool Read(NodeKey key, NodeGrid& grid, std::string& error);
 
 private:
