@@ -1,0 +1,212 @@
+// Streamed land drawn through the real pass: no gap ever shows the clear
+// colour while nodes arrive and the camera flies, a change of level is no
+// bigger a change of picture than any other step, land far from its
+// coordinates' origin looks the same, and the height query is the source's
+// bilinear sample where full detail is loaded.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "formats/scene.h"
+#include "tests/stream/stream_test_support.h"
+#include "tests/terrain/render_fixture.h"
+
+namespace {
+
+// Rough land: ridges and noise at every scale, hundreds of metres of relief,
+// all above the sea.
+double Rough(int column, int row) {
+    double h = 400 + 250 * std::sin(column * 0.011) * std::cos(row * 0.009);
+    double amplitude = 60;
+    for (int octave = 0; octave < 7; ++octave) {
+        const uint32_t cell = uint32_t(column >> (6 - octave)) * 73856093u ^ uint32_t(row >> (6 - octave)) * 19349663u;
+        const uint32_t hashed = (cell ^ (cell >> 13)) * 1274126177u;
+        h += amplitude * ((hashed >> 8 & 0xffff) / 65535.0 - 0.5);
+        amplitude *= 0.7;
+    }
+    return h;
+}
+
+class StreamedLandDraw : public TerrainDrawTest {
+protected:
+    void SetUp() override {
+        TerrainDrawTest::SetUp();
+        setenv("XDG_CACHE_HOME", cache.Path().c_str(), 1);
+    }
+    void TearDown() override {
+        TerrainDrawTest::TearDown();
+        unsetenv("XDG_CACHE_HOME");
+    }
+
+    // 1025² samples 10 m apart, with overviews, east of the given easting.
+    std::string WriteLand(const std::string& name, double easting) {
+        stream_test::Raster raster;
+        raster.width = raster.height = 1025;
+        raster.value = Rough;
+        raster.geoTransform = {easting, 10, 0, 5000000, 0, -10};
+        raster.overviews = {2, 4, 8, 16, 32, 64};
+        raster.block = 256;
+        return stream_test::WriteRaster(scratch.Path(name), raster);
+    }
+
+    Terrain& OpenLand(const std::string& path) {
+        Make();
+        EXPECT_TRUE(terrain->OpenLand({path, 1.0}));
+        terrain->Look().skyCubeMap = MagentaSky();
+        terrain->Controls().drawWater = false;
+        return *terrain;
+    }
+
+    // Draws frames until every node the view wants is loaded and has
+    // finished blending in from its parent.
+    void DrawUntilAtRest() {
+        for (int frame = 0; frame < 600; ++frame) {
+            DrawFrame();
+            const StreamedLand& land = *terrain->Land();
+            const bool blending = std::any_of(land.nodes.begin(), land.nodes.end(),
+                                              [](const auto& entry) { return entry.second.arrival > 0; });
+            if (land.stats.settled && land.stats.pendingReads == 0 && !blending) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ADD_FAILURE() << "the land never came to rest";
+    }
+
+    // Camera at (x, height above the ground, z), looking north and `pitch`
+    // degrees down.
+    void Place(float x, float above, float z, float pitch) {
+        MainCamera().Init(x, terrain->HeightAt(x, z, 0) + above, z);
+        MainCamera().Rotate(pitch, 1, 0, 0, false);
+    }
+
+    static int ClearPixels(const std::vector<Rgba>& frame) {
+        return int(std::count_if(frame.begin(), frame.end(), [](Rgba p) { return SameColor(p, kMagenta, 2); }));
+    }
+
+    // The largest mean absolute colour difference over 16 x 16 blocks: a
+    // pop is local, a camera step changes the whole picture alike.
+    static double LargestLocalChange(const std::vector<Rgba>& a, const std::vector<Rgba>& b) {
+        constexpr int kBlock = 16;
+        double largest = 0;
+        for (int by = 0; by < kViewSize; by += kBlock)
+            for (int bx = 0; bx < kViewSize; bx += kBlock) {
+                double sum = 0;
+                for (int y = by; y < by + kBlock; ++y)
+                    for (int x = bx; x < bx + kBlock; ++x) {
+                        const Rgba p = a[y * kViewSize + x], q = b[y * kViewSize + x];
+                        sum += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b);
+                    }
+                largest = std::max(largest, sum / (3.0 * kBlock * kBlock));
+            }
+        return largest;
+    }
+
+    static int Differing(const std::vector<Rgba>& a, const std::vector<Rgba>& b) {
+        int n = 0;
+        for (size_t i = 0; i < a.size(); ++i) n += !SameColor(a[i], b[i], 8);
+        return n;
+    }
+
+    TempDir scratch{"land-draw"};
+    TempDir cache{"land-draw-cache"};
+};
+
+TEST_F(StreamedLandDraw, NoGapShowsTheClearColourWhileNodesArriveAndTheCameraFlies) {
+    OpenLand(WriteLand("rough.tif", 500000));
+    MainCamera().SetProjection(kViewSize, kViewSize, 45, 0.5f, 5000);
+    // Looking 30 degrees down with a 45 degree opening: every pixel is ground.
+    int frames = 0, worst = 0;
+    for (int step = 0; step < 120; ++step) {
+        const float t = step / 119.0f;
+        Place(-2500 + 5000 * t, 40 + 200 * t, -3000 + 4000 * t, 30);
+        MainCamera().Rotate(step * 3.0f, 0, 1, 0, true);
+        DrawFrame();
+        worst = std::max(worst, ClearPixels(ReadFrame()));
+        ++frames;
+    }
+    EXPECT_EQ(worst, 0) << "a crack or a hole showed the clear colour in some of " << frames << " frames";
+    EXPECT_GT(terrain->LandStats().residentNodes, 20) << "the flight loaded detail";
+}
+
+TEST_F(StreamedLandDraw, ALevelChangeChangesThePictureNoMoreThanAnyOtherStep) {
+    OpenLand(WriteLand("rough.tif", 500000));
+    // A coarse error puts several level boundaries in the small test view.
+    terrain->Controls().landPixelError = 40;
+    std::vector<Rgba> previous;
+    std::vector<NodeKey> previousNodes;
+    int switching = 0;
+    double worstSwitch = 0, worstPlain = 0;
+    // Heights above the sea, not above the ground: the ground under the
+    // camera depends on what is loaded.
+    for (int step = 0; step <= 120; ++step) {
+        MainCamera().Init(0, kWaterLevel + 800 + 2.0f * step, -2000 + 3.0f * step);
+        MainCamera().Rotate(30, 1, 0, 0, false);
+        DrawUntilAtRest();
+        DrawFrame();
+        const std::vector<Rgba> frame = ReadFrame();
+        std::vector<NodeKey> nodes;
+        for (const DrawnNode& drawn : terrain->Land()->selection.drawn) nodes.push_back(drawn.key);
+        if (!previous.empty()) {
+            const double changed = LargestLocalChange(previous, frame);
+            if (nodes != previousNodes) {
+                ++switching;
+                worstSwitch = std::max(worstSwitch, changed);
+            } else {
+                worstPlain = std::max(worstPlain, changed);
+            }
+        }
+        previous = frame;
+        previousNodes = nodes;
+    }
+    std::printf("%d of 120 steps changed levels; largest change %.3f there, %.3f elsewhere\n", switching,
+                worstSwitch, worstPlain);
+    ASSERT_GT(switching, 3) << "the climb crosses level boundaries";
+    ASSERT_GT(worstPlain, 0);
+    EXPECT_LE(worstSwitch, worstPlain * 1.5) << "a change of level jumps";
+}
+
+TEST_F(StreamedLandDraw, LandFarFromItsOriginLooksTheSame) {
+    std::vector<Rgba> pictures[2];
+    const double eastings[2] = {500000, 1500000};
+    for (int i = 0; i < 2; ++i) {
+        OpenLand(WriteLand("land" + std::to_string(i) + ".tif", eastings[i]));
+        Place(1234.5f, 60, -2345.25f, 30);
+        DrawUntilAtRest();
+        DrawFrame();
+        pictures[i] = ReadFrame();
+    }
+    EXPECT_EQ(Differing(pictures[0], pictures[1]), 0);
+    EXPECT_EQ(ClearPixels(pictures[0]), 0);
+}
+
+TEST_F(StreamedLandDraw, HeightsAreTheSourcesBilinearSampleWhereFullDetailIsLoaded) {
+    OpenLand(WriteLand("rough.tif", 500000));
+    Place(-800, 20, 600, 60);
+    DrawUntilAtRest();
+    const LandLayout& layout = terrain->Land()->source.layout;
+    for (const auto& [dx, dz] : {std::pair{0.0, 0.0}, {3.7, -2.2}, {-12.5, 7.25}, {21.0, 0.5}}) {
+        const double x = -800 + dx, z = 600 + dz;
+        // Pixel centres are samples: column c lies at WorldX(c + 0.5)... the layout says where.
+        const double column = layout.ColumnAt(x), row = layout.RowAt(z);
+        const int c = int(std::floor(column)), r = int(std::floor(row));
+        const double fc = column - c, fr = row - r;
+        const double metres = (Rough(c, r) * (1 - fc) + Rough(c + 1, r) * fc) * (1 - fr) +
+                              (Rough(c, r + 1) * (1 - fc) + Rough(c + 1, r + 1) * fc) * fr;
+        EXPECT_NEAR(terrain->HeightAt(float(x), float(z), 0), LandHeight(metres, 1.0), 1e-3) << x << ", " << z;
+    }
+}
+
+TEST_F(StreamedLandDraw, AMapReplacesTheLandAndABadFileKeepsIt) {
+    OpenLand(WriteLand("rough.tif", 500000));
+    EXPECT_FALSE(terrain->OpenLand({scratch.Path("missing.tif"), 1.0}));
+    EXPECT_TRUE(terrain->HasLand());
+    terrain->Generate(64, 16, 5000);
+    EXPECT_FALSE(terrain->HasLand());
+    EXPECT_TRUE(terrain->HasMap());
+    EXPECT_TRUE(terrain->OpenLand({scratch.Path("rough.tif"), 1.0}));
+    EXPECT_FALSE(terrain->HasMap());
+}
+
+}  // namespace
