@@ -102,7 +102,7 @@ bool OpenLandSource(const LandOptions& options, LandSource& source, std::string&
     if (!Lay(elevation, source, error)) return false;
     ChooseLevels(source.layout);
     double highestMetres = 0;
-    if (!EnsureOverviews(source, error) || !MeasureHeights(source, highestMetres, error)) return false;
+    if (!EnsureOverviews(source, options.progress, error) || !MeasureHeights(source, highestMetres, error)) return false;
     source.colourRamp = ColourRampFor(options.path, source.layout, highestMetres);
     return true;
 }

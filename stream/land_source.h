@@ -28,6 +28,9 @@ struct NodeKeyHash {
 struct LandOptions {
     std::string path;
     double exaggeration = 1;  // vertical, over true proportions
+    // Told how far a one-time overview build has come (0 to 1), for a
+    // progress bar; may be null.
+    void (*progress)(double done) = nullptr;
 };
 
 // How the raster lies in the world, in metres: x east and z north (the

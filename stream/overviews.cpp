@@ -47,11 +47,13 @@ bool CacheView(const LandSource& source, std::string& view, std::string& error) 
 
 struct Progress {
     std::string name;
+    void (*report)(double done);
     int tenths = 0;  // printed so far
 };
 
 int CPL_STDCALL PrintProgress(double done, const char*, void* data) {
     Progress& p = *static_cast<Progress*>(data);
+    if (p.report) p.report(done);
     const int tenths = std::clamp(static_cast<int>(done * 10 + 1e-9), 0, 10);
     if (tenths > p.tenths) {
         p.tenths = tenths;
@@ -60,7 +62,7 @@ int CPL_STDCALL PrintProgress(double done, const char*, void* data) {
     return TRUE;
 }
 
-bool Build(const std::string& target, const LandSource& source, std::string& error) {
+bool Build(const std::string& target, const LandSource& source, void (*report)(double), std::string& error) {
     OwnedDataset dataset = OpenReadOnly(target);
     if (!dataset) return error = source.input + " cannot be opened again: " + GdalReason("unknown reason"), false;
     std::vector<int> factors;
@@ -68,7 +70,7 @@ bool Build(const std::string& target, const LandSource& source, std::string& err
     Console::PrintfLine(Console::kUncut,
                         "Building overviews of %s once: without them a distant view would read the whole raster\n",
                         source.input.c_str());
-    Progress progress{source.input};
+    Progress progress{source.input, report};
     // Read-only, GDAL writes them to a sidecar: the raster is never touched.
     const CPLErr built = GDALBuildOverviews(dataset.get(), "AVERAGE", int(factors.size()), factors.data(), 0, nullptr,
                                             PrintProgress, &progress);
@@ -82,7 +84,7 @@ bool Build(const std::string& target, const LandSource& source, std::string& err
 
 }  // namespace
 
-bool EnsureOverviews(LandSource& source, std::string& error) {
+bool EnsureOverviews(LandSource& source, void (*progress)(double done), std::string& error) {
     const LandLayout& l = source.layout;
     if (std::max(l.width, l.height) <= kOverviewsFrom || l.levels < 2 || HasOverviews(source.openName)) return true;
     if (!FolderWritable(source.openName)) {
@@ -91,5 +93,5 @@ bool EnsureOverviews(LandSource& source, std::string& error) {
         source.openName = view;
         if (HasOverviews(view)) return true;
     }
-    return Build(source.openName, source, error);
+    return Build(source.openName, source, progress, error);
 }

@@ -12,5 +12,6 @@ constexpr int kOverviewsFrom = 2048;
 // a line saying why and progress lines in the log: a sidecar FILE.ovr
 // beside source.openName, or, when that folder is not writable, beside a
 // VRT of it in the cache folder, which source.openName then names. The
-// raster itself is never written. False with one line.
-bool EnsureOverviews(LandSource& source, std::string& error);
+// raster itself is never written; progress (may be null) hears how far
+// the build has come. False with one line.
+bool EnsureOverviews(LandSource& source, void (*progress)(double done), std::string& error);

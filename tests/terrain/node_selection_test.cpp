@@ -156,7 +156,9 @@ TEST(NodeSelection, RangesHoldTheErrorOnScreenAndDoubleWithLevel) {
             // Beyond the range the error of every skipped level fits in the allowed pixels.
             EXPECT_LE(accumulated / range * pixelsPerTangent, c.pixels * 1.0001);
             EXPECT_GE(range, kLeastRangeInNodes * layout.NodeSamples(level) * layout.spacingX);
-            if (level > 0) EXPECT_GE(range, 2 * ranges.range[level - 1]);
+            if (level > 0) {
+                EXPECT_GE(range, 2 * ranges.range[level - 1]);
+            }
         }
     }
 }
