@@ -10,7 +10,12 @@
 #include <cmath>
 #include <thread>
 
+#include <filesystem>
+#include <set>
+#include <sstream>
+
 #include "formats/scene.h"
+#include "tests/support/console_capture.h"
 #include "tests/stream/stream_test_support.h"
 #include "tests/terrain/render_fixture.h"
 
@@ -52,9 +57,9 @@ protected:
         return stream_test::WriteRaster(scratch.Path(name), raster);
     }
 
-    Terrain& OpenLand(const std::string& path) {
+    Terrain& OpenLand(const std::string& path, size_t cacheBytes = kDefaultLandCacheBytes) {
         Make();
-        EXPECT_TRUE(terrain->OpenLand({path, 1.0}));
+        EXPECT_TRUE(terrain->OpenLand({path, 1.0}, cacheBytes));
         terrain->Look().skyCubeMap = MagentaSky();
         terrain->Controls().drawWater = false;
         return *terrain;
@@ -62,16 +67,20 @@ protected:
 
     // Draws frames until every node the view wants is loaded and has
     // finished blending in from its parent.
-    void DrawUntilAtRest() {
+    // Returns the nodes uploaded meanwhile.
+    int DrawUntilAtRest() {
+        int uploads = 0;
         for (int frame = 0; frame < 600; ++frame) {
             DrawFrame();
+            uploads += terrain->LandStats().uploads;
             const StreamedLand& land = *terrain->Land();
             const bool blending = std::any_of(land.nodes.begin(), land.nodes.end(),
                                               [](const auto& entry) { return entry.second.arrival > 0; });
-            if (land.stats.settled && land.stats.pendingReads == 0 && !blending) return;
+            if (land.stats.settled && land.stats.pendingReads == 0 && !blending) return uploads;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         ADD_FAILURE() << "the land never came to rest";
+        return uploads;
     }
 
     // Camera at (x, height above the ground, z), looking north and `pitch`
@@ -196,6 +205,42 @@ TEST_F(StreamedLandDraw, HeightsAreTheSourcesBilinearSampleWhereFullDetailIsLoad
                               (Rough(c, r + 1) * (1 - fc) + Rough(c + 1, r + 1) * fc) * fr;
         EXPECT_NEAR(terrain->HeightAt(float(x), float(z), 0), LandHeight(metres, 1.0), 1e-3) << x << ", " << z;
     }
+}
+
+TEST_F(StreamedLandDraw, TheCacheGivesBackWhatTheViewNoLongerNeeds) {
+    const size_t budget = 150 * LoadedNodeBytes();
+    OpenLand(WriteLand("rough.tif", 500000), budget);
+    terrain->Controls().landPixelError = 0.5f;
+    int uploads = 0;
+    for (const auto& [x, z] : {std::pair{-3000.0f, -3000.0f}, {3000.0f, -3000.0f}, {3000.0f, 3000.0f}}) {
+        Place(x, 30, z, 45);
+        uploads += DrawUntilAtRest();
+        EXPECT_LE(terrain->LandStats().residentBytes, budget) << "at rest over " << x << ", " << z;
+    }
+    EXPECT_GT(size_t(uploads) * LoadedNodeBytes(), budget) << "the flight loaded more than the cache holds";
+}
+
+TEST_F(StreamedLandDraw, ABlockThatFailsToReadIsSaidOnceAndTheLandStaysCoarser) {
+    const std::string path = WriteLand("rough.tif", 500000);
+    OpenLand(path);
+    // The file loses its second half after the land opened: blocks read
+    // from now on may fail.
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+    ResetConsoleLog();
+    int frames = 0;
+    for (int step = 0; step < 30; ++step) {
+        Place(-2000 + 120.0f * step, 40, -2000 + 100.0f * step, 30);
+        DrawUntilAtRest();
+        EXPECT_EQ(ClearPixels(ReadFrame()), 0) << "step " << step;
+        ++frames;
+    }
+    std::istringstream log(ConsoleLog());
+    std::multiset<std::string> errors;
+    for (std::string line; std::getline(log, line);)
+        if (line.rfind("ERROR: ", 0) == 0) errors.insert(line);
+    EXPECT_FALSE(errors.empty()) << "nothing was said of the lost blocks";
+    for (const std::string& line : errors) EXPECT_EQ(errors.count(line), 1u) << line;
+    EXPECT_EQ(frames, 30);
 }
 
 TEST_F(StreamedLandDraw, AMapReplacesTheLandAndABadFileKeepsIt) {
