@@ -113,6 +113,7 @@ void Upload(StreamedLand& land, NodeGrid& grid) {
         land.rangesStale = true;
     }
     land.residentBytes += LoadedNodeBytes();
+    land.arriving.push_back(grid.key);
     land.nodes[grid.key] = std::move(node);
 }
 
@@ -140,11 +141,12 @@ bool HasLoadedChild(const StreamedLand& land, const NodeKey& key) {
     return false;
 }
 
-// Gives back the least recently used nodes no longer drawn until the cache
-// is within its budget: leaves of the loaded tree first (a node's children
-// come from its coarse surface), never the top level.
+// Gives back the least recently used nodes no longer drawn, leaves of the
+// loaded tree only, never the top level. Once over the budget it frees a
+// tenth more than needed, so the scan runs now and then, not every frame.
 void KeepWithinBudget(StreamedLand& land) {
     if (land.residentBytes <= land.budgetBytes) return;
+    const size_t target = land.budgetBytes / 10 * 9;
     const int top = land.source.layout.levels - 1;
     std::vector<std::pair<uint64_t, NodeKey>> idle;
     for (const auto& [key, node] : land.nodes)
@@ -153,7 +155,7 @@ void KeepWithinBudget(StreamedLand& land) {
         return a.first != b.first ? a.first < b.first : a.second.level < b.second.level;
     });
     for (const auto& entry : idle) {
-        if (land.residentBytes <= land.budgetBytes) break;
+        if (land.residentBytes <= target) break;
         if (HasLoadedChild(land, entry.second)) continue;
         Forget(land, land.nodes.find(entry.second));
     }
@@ -170,7 +172,13 @@ void RefreshRanges(StreamedLand& land, float pixelError, float pixelsPerTangent)
 
 void AgeArrivals(StreamedLand& land, float seconds) {
     const float step = seconds / kArrivalSeconds;
-    for (auto& entry : land.nodes) entry.second.arrival = std::max(0.0f, entry.second.arrival - step);
+    auto done = [&](const NodeKey& key) {
+        auto it = land.nodes.find(key);
+        if (it == land.nodes.end()) return true;
+        it->second.arrival = std::max(0.0f, it->second.arrival - step);
+        return it->second.arrival == 0;
+    };
+    land.arriving.erase(std::remove_if(land.arriving.begin(), land.arriving.end(), done), land.arriving.end());
 }
 
 double Now() {

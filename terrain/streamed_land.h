@@ -47,6 +47,7 @@ struct StreamedLand {
     NodeWorkers workers;
     std::unordered_map<NodeKey, LoadedNode, NodeKeyHash> nodes;
     std::unordered_set<NodeKey, NodeKeyHash> failed;  // reads that failed: their parent stays
+    std::vector<NodeKey> arriving;                    // nodes still blending in
     std::vector<float> levelErrors;                   // per level, -1 while unknown
     LevelRanges ranges;
     float rangesPixelError = -1, rangesPixelsPerTangent = -1;
