@@ -78,6 +78,10 @@ public:
     const StreamedLand* Land() const { return land_.get(); }
     // The last frame's figures of streamed land (zero without it).
     LandFrameStats LandStats() const { return land_ ? land_->stats : LandFrameStats{}; }
+    // Streamed land whose last frame drew every node the view wants at full
+    // detail, none of them still blending in: the picture depends on the
+    // view alone. True without land.
+    bool LandAtRest() const { return !land_ || (land_->stats.settled && land_->arriving.empty()); }
 
     // Per frame: culling and level selection into the visible list, which
     // runs from the nearest patch to the farthest (the land is drawn front
