@@ -31,6 +31,10 @@ struct LandOptions {
     // Told how far a one-time overview build has come (0 to 1), for a
     // progress bar; may be null.
     void (*progress)(double done) = nullptr;
+    // Imagery draped over the land: any raster GDAL opens with colour, in
+    // any coordinate system; empty for the elevation tint alone.
+    std::string imagePath;
+    std::vector<int> imageBands;  // red, green, blue band numbers; empty: by colour interpretation, else 1, 2, 3
 };
 
 // How the raster lies in the world, in metres: x east and z north (the
@@ -65,7 +69,17 @@ struct NodeGrid {
     std::vector<uint32_t> colours, coarseColours;
     float lowest = 0, highest = 0;  // over heights and coarseHeights
     float error = 0;                // largest |height - coarse height|: what drawing the parent here loses
+    // Draped imagery, when the land has some: textureSide² RGBA8 texels (red
+    // in the lowest byte), row 0 north. Texel i lies at i / (textureSide - 1)
+    // of the node's span, so the first and last texels sit on its edges and
+    // neighbours agree there. Alpha 0 outside the image's footprint (the
+    // vertex colours show). textureSide is 2^k + 1, as many as the image
+    // holds over the node, at most kMostTextureSide; 0 without imagery.
+    int textureSide = 0;
+    std::vector<uint32_t> texture;
 };
+
+constexpr int kMostTextureSide = 257;
 
 // The world height of an elevation in metres: the sea (elevation 0 and
 // below) under the water plane, land above 0 above it, exaggerated; a
@@ -83,6 +97,12 @@ struct LandSource {
     LandLayout layout;
     double scale = 1, offset = 0;  // metres = band value × scale + offset
     std::string colourRamp;        // elevation tints in gdaldem's colour-relief text
+    // The imagery as every reader opens it (a warped VRT onto the land's
+    // north-up grid), its cell size in metres, and its 16-bit stretch
+    // (value to 0..255: (v - low) * 255 / (high - low)); empty without imagery.
+    std::string imageOpenName;
+    double imageCell = 0;
+    double stretchLow = 0, stretchHigh = 255;
 };
 bool OpenLandSource(const LandOptions& options, LandSource& source, std::string& error);
 
