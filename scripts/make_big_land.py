@@ -1,11 +1,12 @@
 #!/usr/bin/python3
 """Writes large made-up land for the benchmarks and tests: SIDE x SIDE Int16
-metres on 10 m cells of UTM zone 32N. A continent of hills and valleys with
-some sea, fractal at every scale: its broad shape is synthesised once from a
-power-law spectrum on a grid of at most 4096 samples, and finer detail from a
-1024-sample periodic field of the same spectrum, scaled by the local relief.
-The raster is written a tile at a time on both cores, so memory stays small
-and a 65536 x 65536 land (8 GB of samples) takes minutes.
+metres on 10 m cells of UTM zone 32N. Land with seas, plains, hills and
+mountain massifs that rise inland, fractal at every scale: its broad shape is
+synthesised once from power-law spectra on a grid of at most 4096 samples,
+and finer detail from a 1024-sample periodic field of the same spectrum,
+scaled by the local relief. The raster is written a tile at a time on both
+cores, so memory stays small and a 65536 x 65536 land (8 GB of samples, 2.3 GB
+on disk in each form) takes minutes.
 
   scripts/make_big_land.py SIDE OUT.tif [--overviews] [--rough]
       one tiled GeoTIFF (DEFLATE with a predictor, BigTIFF); --overviews adds
@@ -46,13 +47,12 @@ TIFF_OPTIONS = ["TILED=YES", "BLOCKXSIZE=256", "BLOCKYSIZE=256", "COMPRESS=DEFLA
 
 
 class Shape:
-    """How rough the land is: the spectrum's Hurst exponents of the broad
-    shape and of the detail, and the detail's height at its widest."""
+    """How rough the land is: the spectrum's Hurst exponent (lower is
+    rougher) and the height of the finest detail."""
 
     def __init__(self, rough):
-        self.broad_hurst = 0.5 if rough else 0.9
-        self.detail_hurst = 0.5 if rough else 1.2
-        self.detail_metres = 60.0 if rough else 4.0
+        self.hurst = 0.5 if rough else 0.8
+        self.detail_metres = 60.0 if rough else 2.0
 
 
 def relief_metres(side):
@@ -60,20 +60,33 @@ def relief_metres(side):
     return 500.0 * math.log2(side / 256)
 
 
-def spectral_field(n, hurst, longest_wavelength, seed):
+def spectral_field(n, hurst, wavelengths, seed):
     """A periodic n x n field whose Fourier amplitudes fall as k^-(hurst+1),
-    holding wavelengths up to longest_wavelength samples, normalised to unit
-    standard deviation."""
+    holding the wavelengths from wavelengths[0] to wavelengths[1] samples,
+    normalised to unit standard deviation."""
     rng = np.random.default_rng(seed)
     k = np.fft.fftfreq(n).astype(np.float32)
     radius = np.sqrt(k[None, :] ** 2 + k[:, None] ** 2)
     radius[0, 0] = 1.0  # the mean, removed below
     amplitude = radius ** -(hurst + 1.0)
     amplitude[0, 0] = 0.0
-    amplitude[radius < 1.0 / longest_wavelength] = 0.0
+    amplitude[(radius < 1.0 / wavelengths[1]) | (radius > 1.0 / wavelengths[0])] = 0.0
     phases = np.exp(2j * np.pi * rng.random((n, n), dtype=np.float32))
     field = np.fft.ifft2(amplitude * phases).real.astype(np.float32)
     return field / field.std()
+
+
+def broad_shape(n, relief, shape, seed):
+    """Elevations of the land's broad shape on an n x n grid: continents and
+    seas, hills everywhere, and ridged mountain ranges that rise inland."""
+    continent = spectral_field(n, shape.hurst, (n / 8, n), seed)
+    continent -= np.quantile(continent, SEA_SHARE)
+    continent *= 0.4 * relief / (continent.max() - continent.min())
+    ranges = spectral_field(n, shape.hurst, (2, n / 8), seed + 1)
+    inland = np.clip(continent / continent.max(), 0, 1)
+    # Steep peaks over wide valleys, as erosion leaves them.
+    peaks = (np.maximum(ranges, 0) / 2.5) ** 1.5
+    return continent + 0.6 * relief * inland * peaks + 0.04 * relief * ranges
 
 
 class Land:
@@ -84,18 +97,13 @@ class Land:
         self.side = side
         self.upsampling = max(1, side // BROAD_SIDE)
         n = min(side, BROAD_SIDE)
-        broad = spectral_field(n, shape.broad_hurst, n, 7 if rough else 3)
-        # Flatter valleys and sharper peaks, as erosion leaves them; the
-        # lowest share lies under the sea.
-        broad = np.sign(broad) * np.abs(broad) ** 1.3
-        broad -= np.quantile(broad, SEA_SHARE)
-        self.broad = broad * (relief_metres(side) / (broad.max() - broad.min()))
+        self.broad = broad_shape(n, relief_metres(side), shape, 7 if rough else 3)
         # Detail only holds what the broad grid cannot: wavelengths under
         # two of its cells.
         self.detail = None
         if self.upsampling > 1:
-            self.detail = shape.detail_metres * spectral_field(DETAIL_PERIOD, shape.detail_hurst,
-                                                              2 * self.upsampling, 11 if rough else 5)
+            self.detail = shape.detail_metres * spectral_field(DETAIL_PERIOD, shape.hurst,
+                                                              (2, 2 * self.upsampling), 11 if rough else 5)
 
     def broad_rows(self, top, rows, left, columns):
         """The broad shape under the window, bilinear between its samples."""

@@ -126,7 +126,9 @@ bool FlyOverLand(const std::string& path, double startMs, int frames, int shotFr
     run.path = path;
     const double openStart = WallMs();
     Terrain& terrain = CurrentTerrainOrNew(TerrainSettingsFromConfig());
-    if (!terrain.OpenLand(LandOptions{path, 1.0})) return false;
+    LandOptions options;
+    options.path = path;
+    if (!terrain.OpenLand(options)) return false;
     run.openMs = WallMs() - openStart;
     PlaceCameraOverLand();
     const LandLayout& layout = terrain.Land()->source.layout;
