@@ -11,7 +11,9 @@
 #   local[2]: (1 / blend length, -blend start / blend length, least blend, 0)
 #   local[3]: (fog scale: 10 log2(e) / far^2, wireframe, 0, 1)
 #   local[4]: the wireframe's colour (the generic colour attribute is taken)
-# Outputs: the colour, texcoord[0].x the fog exponent in base 2.
+#   local[5]: (texels per grid step, half a texel) of the node's imagery
+# Outputs: the colour, texcoord[0].x the fog exponent in base 2,
+#          texcoord[1] the imagery's coordinates.
 ATTRIB grid = vertex.attrib[0];
 ATTRIB height = vertex.attrib[1];
 ATTRIB colour = vertex.attrib[2];
@@ -21,6 +23,7 @@ PARAM step = program.local[1];
 PARAM morph = program.local[2];
 PARAM extra = program.local[3];
 PARAM wire = program.local[4];
+PARAM texel = program.local[5];
 PARAM mvp[4] = { state.matrix.mvp };
 TEMP pos, k, d, c, t;
 MAD pos.x, grid.x, step.x, origin.x;
@@ -49,4 +52,5 @@ MAD c, k.x, t, colour;
 SUB t, wire, c;
 MAD result.color, extra.y, t, c;
 MUL result.texcoord[0].x, d.x, extra.x;
+MAD result.texcoord[1], grid.xyxy, texel.x, texel.y;
 END

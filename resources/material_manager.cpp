@@ -154,11 +154,15 @@ void ReleaseTexture(GLuint texture) {
     // Others that loaded the same name still draw with it.
     if (--s.holders[texture] > 0) return;
     s.holders.erase(texture);
-    glDeleteTextures(1, &texture);
     s.textures.erase(entry);
+    DeleteTexture(texture);
+}
+
+void DeleteTexture(GLuint texture) {
+    glDeleteTextures(1, &texture);
     // OpenGL unbinds a deleted texture from every unit; forgetting it here
     // keeps a recycled name from being taken as already bound.
-    for (GLuint& bound : s.unitTable)
+    for (GLuint& bound : GetState().unitTable)
         if (bound == texture) bound = 0;
 }
 

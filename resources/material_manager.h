@@ -64,6 +64,9 @@ void Init();
 void BindTexture(GLuint texture, GLuint unit);
 GLuint LoadTexture(const char* name, bool mipmaps, GLenum wrap);
 void ReleaseTexture(GLuint texture);
+// Deletes a texture made outside the cache (streamed land's), forgetting it
+// wherever it is recorded as bound.
+void DeleteTexture(GLuint texture);
 GLuint LoadProgram(const char* name);
 
 void EnableTexture2D();

@@ -196,6 +196,12 @@ void SetNodeParameters(const LandLayout& layout, const DrawnNode& drawn, const L
                                  float(skirt), 0);
     const float length = std::max(drawn.morphEnd - drawn.morphStart, 1e-3f);
     glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 2, 1.0f / length, -drawn.morphStart / length, node.arrival, 0);
+    if (node.texture) {
+        // Texel i at i / (side - 1) of the span: its centre, half a texel in.
+        const float side = float(node.textureSide);
+        glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 5, (side - 1) / (kNodeQuads * side), 0.5f / side, 0, 0);
+        MaterialManager::BindTexture(node.texture, 0);
+    }
 }
 
 // Streamed land: each selected node with one draw of the shared grid.
@@ -207,6 +213,11 @@ int DrawLandNodes(const StreamedLand& land, const TerrainLook& look, const LandS
     glBindProgramARB(GL_VERTEX_PROGRAM_ARB, look.landVertexProgram);
     PatchPass pass{GL_TRIANGLES, GL_FLOAT, 4, 0};
     SetUpLandSurface(look, surface, pass);
+    const bool imagery = !land.source.imageOpenName.empty() && !surface.wireframe;
+    if (imagery) {
+        MaterialManager::BindFragmentProgram(look.landImageFragmentProgram);
+        glProgramLocalParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 0, land.light ? 1.0f : 0.0f, 0, 0, 0);
+    }
     const float far = std::max(view.farDistance, 1.0f);
     glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 3, 10.0f * 1.4426950f / (far * far),
                                  surface.wireframe ? 1.0f : 0.0f, 0, 1);
@@ -226,6 +237,7 @@ int DrawLandNodes(const StreamedLand& land, const TerrainLook& look, const LandS
     }
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
     glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+    if (imagery) MaterialManager::DisableTexture2D();
     glDisableVertexAttribArrayARB(2);
     glDisableVertexAttribArrayARB(3);
     glPopMatrix();

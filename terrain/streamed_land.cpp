@@ -7,6 +7,7 @@
 
 #include "base/log.h"
 #include "formats/scene.h"
+#include "resources/material_manager.h"
 
 namespace {
 
@@ -94,6 +95,23 @@ std::vector<NodeVertex> NodeVertices(const NodeGrid& grid) {
     return v;
 }
 
+// Linear, no mipmaps: a node's texels are chosen near one per pixel where
+// it is drawn, and each minified lookup would cost the frame.
+GLuint UploadTexture(const NodeGrid& grid) {
+    GLuint texture;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, grid.textureSide, grid.textureSide, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 grid.texture.data());
+    glBindTexture(GL_TEXTURE_2D, MaterialManager::GetState().unitTable[0]);
+    return texture;
+}
+
 void Upload(StreamedLand& land, NodeGrid& grid) {
     if (land.nodes.count(grid.key)) return;
     LoadedNode node;
@@ -103,6 +121,9 @@ void Upload(StreamedLand& land, NodeGrid& grid) {
     glBufferDataARB(GL_ARRAY_BUFFER_ARB, GLsizeiptr(vertices.size() * sizeof(NodeVertex)), vertices.data(),
                     GL_STATIC_DRAW_ARB);
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    if (grid.textureSide > 0) node.texture = UploadTexture(grid);
+    node.textureSide = grid.textureSide;
+    node.bytes = LoadedNodeBytes(grid.textureSide);
     node.bounds = {grid.lowest, grid.highest};
     node.heights = std::move(grid.heights);
     node.error = grid.error;
@@ -112,14 +133,15 @@ void Upload(StreamedLand& land, NodeGrid& grid) {
         land.levelErrors[level] = grid.error;
         land.rangesStale = true;
     }
-    land.residentBytes += LoadedNodeBytes();
+    land.residentBytes += node.bytes;
     land.arriving.push_back(grid.key);
     land.nodes[grid.key] = std::move(node);
 }
 
 void Forget(StreamedLand& land, std::unordered_map<NodeKey, LoadedNode, NodeKeyHash>::iterator it) {
     glDeleteBuffersARB(1, &it->second.buffer);
-    land.residentBytes -= LoadedNodeBytes();
+    if (it->second.texture) MaterialManager::DeleteTexture(it->second.texture);
+    land.residentBytes -= it->second.bytes;
     land.nodes.erase(it);
 }
 
@@ -189,8 +211,9 @@ int ReaderThreads() { return int(std::clamp(std::thread::hardware_concurrency(),
 
 }  // namespace
 
-size_t LoadedNodeBytes() {
-    return kNodeVertices * sizeof(NodeVertex) + kGridVertices * sizeof(float) + sizeof(LoadedNode) + 64;
+size_t LoadedNodeBytes(int textureSide) {
+    return kNodeVertices * sizeof(NodeVertex) + kGridVertices * sizeof(float) + sizeof(LoadedNode) + 64 +
+           size_t(textureSide) * textureSide * 4;
 }
 
 std::unique_ptr<StreamedLand> OpenStreamedLand(const LandOptions& options, size_t budgetBytes, std::string& error) {
@@ -223,7 +246,10 @@ std::unique_ptr<StreamedLand> OpenStreamedLand(const LandOptions& options, size_
 }
 
 void ReleaseStreamedLand(StreamedLand& land) {
-    for (auto& entry : land.nodes) glDeleteBuffersARB(1, &entry.second.buffer);
+    for (auto& entry : land.nodes) {
+        glDeleteBuffersARB(1, &entry.second.buffer);
+        if (entry.second.texture) MaterialManager::DeleteTexture(entry.second.texture);
+    }
     land.nodes.clear();
     land.residentBytes = 0;
     if (land.gridBuffer) glDeleteBuffersARB(1, &land.gridBuffer);

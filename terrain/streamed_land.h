@@ -35,6 +35,9 @@ struct LandFrameStats {
 
 struct LoadedNode {
     GLuint buffer = 0;           // per-vertex heights and colours
+    GLuint texture = 0;          // draped imagery, when the land has some
+    int textureSide = 0;
+    size_t bytes = 0;            // what the node costs the cache
     NodeBounds bounds;           // for the selection
     std::vector<float> heights;  // kNodeSide² world heights, for height queries
     float error = 0;
@@ -55,6 +58,7 @@ struct StreamedLand {
     GLuint gridBuffer = 0, indexBuffer = 0;
     int indexCount = 0;
     Selection selection;
+    bool light = false;  // imagery lit by the hillshade (photographs carry their own shading)
     size_t budgetBytes = kDefaultLandCacheBytes;
     size_t residentBytes = 0;
     uint64_t frame = 0;
@@ -76,5 +80,6 @@ void UpdateStreamedLand(StreamedLand& land, const ViewFrustum& view, float pixel
 // lowest world height outside the land.
 float StreamedHeightAt(const StreamedLand& land, double x, double z);
 
-// Bytes a loaded node costs (its buffer and its heights).
-size_t LoadedNodeBytes();
+// Bytes a loaded node costs: its buffer, its heights, and its texture of
+// textureSide² texels (0 without imagery).
+size_t LoadedNodeBytes(int textureSide = 0);
