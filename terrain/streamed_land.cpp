@@ -285,6 +285,8 @@ void UpdateStreamedLand(StreamedLand& land, const ViewFrustum& view, float pixel
 
     LandFrameStats& stats = land.stats;
     stats.nodesDrawn = int(land.selection.drawn.size());
+    stats.drawCalls = stats.nodesDrawn;  // one per node
+    stats.triangles = stats.nodesDrawn * land.indexCount / 3;
     stats.residentNodes = int(land.nodes.size());
     stats.residentBytes = land.residentBytes;
     stats.pendingReads = int(land.workers.Busy());
