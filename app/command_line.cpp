@@ -4,7 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "formats/config_file.h"
+
 namespace {
+
+constexpr int kMostFps = 240;
 
 bool ParsePositive(const char* text, double most, double& value) {
     char* end = nullptr;
@@ -12,10 +16,36 @@ bool ParsePositive(const char* text, double most, double& value) {
     return end != text && *end == '\0' && std::isfinite(value) && value > 0 && value <= most;
 }
 
+bool ParseWholeNumber(const char* text, int least, int most, int& value) {
+    char* end = nullptr;
+    const long parsed = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || parsed < least || parsed > most) return false;
+    value = int(parsed);
+    return true;
+}
+
+// WIDTHxHEIGHT, each side from 2 (a video's colour planes are halved) to the
+// largest window side.
+bool ParseSize(const char* text, int& width, int& height) {
+    const char* x = std::strchr(text, 'x');
+    if (x == nullptr) return false;
+    const std::string first(text, x);
+    return ParseWholeNumber(first.c_str(), 2, kLargestWindowSide, width) &&
+           ParseWholeNumber(x + 1, 2, kLargestWindowSide, height);
+}
+
+// The value after an option that takes text, or false when there is none.
+bool TakeText(int argc, const char* const* argv, int& i, std::string& value) {
+    if (i + 1 >= argc) return false;
+    value = argv[++i];
+    return !value.empty();
+}
+
 }  // namespace
 
 const char* ViewerUsage() {
     return "Usage: quadscape [FILE] [--exaggeration N] [--cache MB]\n"
+           "       quadscape FILE --record DIR --path FLIGHT [--fps N] [--size WxH]\n"
            "\n"
            "Without FILE the viewer starts as autoexec.csf leaves it.\n"
            "FILE is any elevation raster GDAL opens (GeoTIFF or Cloud-Optimized GeoTIFF,\n"
@@ -28,8 +58,19 @@ const char* ViewerUsage() {
            "  --cache MB        memory for loaded land (default 384)\n"
            "  --help            this text\n"
            "\n"
+           "Recording a flight instead of flying: the camera follows the keyframes of\n"
+           "FLIGHT (lines of 'time x y z heading pitch roll': seconds, metres east, up and\n"
+           "north of the land's centre, degrees clockwise from north, up, and of roll;\n"
+           "'#' starts a comment), each frame is drawn at full detail and written as\n"
+           "DIR/frame_00001.png and on, then DIR/flight.mp4 when ffmpeg is installed.\n"
+           "  --record DIR      folder of the frames (made when missing)\n"
+           "  --path FLIGHT     the camera's keyframes\n"
+           "  --fps N           frames per second of the flight (default 30)\n"
+           "  --size WxH        picture size in pixels (default 1024x768)\n"
+           "\n"
            "In the console, tersetthreshold sets the land's error on screen in pixels\n"
-           "(default 2); terloadmap and tercreatemap replace the land with a resident map.\n";
+           "(default 2); terloadmap and tercreatemap replace the land with a resident map.\n"
+           "F12 saves the picture as screenshot-0001.png (the first free number).\n";
 }
 
 bool ParseViewerArguments(int argc, const char* const* argv, ViewerOptions& options, std::string& error) {
@@ -51,6 +92,28 @@ bool ParseViewerArguments(int argc, const char* const* argv, ViewerOptions& opti
                 return false;
             }
             options.cacheBytes = size_t(value * 1048576.0);
+        } else if (std::strcmp(arg, "--record") == 0) {
+            if (!TakeText(argc, argv, i, options.record.folder)) {
+                error = "--record needs a folder for the frames";
+                return false;
+            }
+        } else if (std::strcmp(arg, "--path") == 0) {
+            if (!TakeText(argc, argv, i, options.record.flightPath)) {
+                error = "--path needs a flight file";
+                return false;
+            }
+        } else if (std::strcmp(arg, "--fps") == 0) {
+            if (!hasValue || !ParseWholeNumber(argv[++i], 1, kMostFps, options.record.fps)) {
+                error = "--fps needs a whole number from 1 to " + std::to_string(kMostFps);
+                return false;
+            }
+            options.record.fpsOrSizeGiven = true;
+        } else if (std::strcmp(arg, "--size") == 0) {
+            if (!hasValue || !ParseSize(argv[++i], options.record.width, options.record.height)) {
+                error = "--size needs WIDTHxHEIGHT, each from 2 to " + std::to_string(kLargestWindowSide);
+                return false;
+            }
+            options.record.fpsOrSizeGiven = true;
         } else if (arg[0] == '-' && arg[1] != '\0') {
             error = std::string("unknown option ") + arg;
             return false;
@@ -60,6 +123,20 @@ bool ParseViewerArguments(int argc, const char* const* argv, ViewerOptions& opti
         } else {
             options.landPath = arg;
         }
+    }
+    return true;
+}
+
+bool CheckRecordOptions(const ViewerOptions& options, std::string& error) {
+    const RecordOptions& record = options.record;
+    if (record.folder.empty()) {
+        if (record.flightPath.empty() && !record.fpsOrSizeGiven) return true;
+        error = "--path, --fps and --size go with --record DIR";
+        return false;
+    }
+    if (options.landPath.empty() || record.flightPath.empty()) {
+        error = "--record needs a land FILE and --path FLIGHT";
+        return false;
     }
     return true;
 }

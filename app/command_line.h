@@ -1,19 +1,35 @@
 // The viewer's command line: nothing, or one elevation raster to fly over
-// as streamed land, with its options.
+// as streamed land, with its options, among them a recorded flight.
 #pragma once
 #include <cstddef>
 #include <string>
+
+// A flight along a camera path drawn into numbered pictures instead of the
+// interactive loop (--record DIR --path FLIGHT).
+struct RecordOptions {
+    std::string folder;  // empty: no recording
+    std::string flightPath;
+    int fps = 30;
+    int width = 1024, height = 768;
+    bool fpsOrSizeGiven = false;
+};
 
 struct ViewerOptions {
     std::string landPath;  // empty: the viewer as autoexec.csf leaves it
     double exaggeration = 1;
     size_t cacheBytes = 0;  // 0: the streamed land's default budget
     bool help = false;
+    RecordOptions record;
 };
 
 // False with one line of reason for an unknown option, a missing or bad
 // value, or a second file.
 bool ParseViewerArguments(int argc, const char* const* argv, ViewerOptions& options, std::string& error);
+
+// False with one line of reason for recording options that do not go
+// together: --record without a land file or without --path, or --path,
+// --fps or --size without --record.
+bool CheckRecordOptions(const ViewerOptions& options, std::string& error);
 
 // What --help prints.
 const char* ViewerUsage();

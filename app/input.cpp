@@ -19,15 +19,6 @@ InputState input;
 bool IsStateCode(int code) { return code >= 0 && code < kKeyStateCount; }
 bool IsAxisCode(int code) { return code >= MOUSE_AXIS_X && code <= MOUSE_AXIS_WHEEL; }
 
-// A switching action fires once per press, also for a press released
-// before the frame saw it held: it clears the key and the tap it read.
-bool TakePress(int code) {
-    if (!PressedThisFrame(code)) return false;
-    input.KeyStates[code] = 0;
-    input.KeyTaps[code] = 0;
-    return true;
-}
-
 bool Held(int code) { return IsStateCode(code) && input.KeyStates[code]; }
 
 struct Motion {
@@ -46,25 +37,25 @@ void AddTurn(float& sum, int code) {
 using ActionHandler = bool (*)(int code, Motion& motion);
 
 bool Quit(int code, Motion&) {
-    if (!TakePress(code)) return false;
+    if (!TakeKeyPress(code)) return false;
     SetQuitRequested(true);
     return true;
 }
 
 bool ToggleConsole(int code, Motion&) {
-    if (TakePress(code)) Console::GetState().consoleOpen = !Console::GetState().consoleOpen;
+    if (TakeKeyPress(code)) Console::GetState().consoleOpen = !Console::GetState().consoleOpen;
     return false;
 }
 
 bool ToggleFreeCursor(int code, Motion&) {
-    if (!TakePress(code)) return false;
+    if (!TakeKeyPress(code)) return false;
     SetCursorFree(!input.cursorFree);
     Platform::SetCursorCaptured(!input.cursorFree);
     return false;
 }
 
 bool TogglePause(int code, Motion&) {
-    if (TakePress(code)) SetPaused(!Paused());
+    if (TakeKeyPress(code)) SetPaused(!Paused());
     return false;
 }
 
@@ -121,6 +112,13 @@ void KeyCallback(int key, int action) {
 void MouseButtonCallback(int button, int action) {
     if (button < 0) return;
     RecordKey(MOUSE_BUTTON_LEFT + button, action != 0);
+}
+
+bool TakeKeyPress(int code) {
+    if (!PressedThisFrame(code)) return false;
+    input.KeyStates[code] = 0;
+    input.KeyTaps[code] = 0;
+    return true;
 }
 
 bool PressedThisFrame(int code) { return IsStateCode(code) && (input.KeyStates[code] || input.KeyTaps[code]); }

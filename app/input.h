@@ -4,8 +4,11 @@
 // The state is one record in input.cpp: only this module writes it (through
 // the callbacks and the functions below); everyone else reads it.
 #pragma once
+#include "formats/key_codes.h"
 
 constexpr int kKeyStateCount = 400;
+// Saves a screenshot: a fixed key, not an action of config.cfg.
+constexpr int kScreenshotKey = KEY_F1 + 11;
 
 struct InputState {
     unsigned char KeyStates[kKeyStateCount] = {};
@@ -32,6 +35,10 @@ void RecordKey(int code, bool down);
 // Held now, or tapped during the latest event poll: what the actions that
 // fire on a press (and the probe launch) look at.
 bool PressedThisFrame(int code);
+// What fires once per press (the switching actions, the screenshot key),
+// also for a press released before the frame saw it held: true once, and
+// the key's state and tap are cleared.
+bool TakeKeyPress(int code);
 // Called just before the events are polled: taps count for one frame.
 void ForgetKeyTaps();
 // No key held or tapped and no motion: the state start-up begins from.

@@ -8,6 +8,8 @@
 #include "app/app_state.h"
 #include "app/camera.h"
 #include "app/config.h"
+#include "app/flight_recorder.h"
+#include "app/frame_capture.h"
 #include "app/input.h"
 #include "app/overlay.h"
 #include "app/platform.h"
@@ -253,6 +255,8 @@ void RunFrame() {
 
     EndFrame();
     RenderState::CheckBaseline("Overlay");
+    // The finished picture, as the next swap shows it.
+    if (TakeKeyPress(kScreenshotKey)) SaveScreenshot();
     Profiler::End(frameSection);
 }
 
@@ -307,9 +311,40 @@ bool OpenLandOnStart(const ViewerOptions& options) {
     return opened;
 }
 
+namespace {
+
+// The flight's options and keyframes, before any window opens; false after
+// one line of reason on standard error.
+bool PrepareRecording(const ViewerOptions& options, FlightPath& flight) {
+    std::string error;
+    const RecordOptions& record = options.record;
+    const bool ready = CheckRecordOptions(options, error) &&
+                       (record.folder.empty() || (ReadFlightPath(record.flightPath, flight, error) &&
+                                                  PrepareRecordFolder(record.folder, error)));
+    if (!ready) std::fprintf(stderr, "quadscape: %s\n", error.c_str());
+    return ready;
+}
+
+int RecordAndQuit(const ViewerOptions& options, const FlightPath& flight) {
+    int code = 1;
+    if (OpenLandOnStart(options))
+        code = RecordFlight(flight, options.record);
+    else
+        PrintEarly("Nothing recorded: the land could not be opened\n");
+    ReleaseSubsystems();
+    ShutDown();
+    return code;
+}
+
+}  // namespace
+
 int RunViewer(const ViewerOptions& options) {
-    if (!StartUp()) return 0;
-    if (!options.landPath.empty()) OpenLandOnStart(options);
+    FlightPath flight;
+    if (!PrepareRecording(options, flight)) return 2;
+    const bool recording = !options.record.folder.empty();
+    if (!StartUp()) return recording ? 1 : 0;
+    if (recording) return RecordAndQuit(options, flight);
+    if (!options.landPath.empty() && OpenLandOnStart(options)) Console::Print("Press F12 to save a screenshot\n");
     TestObject::SetUp();
     while (!QuitRequested()) RunFrame();
     ReleaseSubsystems();

@@ -1,0 +1,173 @@
+#include "app/flight_path.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+#include "base/read_file.h"
+
+namespace {
+
+constexpr int kNumbersPerKey = 7;
+constexpr double kRadiansPerDegree = M_PI / 180.0;
+
+std::string LineError(const std::string& fileName, int line, const std::string& reason) {
+    return fileName + ":" + std::to_string(line) + ": " + reason;
+}
+
+// A whole token as a finite number, else the reason it is not one.
+bool ParseNumber(const std::string& token, double& value, std::string& reason) {
+    char* end = nullptr;
+    value = std::strtod(token.c_str(), &end);
+    if (end == token.c_str() || *end != '\0') {
+        reason = "'" + token + "' is not a number";
+        return false;
+    }
+    if (!std::isfinite(value)) {
+        reason = "'" + token + "' is not a finite number";
+        return false;
+    }
+    return true;
+}
+
+// The numbers of one line with its comment cut off; empty for a blank line.
+bool ParseLine(const std::string& line, std::vector<double>& numbers, std::string& reason) {
+    std::istringstream tokens(line.substr(0, line.find('#')));
+    std::string token;
+    numbers.clear();
+    while (tokens >> token) {
+        double value = 0;
+        if (!ParseNumber(token, value, reason)) return false;
+        numbers.push_back(value);
+    }
+    if (numbers.empty() || numbers.size() == kNumbersPerKey) return true;
+    reason = "expected 7 numbers (time x y z heading pitch roll), found " + std::to_string(numbers.size());
+    return false;
+}
+
+// The signed turn from a to b, the short way round: (-180, 180].
+double ShortTurn(double a, double b) {
+    double d = std::fmod(b - a, 360.0);
+    if (d > 180) d -= 360;
+    if (d <= -180) d += 360;
+    return d;
+}
+
+// Four neighbouring keyframes' values of one component around the segment
+// from b to c, and their times.
+struct Span {
+    double value[4];
+    double time[4];
+};
+
+// Angles continued from the segment's start, so that each step between
+// neighbours is the short turn.
+void Unwrap(Span& span) {
+    span.value[0] = span.value[1] - ShortTurn(span.value[0], span.value[1]);
+    span.value[2] = span.value[1] + ShortTurn(span.value[1], span.value[2]);
+    span.value[3] = span.value[2] + ShortTurn(span.value[2], span.value[3]);
+}
+
+// Cubic Hermite between value[1] and value[2] with Catmull-Rom tangents
+// for uneven times; at the path's ends a neighbour is the keyframe itself.
+double Hermite(const Span& span, double time) {
+    const double* v = span.value;
+    const double* t = span.time;
+    const double length = t[2] - t[1];
+    const double s = (time - t[1]) / length;
+    const double startSlope = (v[2] - v[0]) / (t[2] - t[0]);
+    const double endSlope = (v[3] - v[1]) / (t[3] - t[1]);
+    const double s2 = s * s, s3 = s2 * s;
+    return (2 * s3 - 3 * s2 + 1) * v[1] + (s3 - 2 * s2 + s) * length * startSlope + (-2 * s3 + 3 * s2) * v[2] +
+           (s3 - s2) * length * endSlope;
+}
+
+}  // namespace
+
+bool ParseFlightPath(const std::string& text, const std::string& fileName, FlightPath& path, std::string& error) {
+    path.keys.clear();
+    std::istringstream lines(text);
+    std::string line, reason;
+    std::vector<double> n;
+    for (int number = 1; std::getline(lines, line); ++number) {
+        if (!ParseLine(line, n, reason)) {
+            error = LineError(fileName, number, reason);
+            return false;
+        }
+        if (n.empty()) continue;
+        if (!path.keys.empty() && n[0] <= path.keys.back().time) {
+            std::ostringstream message;
+            message << "time " << n[0] << " is not after the previous keyframe's " << path.keys.back().time;
+            error = LineError(fileName, number, message.str());
+            return false;
+        }
+        path.keys.push_back({n[0], n[1], n[2], n[3], n[4], n[5], n[6]});
+    }
+    if (!path.keys.empty()) return true;
+    error = fileName + ": no keyframe (lines of time x y z heading pitch roll)";
+    return false;
+}
+
+bool ReadFlightPath(const std::string& fileName, FlightPath& path, std::string& error) {
+    std::string text;
+    if (ReadWholeFile(fileName.c_str(), text)) return ParseFlightPath(text, fileName, path, error);
+    error = fileName + ": could not be read";
+    return false;
+}
+
+double FlightDuration(const FlightPath& path) { return path.keys.back().time - path.keys.front().time; }
+
+int FlightFrameCount(const FlightPath& path, int fps) {
+    // A duration of whole frames must not lose its last one to rounding.
+    return int(std::floor(FlightDuration(path) * fps + 1e-9)) + 1;
+}
+
+CameraKey SampleFlightPath(const FlightPath& path, double time) {
+    const std::vector<CameraKey>& keys = path.keys;
+    if (keys.size() == 1 || time <= keys.front().time) return keys.front();
+    if (time >= keys.back().time) return keys.back();
+    const size_t b = size_t(std::upper_bound(keys.begin(), keys.end(), time,
+                                             [](double t, const CameraKey& key) { return t < key.time; }) -
+                            keys.begin()) -
+                     1;
+    const CameraKey* k[4] = {&keys[b == 0 ? 0 : b - 1], &keys[b], &keys[b + 1],
+                             &keys[std::min(b + 2, keys.size() - 1)]};
+    auto sample = [&](double CameraKey::*component, bool angle) {
+        Span span;
+        for (int i = 0; i < 4; ++i) {
+            span.value[i] = k[i]->*component;
+            span.time[i] = k[i]->time;
+        }
+        if (angle) Unwrap(span);
+        return Hermite(span, time);
+    };
+    CameraKey pose;
+    pose.time = time;
+    pose.x = sample(&CameraKey::x, false);
+    pose.y = sample(&CameraKey::y, false);
+    pose.z = sample(&CameraKey::z, false);
+    pose.heading = sample(&CameraKey::heading, true);
+    pose.pitch = sample(&CameraKey::pitch, true);
+    pose.roll = sample(&CameraKey::roll, true);
+    return pose;
+}
+
+Matrix4 CameraWorldOfPose(const CameraKey& pose) {
+    const double h = pose.heading * kRadiansPerDegree, p = pose.pitch * kRadiansPerDegree;
+    const double r = pose.roll * kRadiansPerDegree;
+    const Vector3 forward{float(std::sin(h) * std::cos(p)), float(std::sin(p)), float(std::cos(h) * std::cos(p))};
+    const Vector3 level{float(std::cos(h)), 0, float(-std::sin(h))};
+    const Vector3 up = Cross(forward, level);
+    const float c = float(std::cos(r)), s = float(std::sin(r));
+    const Vector3 axes[4] = {
+        c * level - s * up, s * level + c * up, forward, {float(pose.x), float(pose.y), float(pose.z)}};
+    Matrix4 world{};
+    for (int column = 0; column < 4; ++column) {
+        world.m[column * 4 + 0] = axes[column].x;
+        world.m[column * 4 + 1] = axes[column].y;
+        world.m[column * 4 + 2] = axes[column].z;
+    }
+    world.m[15] = 1;
+    return world;
+}

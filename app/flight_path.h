@@ -1,0 +1,45 @@
+// A recorded flight's camera path: keyframes read from a plain text file,
+// one per line ("time x y z heading pitch roll"), and the camera pose at
+// any time between them. No OpenGL: the parser and the curve are tested
+// on their own.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "base/math3d.h"
+
+// A camera pose at a time: seconds, world metres (x east, y up, z north),
+// heading degrees clockwise from north, pitch degrees up, roll degrees
+// (positive lowers the right side of the picture).
+struct CameraKey {
+    double time = 0;
+    double x = 0, y = 0, z = 0;
+    double heading = 0, pitch = 0, roll = 0;
+};
+
+// Keyframes in strictly increasing time; at least one.
+struct FlightPath {
+    std::vector<CameraKey> keys;
+};
+
+// False with one line of reason that names the file and the line ("FILE:4:
+// ..."): a line without exactly seven finite numbers, a time not after the
+// one before, or no keyframe at all. "#" starts a comment; blank lines are
+// allowed.
+bool ParseFlightPath(const std::string& text, const std::string& fileName, FlightPath& path, std::string& error);
+bool ReadFlightPath(const std::string& fileName, FlightPath& path, std::string& error);
+
+// Seconds from the first keyframe to the last.
+double FlightDuration(const FlightPath& path);
+// Frames of a recording at fps: one at the start and one every 1 / fps
+// seconds up to the end.
+int FlightFrameCount(const FlightPath& path, int fps);
+
+// The pose at a time (clamped to the path): a cubic Hermite curve through
+// every keyframe with Catmull-Rom tangents, for positions and angles alike;
+// angles turn the short way round between neighbouring keyframes.
+CameraKey SampleFlightPath(const FlightPath& path, double time);
+
+// The camera's world matrix for a pose (columns right, up, forward,
+// position), as Camera::world holds it.
+Matrix4 CameraWorldOfPose(const CameraKey& pose);

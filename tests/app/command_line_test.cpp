@@ -1,0 +1,85 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+bool Parse(std::vector<const char*> arguments, ViewerOptions& options, std::string& error) {
+    arguments.insert(arguments.begin(), "quadscape");
+    return ParseViewerArguments(int(arguments.size()), arguments.data(), options, error);
+}
+
+TEST(CommandLine, ReadsARecordingAndItsDefaults) {
+    ViewerOptions options;
+    std::string error;
+    ASSERT_TRUE(Parse({"land.tif", "--record", "out", "--path", "flight.txt"}, options, error)) << error;
+    EXPECT_EQ(options.landPath, "land.tif");
+    EXPECT_EQ(options.record.folder, "out");
+    EXPECT_EQ(options.record.flightPath, "flight.txt");
+    EXPECT_EQ(options.record.fps, 30);
+    EXPECT_EQ(options.record.width, 1024);
+    EXPECT_EQ(options.record.height, 768);
+    EXPECT_TRUE(CheckRecordOptions(options, error)) << error;
+
+    ViewerOptions sized;
+    ASSERT_TRUE(Parse({"--fps", "10", "--size", "160x120", "--record", "o", "--path", "f", "l.tif"}, sized, error));
+    EXPECT_EQ(sized.record.fps, 10);
+    EXPECT_EQ(sized.record.width, 160);
+    EXPECT_EQ(sized.record.height, 120);
+    EXPECT_TRUE(CheckRecordOptions(sized, error)) << error;
+
+    ViewerOptions plain;
+    ASSERT_TRUE(Parse({"land.tif"}, plain, error));
+    EXPECT_TRUE(plain.record.folder.empty());
+    EXPECT_TRUE(CheckRecordOptions(plain, error)) << "the viewer without a recording";
+}
+
+struct BadValue {
+    std::vector<const char*> arguments;
+    const char* error;
+};
+
+TEST(CommandLine, RefusesABadRecordingValue) {
+    const BadValue cases[] = {
+        {{"l.tif", "--record"}, "--record needs a folder for the frames"},
+        {{"l.tif", "--record", ""}, "--record needs a folder for the frames"},
+        {{"l.tif", "--path"}, "--path needs a flight file"},
+        {{"--fps", "0"}, "--fps needs a whole number from 1 to 240"},
+        {{"--fps", "241"}, "--fps needs a whole number from 1 to 240"},
+        {{"--fps", "2.5"}, "--fps needs a whole number from 1 to 240"},
+        {{"--fps"}, "--fps needs a whole number from 1 to 240"},
+        {{"--size", "160"}, "--size needs WIDTHxHEIGHT, each from 2 to 16384"},
+        {{"--size", "160x"}, "--size needs WIDTHxHEIGHT, each from 2 to 16384"},
+        {{"--size", "x120"}, "--size needs WIDTHxHEIGHT, each from 2 to 16384"},
+        {{"--size", "1x120"}, "--size needs WIDTHxHEIGHT, each from 2 to 16384"},
+        {{"--size", "160x16385"}, "--size needs WIDTHxHEIGHT, each from 2 to 16384"},
+        {{"--size", "160x120x2"}, "--size needs WIDTHxHEIGHT, each from 2 to 16384"},
+    };
+    for (const BadValue& c : cases) {
+        ViewerOptions options;
+        std::string error;
+        EXPECT_FALSE(Parse(c.arguments, options, error)) << c.error;
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+TEST(CommandLine, RefusesRecordingOptionsThatDoNotGoTogether) {
+    const BadValue cases[] = {
+        {{"--record", "out", "--path", "f.txt"}, "--record needs a land FILE and --path FLIGHT"},
+        {{"l.tif", "--record", "out"}, "--record needs a land FILE and --path FLIGHT"},
+        {{"l.tif", "--path", "f.txt"}, "--path, --fps and --size go with --record DIR"},
+        {{"l.tif", "--fps", "30"}, "--path, --fps and --size go with --record DIR"},
+        {{"l.tif", "--size", "1024x768"}, "--path, --fps and --size go with --record DIR"},
+    };
+    for (const BadValue& c : cases) {
+        ViewerOptions options;
+        std::string error;
+        ASSERT_TRUE(Parse(c.arguments, options, error)) << error;
+        EXPECT_FALSE(CheckRecordOptions(options, error)) << c.error;
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+}  // namespace
