@@ -5,8 +5,8 @@
 # (scripts/flight.sh --land FILE ...).
 #   scripts/land_flight_bench.sh [SIDE...] [-- FLIGHT OPTIONS]   (default: 4096 16384 65536)
 # $FORM picks the raster: vrt (a mosaic of tiles, the default) or cog.
-# Making the 65536 land takes about half an hour on a busy 2-core machine
-# and 3 GB of disk per form.
+# Making the 65536 land takes 10 to 20 minutes on this 2-core machine and
+# 2 GB of disk per form (the COG is made from the mosaic, which is kept).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 land=${STREAMED_LAND:-$root/build/streamed-land}

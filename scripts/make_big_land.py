@@ -5,7 +5,7 @@ mountain massifs that rise inland, fractal at every scale: its broad shape is
 synthesised once from power-law spectra on a grid of at most 4096 samples,
 and finer detail from a 1024-sample periodic field of the same spectrum,
 scaled by the local relief. The raster is written a tile at a time on both
-cores, so memory stays small and a 65536 x 65536 land (8 GB of samples, 2.3 GB
+cores, so memory stays small and a 65536 x 65536 land (8 GB of samples, 2 GB
 on disk in each form) takes minutes.
 
   scripts/make_big_land.py SIDE OUT.tif [--overviews] [--rough]
