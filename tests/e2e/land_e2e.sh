@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Streamed land end to end: `quadscape FILE` on real land shows textured
-# land above the water with no ERROR line and quits on Escape; a file that
-# is no raster gives one ERROR line and the viewer still runs; --help and a
-# bad option answer without a window.
+# land above the water with no ERROR line, F12 saves the window's picture
+# as screenshot-0001.png and on, and the viewer quits on Escape; a file
+# that is no raster gives one ERROR line and the viewer still runs; --help
+# and a bad option answer without a window.
 # Usage: land_e2e.sh RUN_DIR XVFB_HELPER LAND_DIR
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -43,6 +44,21 @@ for _ in 1 2 3 4 5; do
 done
 awk -v s="$share" 'BEGIN { exit !(s > 0.3) }' || fail "the screenshot shows little land ($share of it)"
 grep -F "ERROR" log.txt && fail "the land printed an ERROR line"
+
+# F12: the window's picture, sky above and land below, under the first free
+# number; the key is announced once, with the land.
+[ "$(grep -cxF "Press F12 to save a screenshot" log.txt)" -eq 1 ] || fail "F12 is not announced once"
+xdotool key F12
+wait_log "Screenshot saved to screenshot-0001.png" 30
+xdotool key F12
+wait_log "Screenshot saved to screenshot-0002.png" 30
+window="$(awk '$1 == "ScreenX" { w = $2 } $1 == "ScreenY" { h = $2 } END { print w "x" h }' config.cfg)"
+[ "$(/usr/bin/identify -format "%wx%h" screenshot-0001.png)" = "$window" ] || fail "the screenshot is not the window's size"
+shot_share=$(land_share screenshot-0001)
+awk -v s="$shot_share" 'BEGIN { exit !(s > 0.3) }' || fail "the screenshot shows little land ($shot_share of it)"
+row_blue() { /usr/bin/convert screenshot-0001.png -crop "${window%x*}x1+0+$1" +repage -format "%[fx:mean.b - mean.g]" info:; }
+awk -v top="$(row_blue 0)" -v bottom="$(row_blue $((${window#*x} - 1)))" 'BEGIN { exit !(top > 0 && bottom < 0) }' ||
+  fail "the screenshot is not sky above and land below"
 quit_viewer 1
 
 printf 'not a raster\n' >notland.tif
@@ -50,6 +66,7 @@ printf 'not a raster\n' >notland.tif
 viewer=$!
 wait_log "Available Console Commands:" 60
 [ "$(grep -c "ERROR: Could not open land notland.tif" log.txt)" -eq 1 ] || fail "no single ERROR line for a file that is no raster"
+grep -qF "Press F12" log.txt && fail "F12 is announced without land"
 kill -0 "$viewer" 2>/dev/null || fail "the viewer ended after a bad land file"
 quit_viewer 1
 

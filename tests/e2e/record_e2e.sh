@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Recorded flights end to end: a one-second flight at 10 frames a second
+# over hills written here is recorded twice into folders whose names need
+# no shell (a blank, a "%"): 11 frames each, byte for byte the same, sky
+# above and land below, a progress line per frame, and an H.264 video of 11
+# frames when ffmpeg is installed; without ffmpeg on PATH the frames alone
+# and one line. A bad flight file or a recording without --path: one line,
+# exit code 2, nothing made.
+# Usage: record_e2e.sh RUN_DIR XVFB_HELPER
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+run_dir=$1
+. "$2"
+
+start_private_xvfb || exit 1
+work=$(mktemp -d)
+trap 'kill "$XVFB_PID" 2>/dev/null; [ -n "${QS_KEEP_SHOTS:-}" ] && cp -r "$work"/run* "$QS_KEEP_SHOTS"/; rm -rf "$work"' EXIT
+cp -r "$run_dir"/. "$work"/
+cd "$work"
+. "$here/drive.sh"
+export ALSOFT_DRIVERS=null QUADSCAPE_ECHO_LOG=1
+
+# 129 x 129 samples 30 m apart: rolling hills 50 to 550 m high.
+awk 'BEGIN {
+  n = 129; printf "ncols %d\nnrows %d\nxllcorner 500000\nyllcorner 4000000\ncellsize 30\n", n, n
+  for (r = 0; r < n; r++) {
+    for (c = 0; c < n; c++) printf "%.1f ", 300 + 200 * sin(c * 0.07) * cos(r * 0.05) + 40 * sin(c * 0.31 + r * 0.23)
+    printf "\n"
+  }
+}' >hills.asc
+cat >flight.txt <<'EOF'
+# time  x   y    z      heading pitch roll
+0       0   900  -2500  350     -15   0
+0.5     200 800  -1500  15      -12   5
+1       400 700  -600   30      -10   0
+EOF
+
+record() { # FOLDER [env...]: records into FOLDER, output in FOLDER.out and FOLDER.log
+  local folder=$1; shift
+  env "$@" ./quadscape hills.asc --record "$folder" --path flight.txt --fps 10 --size 160x120 \
+    >"$folder.out" 2>"$folder.log"
+}
+
+# Mean of a colour channel over one row of a frame (0 to 1).
+row_mean() { /usr/bin/convert "$1" -crop "160x1+0+$2" +repage -format "%[fx:mean.$3]" info:; }
+
+first="run a" second="run b 100%"
+for folder in "$first" "$second"; do
+  record "$folder" || fail "recording into '$folder' exited with $?"
+  count=$(ls "$folder" | grep -c '^frame_[0-9]\{5\}\.png$')
+  [ "$count" -eq 11 ] || fail "'$folder' holds $count frames, not 11"
+  grep -qx "Recording frame 11 of 11, about 0 s left" "$folder.out" || fail "no progress line for the last frame of '$folder'"
+  grep -q "Recording frame 1 of 11" "$folder.log" || fail "the progress of '$folder' is not in the console log"
+done
+for frame in "$first"/frame_*.png; do
+  cmp -s "$frame" "$second/$(basename "$frame")" || fail "$(basename "$frame") differs between two runs"
+done
+for frame in "$first/frame_00001.png" "$first/frame_00011.png"; do
+  colours=$(/usr/bin/identify -format "%k" "$frame")
+  [ "$colours" -gt 100 ] || fail "$frame has only $colours colours"
+  # The top row first: sky (blue over green) above, land (green over blue) below.
+  awk -v b="$(row_mean "$frame" 0 b)" -v g="$(row_mean "$frame" 0 g)" 'BEGIN { exit !(b > g) }' ||
+    fail "$frame: the top row is not sky"
+  awk -v b="$(row_mean "$frame" 119 b)" -v g="$(row_mean "$frame" 119 g)" 'BEGIN { exit !(g > b) }' ||
+    fail "$frame: the bottom row is not land"
+done
+
+if command -v ffmpeg >/dev/null; then
+  video=$(ffprobe -v error -select_streams v:0 -count_frames \
+    -show_entries stream=codec_name,pix_fmt,width,height,r_frame_rate,nb_read_frames -of csv=p=0 "$first/flight.mp4")
+  [ "$video" = "h264,160,120,yuv420p,10/1,11" ] || fail "the video is '$video', not 11 H.264 frames of 160x120 at 10/s"
+  grep -qxF "Video saved to $first/flight.mp4" "$first.out" || fail "the video is not announced"
+else
+  echo "ffmpeg is not installed here: the video is not checked"
+fi
+
+# Without ffmpeg on PATH (the viewer needs nothing else from it).
+record "run c" PATH=/nonexistent || fail "a recording without ffmpeg exited with $?"
+grep -qxF "ffmpeg is not installed: the frames are in run c" "run c.out" || fail "no line says ffmpeg is missing"
+[ ! -e "run c/flight.mp4" ] || fail "a video without ffmpeg"
+cmp -s "$first/frame_00006.png" "run c/frame_00006.png" || fail "the third run's frames differ"
+
+# Refused before a window opens: one line, exit code 2, no folder.
+printf '0 0 900 0 0 0 0\n# next\n1 0 900 0 0 0\n' >bad.txt
+./quadscape hills.asc --record "run d" --path bad.txt >bad.out 2>bad.log
+[ $? -eq 2 ] || fail "a bad flight file does not exit with 2"
+[ "$(cat bad.log)" = "quadscape: bad.txt:3: expected 7 numbers (time x y z heading pitch roll), found 6" ] ||
+  fail "a bad flight file gets: $(cat bad.log)"
+./quadscape hills.asc --record "run d" >bad.out 2>bad.log
+[ $? -eq 2 ] || fail "--record without --path does not exit with 2"
+[ "$(wc -l <bad.log)" -eq 1 ] && grep -q -- "--path FLIGHT" bad.log || fail "--record without --path gets: $(cat bad.log)"
+[ ! -s bad.out ] && [ ! -e "run d" ] || fail "a refused recording printed or made something"
+
+if [ "$failures" -ne 0 ]; then
+  echo "---- log ----"; tail -n 20 "$first.log"
+  exit 1
+fi
+echo "recorded flight end-to-end run passed (11 frames twice the same, $colours colours in the last)"
