@@ -2,16 +2,24 @@
 # Sets everything up, builds, and starts the viewer in its run folder;
 # arguments go to the viewer (scripts/run.sh FILE flies over FILE).
 # Without a display it runs under a private X server, saves a screenshot
-# after a few seconds and quits the viewer the way a user would (Escape).
+# after a few seconds and quits the viewer the way a user would (Escape);
+# a recorded flight (--record) runs there to its end on its own.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # The viewer with its run folder, and the tools a user runs beside it.
 QS_BUILD_TARGETS="quadscape quadscape_run_data quadscape-import quadscape-config" "$root/scripts/setup.sh" Release "$root/build"
 # The viewer runs in its run folder: a file named from here is passed as
-# an absolute path.
+# an absolute path, and so are a recording's folder and flight, which may
+# not exist yet.
 args=()
+previous= recording=
 for arg in "$@"; do
-  if [ -e "$arg" ]; then args+=("$(realpath "$arg")"); else args+=("$arg"); fi
+  [ "$arg" = --record ] && recording=1
+  case "$previous" in
+    --record | --path) args+=("$(realpath -m -- "$arg")") ;;
+    *) if [ -e "$arg" ]; then args+=("$(realpath "$arg")"); else args+=("$arg"); fi ;;
+  esac
+  previous=$arg
 done
 cd "$root/build/run"
 
@@ -22,6 +30,10 @@ fi
 . "$root/scripts/xvfb.sh"
 start_private_xvfb
 export ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null}
+if [ -n "$recording" ]; then
+  ./quadscape "${args[@]}"
+  exit
+fi
 ./quadscape "${args[@]}" &
 viewer=$!
 sleep "${QUADSCAPE_SHOT_DELAY:-8}"
