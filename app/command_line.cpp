@@ -41,10 +41,25 @@ bool TakeText(int argc, const char* const* argv, int& i, std::string& value) {
     return !value.empty();
 }
 
+// Three band numbers "R,G,B", each from 1.
+bool ParseBands(const char* text, std::vector<int>& bands) {
+    bands.clear();
+    const char* p = text;
+    for (int k = 0; k < 3; ++k) {
+        char* end = nullptr;
+        const long band = std::strtol(p, &end, 10);
+        if (end == p || band < 1 || band > 65535) return false;
+        bands.push_back(int(band));
+        if (k < 2 && *end != ',') return false;
+        p = end + (k < 2 ? 1 : 0);
+    }
+    return *p == '\0';
+}
+
 }  // namespace
 
 const char* ViewerUsage() {
-    return "Usage: quadscape [FILE] [--exaggeration N] [--cache MB]\n"
+    return "Usage: quadscape [FILE] [--exaggeration N] [--cache MB] [--image IMAGE [--bands R,G,B] [--light]]\n"
            "       quadscape FILE --record DIR --path FLIGHT [--fps N] [--size WxH]\n"
            "\n"
            "Without FILE the viewer starts as autoexec.csf leaves it.\n"
@@ -56,6 +71,12 @@ const char* ViewerUsage() {
            "\n"
            "  --exaggeration N  vertical exaggeration over true proportions (default 1)\n"
            "  --cache MB        memory for loaded land (default 384)\n"
+           "  --image IMAGE     imagery draped over the land: any raster GDAL opens with\n"
+           "                    colour, in any coordinate system (16-bit bands stretched)\n"
+           "  --bands R,G,B     the image's red, green and blue band numbers\n"
+           "                    (default: by colour interpretation, else 1,2,3)\n"
+           "  --light           light the imagery with the land's hillshade (photographs\n"
+           "                    carry their own shading: off by default)\n"
            "  --help            this text\n"
            "\n"
            "Recording a flight instead of flying: the camera follows the keyframes of\n"
@@ -92,6 +113,18 @@ bool ParseViewerArguments(int argc, const char* const* argv, ViewerOptions& opti
                 return false;
             }
             options.cacheBytes = size_t(value * 1048576.0);
+        } else if (std::strcmp(arg, "--image") == 0) {
+            if (!TakeText(argc, argv, i, options.imagePath)) {
+                error = "--image needs an image file";
+                return false;
+            }
+        } else if (std::strcmp(arg, "--bands") == 0) {
+            if (!hasValue || !ParseBands(argv[++i], options.imageBands)) {
+                error = "--bands needs three band numbers, e.g. 3,2,1";
+                return false;
+            }
+        } else if (std::strcmp(arg, "--light") == 0) {
+            options.imageLight = true;
         } else if (std::strcmp(arg, "--record") == 0) {
             if (!TakeText(argc, argv, i, options.record.folder)) {
                 error = "--record needs a folder for the frames";

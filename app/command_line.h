@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // A flight along a camera path drawn into numbered pictures instead of the
 // interactive loop (--record DIR --path FLIGHT).
@@ -18,6 +19,9 @@ struct ViewerOptions {
     std::string landPath;  // empty: the viewer as autoexec.csf leaves it
     double exaggeration = 1;
     size_t cacheBytes = 0;  // 0: the streamed land's default budget
+    std::string imagePath;  // imagery draped over the land
+    std::vector<int> imageBands;
+    bool imageLight = false;  // the land's hillshade over the imagery
     bool help = false;
     RecordOptions record;
 };

@@ -305,7 +305,10 @@ void PlaceCameraOverLand() {
 
 bool OpenLandOnStart(const ViewerOptions& options) {
     LandOptions land{options.landPath, options.exaggeration};
+    land.imagePath = options.imagePath;
+    land.imageBands = options.imageBands;
     Terrain& terrain = CurrentTerrainOrNew(TerrainSettingsFromConfig());
+    terrain.Controls().landImageLight = options.imageLight;
     const bool opened = options.cacheBytes ? terrain.OpenLand(land, options.cacheBytes) : terrain.OpenLand(land);
     if (opened) PlaceCameraOverLand();
     return opened;

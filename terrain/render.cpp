@@ -207,7 +207,7 @@ void SetNodeParameters(const LandLayout& layout, const DrawnNode& drawn, const L
 // Streamed land: each selected node with one draw of the shared grid.
 // Returns the indices drawn.
 int DrawLandNodes(const StreamedLand& land, const TerrainLook& look, const LandSurface& surface,
-                  const ViewFrustum& view) {
+                  const ViewFrustum& view, bool imageLight) {
     glPushMatrix();
     LoadViewRotation();
     glBindProgramARB(GL_VERTEX_PROGRAM_ARB, look.landVertexProgram);
@@ -216,7 +216,7 @@ int DrawLandNodes(const StreamedLand& land, const TerrainLook& look, const LandS
     const bool imagery = !land.source.imageOpenName.empty() && !surface.wireframe;
     if (imagery) {
         MaterialManager::BindFragmentProgram(look.landImageFragmentProgram);
-        glProgramLocalParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 0, land.light ? 1.0f : 0.0f, 0, 0, 0);
+        glProgramLocalParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 0, imageLight ? 1.0f : 0.0f, 0, 0, 0);
     }
     const float far = std::max(view.farDistance, 1.0f);
     glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 3, 10.0f * 1.4426950f / (far * far),
@@ -370,7 +370,7 @@ int Terrain::Render(const ViewFrustum& view, const TerrainDebugView& debug) {
     glEnableVertexAttribArrayARB(0);
     glEnableVertexAttribArrayARB(1);
     if (land_)
-        n += DrawLandNodes(*land_, look_, {debug.wireframe, false, true}, view);
+        n += DrawLandNodes(*land_, look_, {debug.wireframe, false, true}, view, controls_.landImageLight);
     else
         n += DrawVisiblePatches(map_, look_, {debug.wireframe, asLines, false}, view.farDistance,
                                 controls_.drawPatchByPatch);

@@ -58,7 +58,6 @@ struct StreamedLand {
     GLuint gridBuffer = 0, indexBuffer = 0;
     int indexCount = 0;
     Selection selection;
-    bool light = false;  // imagery lit by the hillshade (photographs carry their own shading)
     size_t budgetBytes = kDefaultLandCacheBytes;
     size_t residentBytes = 0;
     uint64_t frame = 0;
