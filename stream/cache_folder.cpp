@@ -9,14 +9,9 @@
 #include <filesystem>
 #include <system_error>
 
-namespace {
+#include "tools/import/gdal_grid.h"
 
-// FNV-1a: stable from run to run, unlike std::hash.
-uint64_t Fingerprint(const std::string& text) {
-    uint64_t hash = 14695981039346656037ull;
-    for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
-    return hash;
-}
+namespace {
 
 std::string CacheFolder() {
     const char* xdg = std::getenv("XDG_CACHE_HOME");
@@ -27,11 +22,13 @@ std::string CacheFolder() {
 
 }  // namespace
 
-std::string AbsoluteName(const std::string& input) {
-    if (input.rfind("/vsi", 0) == 0) return input;
-    std::error_code failed;
-    const std::filesystem::path full = std::filesystem::absolute(input, failed);
-    return failed ? input : full.lexically_normal().string();
+// FNV-1a: stable from run to run, unlike std::hash.
+std::string Fingerprint(const std::string& text) {
+    uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    return hex;
 }
 
 bool CacheFileFor(const std::string& input, const std::string& suffix, std::string& path, std::string& error) {
@@ -44,10 +41,8 @@ bool CacheFileFor(const std::string& input, const std::string& suffix, std::stri
     VSIStatBufL stat{};
     if (VSIStatL(input.c_str(), &stat) != 0) stat = VSIStatBufL{};
     const std::string full = AbsoluteName(input);
-    char key[40];
-    std::snprintf(key, sizeof key, "%016llx",
-                  static_cast<unsigned long long>(Fingerprint(full + "|" + std::to_string(stat.st_size) + "|" +
-                                                              std::to_string(static_cast<long long>(stat.st_mtime)))));
+    const std::string key = Fingerprint(full + "|" + std::to_string(stat.st_size) + "|" +
+                                        std::to_string(static_cast<long long>(stat.st_mtime)));
     path = folder + "/" + CPLGetBasename(full.c_str()) + "-" + key + suffix;
     return true;
 }

@@ -8,6 +8,6 @@
 // raster gets new files; the folder is created. False with one line.
 bool CacheFileFor(const std::string& input, const std::string& suffix, std::string& path, std::string& error);
 
-// A file's absolute path, so that a VRT naming it opens from any folder;
-// GDAL's virtual files (/vsizip/ ...) keep their name.
-std::string AbsoluteName(const std::string& input);
+// Text's fingerprint as 16 hex digits, the same from run to run: names a
+// cache file after everything it depends on.
+std::string Fingerprint(const std::string& text);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "formats/scene.h"
+#include "stream/draped_image.h"
 #include "stream/level_reader.h"
 #include "stream/north_up_view.h"
 #include "stream/overviews.h"
@@ -102,7 +103,8 @@ bool OpenLandSource(const LandOptions& options, LandSource& source, std::string&
     if (!Lay(elevation, source, error)) return false;
     ChooseLevels(source.layout);
     double highestMetres = 0;
-    if (!EnsureOverviews(source, options.progress, error) || !MeasureHeights(source, highestMetres, error)) return false;
+    if (!EnsureOverviews(source, options.progress, error) || !MeasureHeights(source, highestMetres, error))
+        return false;
     source.colourRamp = ColourRampFor(options.path, source.layout, highestMetres);
-    return true;
+    return options.imagePath.empty() || OpenDrapedImage(options, source, error);
 }

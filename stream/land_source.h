@@ -108,6 +108,7 @@ bool OpenLandSource(const LandOptions& options, LandSource& source, std::string&
 
 struct LevelReader;
 struct ColourRamp;
+struct ImageReader;
 
 // One thread's reader: its own GDAL dataset handle.
 class NodeReader {
@@ -124,6 +125,7 @@ public:
 private:
     std::unique_ptr<LevelReader> levels_;  // this reader's own dataset, read level by level
     std::unique_ptr<ColourRamp> ramp_;
+    std::unique_ptr<ImageReader> image_;  // its own handle of the imagery's view; null without imagery
     LandLayout layout_;
     std::string input_;  // for messages
 };

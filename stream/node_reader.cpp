@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "stream/draped_image.h"
 #include "stream/land_colours.h"
 #include "stream/level_reader.h"
 
@@ -78,7 +79,13 @@ NodeReader::~NodeReader() = default;
 bool NodeReader::Open(const LandSource& source, std::string& error) {
     auto levels = std::make_unique<LevelReader>();
     if (!OpenLevels(source, source.layout.levels, *levels, error)) return false;
+    std::unique_ptr<ImageReader> image;
+    if (!source.imageOpenName.empty()) {
+        image = std::make_unique<ImageReader>();
+        if (!OpenImageReader(source, *image, error)) return false;
+    }
     levels_ = std::move(levels);
+    image_ = std::move(image);
     ramp_ = std::make_unique<ColourRamp>(ParseColourRamp(source.colourRamp));
     layout_ = source.layout;
     input_ = source.input;
@@ -110,5 +117,9 @@ bool NodeReader::Read(NodeKey key, NodeGrid& grid, std::string& error) {
         grid.coarseColours = ParentSurface(parent.colours, kHalf + 1, MeanColour);
     }
     Measure(grid);
+    grid.textureSide = 0;
+    grid.texture.clear();
+    if (image_ && !ReadNodeTexture(*image_, layout_, key, grid, reason))
+        return error = node + " failed to read its imagery: " + reason, false;
     return true;
 }

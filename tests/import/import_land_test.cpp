@@ -341,6 +341,12 @@ TEST(BadInput, GetsOneLineOnStandardErrorAndNothingWritten) {
         GDALCreate(GDALGetDriverByName("GTiff"), inputs.Path("colour.tif").c_str(), 4, 4, 3, GDT_Byte, nullptr);
     ASSERT_NE(colour, nullptr);
     GDALClose(colour);
+    GDALDatasetH far =
+        GDALCreate(GDALGetDriverByName("GTiff"), inputs.Path("far.tif").c_str(), 4, 4, 3, GDT_Byte, nullptr);
+    ASSERT_NE(far, nullptr);
+    double elsewhere[6] = {500000, 10, 0, 5000000, 0, -10};
+    GDALSetGeoTransform(far, elsewhere);
+    GDALClose(far);
     const std::string tif = "'" + Land("jacksboro.tif") + "' ";
     const std::pair<std::string, std::string> cases[] = {
         {"'" + inputs.Path("missing.tif") + "'", "missing.tif: no such file"},
@@ -357,6 +363,8 @@ TEST(BadInput, GetsOneLineOnStandardErrorAndNothingWritten) {
         {tif + "--max-size 32768", "--max-size takes a power of two from 2 to 16384"},
         {tif + "--frobnicate", "unknown option --frobnicate"},
         {tif + "--colors /nonexistent.ramp", "the colour ramp /nonexistent.ramp cannot be read"},
+        {tif + "--image '" + inputs.Path("colour.tif") + "'", "colour.tif has no georeferencing"},
+        {tif + "--image '" + inputs.Path("far.tif") + "'", "far.tif does not overlap"},
     };
     for (const auto& [arguments, reason] : cases) {
         const Outcome run = Import(arguments + " --out '" + out.Path() + "'", out);

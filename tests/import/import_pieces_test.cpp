@@ -26,7 +26,7 @@ TEST(ImportOptions, TakeEveryOptionAndRefuseWhatIsWrong) {
     ImportOptions o;
     std::string error;
     ASSERT_TRUE(Parse({"in.tif", "--out", "dir", "--force", "--max-size", "8192", "--size", "2048", "--band", "2",
-                       "--colors", "c.txt", "--height-range", "100", "900"},
+                       "--colors", "c.txt", "--height-range", "100", "900", "--image", "photo.tif"},
                       o, error))
         << error;
     EXPECT_EQ(o.input, "in.tif");
@@ -36,6 +36,7 @@ TEST(ImportOptions, TakeEveryOptionAndRefuseWhatIsWrong) {
     EXPECT_EQ(o.size, 2048);
     EXPECT_EQ(o.band, 2);
     EXPECT_EQ(o.colorsFile, "c.txt");
+    EXPECT_EQ(o.imagePath, "photo.tif");
     EXPECT_TRUE(o.heightRange);
     EXPECT_DOUBLE_EQ(o.rangeLow, 100);
     EXPECT_DOUBLE_EQ(o.rangeHigh, 900);
@@ -53,6 +54,8 @@ TEST(ImportOptions, TakeEveryOptionAndRefuseWhatIsWrong) {
         {{"a.tif", "--height-range", "5", "5"}, "LOW below HIGH"},
         {{"a.tif", "--exaggeration", "2", "--height-range", "0", "9"}, "give one"},
         {{"a.tif", "--out"}, "--out takes a value"},
+        {{"a.tif", "--image"}, "--image takes a value"},
+        {{"a.tif", "--cog", "b.tif", "--image", "c.tif"}, "--image does not apply"},
     };
     for (const auto& [args, reason] : refused) {
         ImportOptions fresh;

@@ -188,7 +188,7 @@ TEST_F(StreamTest, FilesThatHoldNoElevationAreRefusedWithOneLine) {
     for (const std::string& path : {scratch.Path("missing.tif"), text, fifo, rgb}) {
         LandSource source;
         std::string error;
-        EXPECT_FALSE(OpenLandSource({path, 1}, source, error)) << path;
+        EXPECT_FALSE(OpenLandSource(LandAt(path), source, error)) << path;
         EXPECT_NE(error.find(path), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
     }

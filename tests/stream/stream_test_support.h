@@ -68,6 +68,13 @@ inline std::string WriteRaster(const std::string& path, const Raster& r) {
 // Land that no flip or turn maps onto itself, above sea level.
 inline double Slopes(int column, int row) { return 100 + 3 * column + 7 * row + 0.25 * column * row; }
 
+inline LandOptions LandAt(const std::string& path, double exaggeration = 1) {
+    LandOptions options;
+    options.path = path;
+    options.exaggeration = exaggeration;
+    return options;
+}
+
 // Each test gets a scratch folder and a cache folder of its own.
 class StreamTest : public ::testing::Test {
 protected:
@@ -77,7 +84,7 @@ protected:
     LandSource Open(const std::string& path, double exaggeration = 1) {
         LandSource source;
         std::string error;
-        EXPECT_TRUE(OpenLandSource({path, exaggeration}, source, error)) << error;
+        EXPECT_TRUE(OpenLandSource(LandAt(path, exaggeration), source, error)) << error;
         return source;
     }
 

@@ -136,6 +136,22 @@ bool IsColourEntry(const std::string& line) {
     return f.size() >= 4 && IsChannel(f[1]) && IsChannel(f[2]) && IsChannel(f[3]);
 }
 
+// The texture's grid in the raster's own coordinates, its first row north.
+void TextureGeoTransform(const Placement& p, int side, double* gt) {
+    const double* map = p.geoTransform;  // rows counted from the south
+    const double step = static_cast<double>(p.mapSize) / side;
+    const double texture[6] = {map[0] + 0.5 * map[1], step * map[1], 0, map[3] + (p.mapSize + 0.5) * map[5], 0,
+                               -step * map[5]};
+    std::copy(texture, texture + 6, gt);
+}
+
+Extent GridExtent(const double* gt, int side) {
+    return Extent{gt[0], gt[0] + side * gt[1], gt[3] + side * gt[5], gt[3]};
+}
+
+// Rows of the image read at a time: a strip of a 4096 texture is 32 MB.
+constexpr int kDrapeRows = 256;
+
 }  // namespace
 
 uint8_t ShadedChannel(uint8_t colour, uint8_t shade) {
@@ -237,5 +253,38 @@ bool PaintBaseTexture(Grid& map, const VerticalScale& scale, ColourRule rule, co
             image.At(x, y) =
                 Rgba{ShadedChannel(c[0], light[i]), ShadedChannel(c[1], light[i]), ShadedChannel(c[2], light[i]), 255};
         }
+    return true;
+}
+
+bool DrapeImagery(const Imagery& imagery, const Elevation& elevation, const Placement& placement, Image& image,
+                  std::string& error) {
+    double landTransform[6];
+    if (GDALGetGeoTransform(elevation.file.get(), landTransform) != CE_None)
+        return error = elevation.input + " has no place on Earth (no geotransform): imagery cannot be draped over it",
+               false;
+    const std::string wkt = GDALGetProjectionRef(elevation.band.get());
+    const int side = image.width;
+    double gt[6];
+    TextureGeoTransform(placement, side, gt);
+    ImageFootprint footprint;
+    if (!LocateImagery(imagery, wkt, footprint, error)) return false;
+    if (!footprint.extent.Overlaps(GridExtent(gt, side)))
+        return error = imagery.input + " does not overlap " + elevation.input + ": it lies elsewhere on Earth", false;
+    OwnedDataset view = WarpImagery(imagery, wkt, gt, side, side, "", error);
+    if (!view) return false;
+    std::vector<uint32_t> texels;
+    for (int top = 0; top < side; top += kDrapeRows) {
+        const int rows = std::min(kDrapeRows, side - top);
+        const Window strip{0, static_cast<double>(top), static_cast<double>(side), static_cast<double>(rows)};
+        if (!ReadImageTexels(view.get(), strip, side, rows, imagery.stretch, texels, error))
+            return error = "reading " + imagery.input + " failed: " + error, false;
+        for (int row = 0; row < rows; ++row)
+            for (int x = 0; x < side; ++x) {
+                const uint32_t t = texels[static_cast<size_t>(row) * side + x];
+                // Texture rows run south first.
+                if (t >> 24 != 0)
+                    image.At(x, side - 1 - (top + row)) = Rgba{uint8_t(t), uint8_t(t >> 8), uint8_t(t >> 16), 255};
+            }
+    }
     return true;
 }

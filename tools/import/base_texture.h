@@ -6,6 +6,8 @@
 
 #include "tools/data/image.h"
 #include "tools/import/elevation_grid.h"
+#include "tools/import/imagery.h"
+#include "tools/import/map_grid.h"
 #include "tools/import/vertical_scale.h"
 
 enum class ColourRule {
@@ -46,3 +48,10 @@ bool CheckColourFile(const std::string& path, std::string& error);
 // everywhere, so the viewer shows the texture at every height.
 bool PaintBaseTexture(Grid& map, const VerticalScale& scale, ColourRule rule, const std::string& colorsFile,
                       Image& image, std::string& error);
+
+// Paints the image over the texture, reprojected onto its texels (texel i
+// centred on map position (i + 0.5)·N/T, as the tint is), wherever the image
+// lies; the tint stays elsewhere. False with one line: land without a place
+// on Earth, or an image that does not overlap the map.
+bool DrapeImagery(const Imagery& imagery, const Elevation& elevation, const Placement& placement, Image& image,
+                  std::string& error);

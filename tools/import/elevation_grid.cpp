@@ -20,17 +20,6 @@ constexpr double kPi = 3.14159265358979323846;
 // The Earth's mean radius, metres.
 constexpr double kEarthRadius = 6371008.8;
 
-// A pipe or a device may never end, and reading one would wait for ever: only
-// a regular file is read, or a folder (some formats are one), or one of
-// GDAL's own virtual files (/vsimem/, /vsizip/, /vsicurl/...).
-bool CheckReadable(const std::string& path, std::string& error) {
-    VSIStatBufL stat;
-    if (VSIStatL(path.c_str(), &stat) != 0) return error = path + ": no such file", false;
-    if (!VSI_ISREG(stat.st_mode) && !VSI_ISDIR(stat.st_mode))
-        return error = path + " is no regular file (a pipe or a device?): give a file", false;
-    return true;
-}
-
 bool PickBand(GDALDatasetH dataset, const ImportOptions& options, GDALRasterBandH& band, std::string& error) {
     const int bands = GDALGetRasterCount(dataset);
     if (bands == 0) return error = options.input + " holds no raster", false;
@@ -137,6 +126,15 @@ bool Georeference(const std::string& input, Elevation& e, std::string& error) {
 }
 
 }  // namespace
+
+// A pipe or a device may never end, and reading one would wait for ever.
+bool CheckReadable(const std::string& path, std::string& error) {
+    VSIStatBufL stat;
+    if (VSIStatL(path.c_str(), &stat) != 0) return error = path + ": no such file", false;
+    if (!VSI_ISREG(stat.st_mode) && !VSI_ISDIR(stat.st_mode))
+        return error = path + " is no regular file (a pipe or a device?): give a file", false;
+    return true;
+}
 
 OwnedDataset OpenRawHeightmap(const std::string& path, int side, std::string& error) {
     if (side < 2) return error = "a raw heightmap needs a side of at least 2", nullptr;

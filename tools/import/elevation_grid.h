@@ -23,6 +23,11 @@ struct Elevation {
     double scale = 1, offset = 0;            // metres = band value × scale + offset
 };
 
+// Only a regular file is read, or a folder (some formats are one), or one of
+// GDAL's own virtual files (/vsimem/, /vsizip/, /vsicurl/...); false with
+// one line for anything else or nothing.
+bool CheckReadable(const std::string& path, std::string& error);
+
 // Opens options.input (with options.rawSide, options.band). False with one
 // line of reason in error: missing, no regular file (a pipe or a device),
 // not a raster, a colour or multi-band image without --band, fewer than

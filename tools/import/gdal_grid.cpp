@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -75,6 +77,13 @@ bool WarpOntoGrid(GDALDatasetH source, const double geoTransform[6], bool averag
     const bool warped = GDALWarp(nullptr, target.Handle(), 1, sources, options, nullptr) != nullptr;
     GDALWarpAppOptionsFree(options);
     return warped;
+}
+
+std::string AbsoluteName(const std::string& input) {
+    if (input.rfind("/vsi", 0) == 0) return input;
+    std::error_code failed;
+    const std::filesystem::path full = std::filesystem::absolute(input, failed);
+    return failed ? input : full.lexically_normal().string();
 }
 
 std::string GdalReason(const char* fallback) {

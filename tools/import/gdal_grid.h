@@ -50,6 +50,10 @@ bool ResampleWindow(Grid& source, const Window& window, Grid& out, GDALRIOResamp
 // time.
 bool WarpOntoGrid(GDALDatasetH source, const double geoTransform[6], bool averaging, Grid& out);
 
+// A file's absolute path, so that a VRT naming it opens from any folder;
+// GDAL's virtual files (/vsizip/ ...) keep their name.
+std::string AbsoluteName(const std::string& input);
+
 // GDAL's last error message, or fallback when GDAL gave none.
 std::string GdalReason(const char* fallback);
 

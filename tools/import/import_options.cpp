@@ -22,6 +22,7 @@ const char* const kImportUsage =
     "  --exaggeration F      vertical scale against the ground (1: true proportions)\n"
     "  --height-range L H    elevations L and H go to the lowest and the highest height\n"
     "  --colors FILE         colour ramp in gdaldem colour-relief format, elevations in metres\n"
+    "  --image IMAGE         texture: a georeferenced photo or satellite image instead of the tint\n"
     "  --cog OUT.tif         write the elevations unchanged as a Cloud-Optimized GeoTIFF with averaged\n"
     "                        overviews, which the viewer streams (\"quadscape OUT.tif\"), instead of a map\n"
     "  -h, --help            this text\n";
@@ -95,6 +96,7 @@ bool ParseOption(const std::string& option, ArgumentReader& args, ImportOptions&
     if (option == "--band") return args.Integer("--band", 1, 65535, o.band);
     if (option == "--raw-side") return args.Integer("--raw-side", 2, kLargestMapSize + 1, o.rawSide);
     if (option == "--colors") return args.Text("--colors", o.colorsFile);
+    if (option == "--image") return args.Text("--image", o.imagePath);
     if (option == "--cog") return args.Text("--cog", o.cogOut);
     if (option == "--exaggeration") {
         if (!args.Number("--exaggeration", o.exaggeration)) return false;
@@ -114,6 +116,7 @@ bool CheckCogOptions(const ImportOptions& o, bool maxSizeGiven, ArgumentReader& 
         {o.outDir != ".", "--out"},        {o.size > 0, "--size"},
         {maxSizeGiven, "--max-size"},      {o.exaggeration > 0, "--exaggeration"},
         {o.heightRange, "--height-range"}, {!o.colorsFile.empty(), "--colors"},
+        {!o.imagePath.empty(), "--image"},
     };
     for (const auto& [given, option] : mapOptions)
         if (given)

@@ -15,6 +15,7 @@ struct ImportOptions {
     bool heightRange = false;
     double rangeLow = 0, rangeHigh = 0;
     std::string colorsFile;  // empty: the built-in colour ramp
+    std::string imagePath;   // non-empty: the texture is this image draped over the land
     std::string cogOut;      // non-empty: write the elevations to this Cloud-Optimized GeoTIFF instead of a map
     bool force = false;
     bool help = false;  // --help or -h: print the usage, do nothing else

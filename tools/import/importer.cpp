@@ -60,6 +60,8 @@ bool BuildImport(const ImportOptions& options, ImportResult& result, std::string
     result.name = ImportName(options.input);
     Elevation elevation;
     if (!OpenElevation(options, elevation, error)) return false;
+    Imagery imagery;
+    if (!options.imagePath.empty() && !OpenImagery(options.imagePath, {}, imagery, error)) return false;
     ReportRaster(options, elevation, result);
 
     const Placement placement = PlaceOnMap(elevation, ChooseMapSize(options, SamplesAcross(elevation)));
@@ -77,6 +79,7 @@ bool BuildImport(const ImportOptions& options, ImportResult& result, std::string
 
     Image texture;
     if (!PaintBaseTexture(metres, scale, ColourRuleFor(options), options.colorsFile, texture, error)) return false;
+    if (imagery.file && !DrapeImagery(imagery, elevation, placement, texture, error)) return false;
     const std::vector<std::string> names = ImportFileNames(result.name);
     const std::string script = SceneScript(MakeSceneSetup(result.name, map));
     result.files = {{names[0], EncodeRawHeightmap(map)},

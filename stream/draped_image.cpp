@@ -1,0 +1,156 @@
+// Contents: the image's view on the land's grid (its fineness, margin and
+// place in the cache folder), and reading a node's texels from it.
+#include "stream/draped_image.h"
+
+#include <cpl_vsi.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "stream/cache_folder.h"
+
+namespace {
+
+// The view stays within GDAL's raster sizes however fine the image.
+constexpr int64_t kMostViewSide = int64_t(1) << 28;
+
+double LargerSpacing(const LandLayout& l) { return std::max(l.spacingX, l.spacingZ); }
+
+// View pixels between neighbouring texels of a node at the level: the view's
+// pixels across the node over its texel steps, a power of two.
+int64_t TexelStride(const LandLayout& l, double imageCell, int fineness, int level) {
+    return (int64_t(l.NodeSamples(level)) << fineness) / (TextureSide(l, imageCell, level) - 1);
+}
+
+double ImageCell(const LandLayout& l, int fineness) { return LargerSpacing(l) / double(int64_t(1) << fineness); }
+
+// A texel is read as the centre of a window of its stride: the view reaches
+// half the largest stride beyond the node grid on every side.
+int Margin(const LandLayout& l, int fineness) {
+    const int top = l.levels - 1;
+    return int(TexelStride(l, ImageCell(l, fineness), fineness, top) / 2);
+}
+
+int64_t ViewSide(int nodes, const LandLayout& l, int fineness) {
+    return (int64_t(nodes) * l.NodeSamples(l.levels - 1) << fineness) + 1 + 2 * Margin(l, fineness);
+}
+
+// The least power of two that makes the land's cells at most the image's
+// (in metres, on both axes), within the largest view.
+int ChooseFineness(const LandLayout& l, double imageCellMetres) {
+    int fineness = 0;
+    while (LargerSpacing(l) / double(int64_t(1) << fineness) > imageCellMetres * (1 + 1e-9) &&
+           ViewSide(std::max(l.rootsX, l.rootsZ), l, fineness + 1) <= kMostViewSide)
+        ++fineness;
+    return fineness;
+}
+
+struct LandPlace {
+    double gt[6];
+    std::string wkt;
+};
+
+bool PlaceLand(const LandSource& source, LandPlace& place, std::string& error) {
+    OwnedDataset land(
+        GDALOpenEx(source.openName.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
+    if (!land) return error = source.input + " cannot be opened again: " + GdalReason("unknown reason"), false;
+    if (GDALGetGeoTransform(land.get(), place.gt) != CE_None)
+        return error = source.input + " has no place on Earth (no geotransform): imagery cannot be draped over it",
+               false;
+    place.wkt = GDALGetProjectionRef(land.get());
+    return true;
+}
+
+Extent LandExtent(const LandLayout& l, const double* gt) {
+    return Extent{gt[0], gt[0] + l.width * gt[1], gt[3] + l.height * gt[5], gt[3]};
+}
+
+// The view's pixel (q + margin) · 2^fineness lies on the land's sample q.
+void ViewGeoTransform(const double* land, int fineness, int margin, double* view) {
+    const double step = 1.0 / double(int64_t(1) << fineness);
+    const double pixels = margin + 0.5;
+    const double gt[6] = {land[0] + (0.5 - pixels * step) * land[1],
+                          land[1] * step,
+                          0,
+                          land[3] + (0.5 - pixels * step) * land[5],
+                          0,
+                          land[5] * step};
+    std::copy(gt, gt + 6, view);
+}
+
+// Made once for the land, the image, its bands and the view's grid.
+bool WriteView(const LandOptions& options, const LandSource& source, const Imagery& imagery, const LandPlace& place,
+               int fineness, std::string& path, std::string& error) {
+    const LandLayout& l = source.layout;
+    const int margin = Margin(l, fineness);
+    const int width = int(ViewSide(l.rootsX, l, fineness)), height = int(ViewSide(l.rootsZ, l, fineness));
+    double gt[6];
+    ViewGeoTransform(place.gt, fineness, margin, gt);
+    std::string land;
+    if (!CacheFileFor(source.openName, "", land, error)) return false;
+    std::string key = land + "|" + std::to_string(width) + "x" + std::to_string(height);
+    for (int b : imagery.bands) key += "|" + std::to_string(b);
+    for (double v : gt) key += "|" + std::to_string(v);
+    if (!CacheFileFor(options.imagePath, "-draped-" + Fingerprint(key) + ".vrt", path, error)) return false;
+    VSIStatBufL stat;
+    if (VSIStatL(path.c_str(), &stat) == 0) return true;
+    if (!WarpImagery(imagery, place.wkt, gt, width, height, path, error)) {
+        VSIUnlink(path.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int TextureSide(const LandLayout& l, double imageCell, int level) {
+    const double cells = l.NodeSamples(level) * LargerSpacing(l) / imageCell;
+    int steps = 16;
+    while (steps < cells * (1 - 1e-9) && 2 * steps + 1 <= kMostTextureSide) steps *= 2;
+    return steps + 1;
+}
+
+bool OpenDrapedImage(const LandOptions& options, LandSource& source, std::string& error) {
+    Imagery imagery;
+    if (!OpenImagery(options.imagePath, options.imageBands, imagery, error)) return false;
+    LandPlace place;
+    ImageFootprint footprint;
+    if (!PlaceLand(source, place, error) || !LocateImagery(imagery, place.wkt, footprint, error)) return false;
+    const LandLayout& l = source.layout;
+    if (!footprint.extent.Overlaps(LandExtent(l, place.gt)))
+        return error = options.imagePath + " does not overlap " + source.input + ": it lies elsewhere on Earth", false;
+    const double metresEast = l.spacingX / place.gt[1], metresNorth = l.spacingZ / -place.gt[5];
+    const int fineness = ChooseFineness(l, std::min(footprint.cellX * metresEast, footprint.cellY * metresNorth));
+    std::string view;
+    if (!WriteView(options, source, imagery, place, fineness, view, error)) return false;
+    source.imageOpenName = view;
+    source.imageCell = ImageCell(l, fineness);
+    source.stretchLow = imagery.stretch.low;
+    source.stretchHigh = imagery.stretch.high;
+    return true;
+}
+
+bool OpenImageReader(const LandSource& source, ImageReader& r, std::string& error) {
+    r.view.reset(
+        GDALOpenEx(source.imageOpenName.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
+    if (!r.view)
+        return error = "the view of the imagery over " + source.input +
+                       " cannot be opened: " + GdalReason("unknown reason"),
+               false;
+    r.stretch = Stretch{source.stretchLow, source.stretchHigh};
+    r.imageCell = source.imageCell;
+    r.fineness = int(std::lround(std::log2(LargerSpacing(source.layout) / source.imageCell)));
+    r.margin = Margin(source.layout, r.fineness);
+    return true;
+}
+
+bool ReadNodeTexture(ImageReader& r, const LandLayout& l, NodeKey key, NodeGrid& grid, std::string& error) {
+    const int side = TextureSide(l, r.imageCell, key.level);
+    const int64_t span = int64_t(l.NodeSamples(key.level)) << r.fineness;
+    const double stride = double(TexelStride(l, r.imageCell, r.fineness, key.level));
+    // Texel i's centre on the view's pixel (west + i · stride)'s centre.
+    const double west = double(key.x * span + r.margin), north = double(key.z * span + r.margin);
+    const Window window{west + 0.5 - 0.5 * stride, north + 0.5 - 0.5 * stride, stride * side, stride * side};
+    grid.textureSide = side;
+    return ReadImageTexels(r.view.get(), window, side, side, r.stretch, grid.texture, error);
+}

@@ -1,0 +1,35 @@
+// Imagery over streamed land: the image warped onto the land's own north-up
+// grid, made finer by a power of two until it is as fine as the image, as a
+// VRT in the cache folder; each node's texture is read from it.
+#pragma once
+#include <string>
+
+#include "stream/land_source.h"
+#include "tools/import/imagery.h"
+
+// Opens options.imagePath over the opened land and sets source.imageOpenName,
+// imageCell, stretchLow and stretchHigh. False with one line: the image's
+// own refusals, land without a place on Earth, an image beside the land.
+bool OpenDrapedImage(const LandOptions& options, LandSource& source, std::string& error);
+
+// Texels along a node's side at a level: 2^k + 1 with 2^k the least power
+// of two at least the node's span over imageCell, from 17 to kMostTextureSide.
+int TextureSide(const LandLayout& layout, double imageCell, int level);
+
+// One thread's handle of the view.
+struct ImageReader {
+    OwnedDataset view;
+    Stretch stretch;
+    double imageCell = 0;
+    int fineness = 0;  // the view has 2^fineness pixels per land sample
+    int margin = 0;    // view pixels west and north of the land's first sample
+};
+
+bool OpenImageReader(const LandSource& source, ImageReader& reader, std::string& error);
+
+// Fills grid.textureSide and grid.texture: texel (i, j) is the view's pixel
+// at the ground point i / (textureSide - 1) of the node's span east of its
+// west edge and j / (textureSide - 1) south of its north edge, so
+// neighbours read the same pixels on their shared edge. False with GDAL's
+// reason.
+bool ReadNodeTexture(ImageReader& reader, const LandLayout& layout, NodeKey key, NodeGrid& grid, std::string& error);
