@@ -23,9 +23,12 @@ uint8_t Hillshade(double eastSlope, double southSlope) {
     return uint8_t(std::clamp(lit, 0.0, 1.0) * 255 + 0.5);
 }
 
+// The shade also goes into alpha: imagery draped over the land can be lit
+// by it.
 uint32_t Shade(uint32_t colour, uint8_t shade) {
-    return Pack(ShadedChannel(Channel(colour, 0), shade), ShadedChannel(Channel(colour, 8), shade),
-                ShadedChannel(Channel(colour, 16), shade));
+    const uint32_t shaded = Pack(ShadedChannel(Channel(colour, 0), shade), ShadedChannel(Channel(colour, 8), shade),
+                                 ShadedChannel(Channel(colour, 16), shade));
+    return (shaded & 0x00FFFFFFu) | uint32_t(shade) << 24;
 }
 
 }  // namespace

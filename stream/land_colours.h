@@ -25,7 +25,7 @@ uint32_t TintAt(const ColourRamp& ramp, double metres);
 // heights, the patch and a margin of one sample around it, row 0 north, the
 // samples spacingX metres apart east and spacingZ south; metres holds the
 // patch's own side² elevations for the tint. Lit by a sun in the north-west,
-// 45 degrees up.
+// 45 degrees up; alpha holds the shade (255 facing the sun).
 std::vector<uint32_t> ShadedColours(const ColourRamp& ramp, const std::vector<float>& heights,
                                     const std::vector<double>& metres, int side, double spacingX, double spacingZ);
 

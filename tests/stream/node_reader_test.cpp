@@ -147,7 +147,9 @@ TEST_F(NodeReading, CoarseIsExactlyTheParentsSurface) {
             }
 }
 
-uint32_t Packed(const Rgba& c) { return uint32_t(c.r) | uint32_t(c.g) << 8 | uint32_t(c.b) << 16 | 0xFF000000u; }
+uint32_t Packed(const Rgba& c) {
+    return uint32_t(c.r) | uint32_t(c.g) << 8 | uint32_t(c.b) << 16 | uint32_t(c.a) << 24;
+}
 
 int Brightness(uint32_t colour) { return int(colour & 0xFF) + int(colour >> 8 & 0xFF) + int(colour >> 16 & 0xFF); }
 
@@ -177,7 +179,7 @@ TEST_F(StreamTest, ColoursAreTheElevationTintUnderAHillshade) {
         centre.push_back(ReadNode(reader, {0, 0, 0}).colours[At(8, 8)]);
     }
     // The ramp has a stop at 100 m; flat ground under a sun 45 degrees up
-    // has a shade of 255 · sin 45°.
+    // has a shade of 255 · sin 45°, which alpha carries.
     const std::string ramp = HypsometricRamp();
     const size_t stop = ramp.find("\n100.");
     ASSERT_NE(stop, std::string::npos);
@@ -186,11 +188,11 @@ TEST_F(StreamTest, ColoursAreTheElevationTintUnderAHillshade) {
     const Rgba lowland{uint8_t(r), uint8_t(g), uint8_t(b), 255};
     const uint8_t flat = uint8_t(std::lround(255 * std::sqrt(0.5)));
     EXPECT_EQ(centre[0], Packed(Rgba{ShadedChannel(lowland.r, flat), ShadedChannel(lowland.g, flat),
-                                     ShadedChannel(lowland.b, flat), 255}));
+                                     ShadedChannel(lowland.b, flat), flat}));
     EXPECT_GT(Brightness(centre[1]), Brightness(centre[0]));
     EXPECT_LT(Brightness(centre[2]), Brightness(centre[0]));
     EXPECT_EQ(centre[3], Packed(Rgba{ShadedChannel(kSeaColour.r, flat), ShadedChannel(kSeaColour.g, flat),
-                                     ShadedChannel(kSeaColour.b, flat), 255}));
+                                     ShadedChannel(kSeaColour.b, flat), flat}));
 }
 
 }  // namespace
