@@ -286,6 +286,10 @@ void PlaceCameraOverLand() {
     const float far = float(std::clamp(1.5 * extent, double(kFarDistance), 4e6));
     Camera& camera = MainCamera();
     camera.SetViewDistance(std::max(kNearDistance, far * 1e-5f), far);
+    // Haze grows with the distance relative to the view distance, which
+    // spans the land: its far side fades into the horizon, at any size.
+    constexpr float kLandHaze = 0.25f;
+    glFogf(GL_FOG_DENSITY, kLandHaze);
     const float z = float(-0.4 * depth);
     const float ground = std::max(terrain->HeightAt(0, z, 1), kWaterLevel);
     const float above = float(std::clamp(0.04 * extent, 30.0, 20000.0));

@@ -79,13 +79,28 @@ bool ReadLevel(LevelReader& r, int level, int x0, int z0, int columns, int rows,
     const int xa = std::max(x0, 0), xb = std::min(x0 + columns, LevelSamples(r.width, level));
     const int za = std::max(z0, 0), zb = std::min(z0 + rows, LevelSamples(r.height, level));
     if (xa >= xb || za >= zb) return true;
-    double* first = &metres[size_t(za - z0) * columns + (xa - x0)];
-    if (ReadWindow(r.levels[level], xa, za, xb - xa, zb - za, first, columns) != CE_None)
+    // An averaged overview's pixel (its own level's band) is read with the
+    // pixel before it, to be centred on its sample below.
+    const bool averaged = level > 0 && r.levels[level].stride == 1;
+    const int xr = averaged ? std::max(xa - 1, 0) : xa, zr = averaged ? std::max(za - 1, 0) : za;
+    const int w = xb - xr, h = zb - zr;
+    std::vector<double> read(size_t(w) * h);
+    if (ReadWindow(r.levels[level], xr, zr, w, h, read.data(), w) != CE_None)
         return error = GdalReason("a block failed to read"), false;
+    for (double& v : read) v = (r.hasNoData && v == r.noData) ? NAN : v * r.scale + r.offset;
+    // An averaged pixel holds the mean of finest samples q·f to (q + 1)·f - 1,
+    // so its centre lies (f - 1) / 2 samples past q·f. Blending in the pixel
+    // before it by (f - 1) / 2f per axis puts level sample q on q·f: coarse
+    // land lies where the fine land is, not half a coarse cell south-east.
+    const double f = double(1 << level), before = averaged ? (f - 1) / (2 * f) : 0.0;
+    auto at = [&](int x, int z) { return read[size_t(z - zr) * w + (x - xr)]; };
     for (int z = za; z < zb; ++z)
         for (int x = xa; x < xb; ++x) {
-            double& v = metres[size_t(z - z0) * columns + (x - x0)];
-            v = (r.hasNoData && v == r.noData) ? NAN : v * r.scale + r.offset;
+            const int xp = std::max(x - 1, xr), zp = std::max(z - 1, zr);
+            const double own = at(x, z);
+            const double blended = (1 - before) * ((1 - before) * own + before * at(xp, z)) +
+                                   before * ((1 - before) * at(x, zp) + before * at(xp, zp));
+            metres[size_t(z - z0) * columns + (x - x0)] = std::isnan(blended) ? own : blended;
         }
     return true;
 }

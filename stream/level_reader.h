@@ -32,7 +32,8 @@ bool OpenLevels(const LandSource& source, int levels, LevelReader& reader, std::
 int LevelSamples(int finestSamples, int level);
 
 // Metres of level samples [x0, x0 + columns) × [z0, z0 + rows), row by row:
-// NaN outside the raster, at no-data and at NaN. False with GDAL's reason
+// NaN outside the raster, at no-data and at NaN. A sample read from an
+// averaged overview is centred on its finest sample. False with GDAL's reason
 // when a block fails to read.
 bool ReadLevel(LevelReader& reader, int level, int x0, int z0, int columns, int rows, std::vector<double>& metres,
                std::string& error);

@@ -10,6 +10,23 @@ int NodesDown(const LandLayout& layout, int level) {
     return std::max(1, (layout.height - 2) / layout.NodeSamples(level) + 1);
 }
 
+void ErrorHistogram::Add(float error) {
+    const double bin = error <= kSmallest ? 0.0 : std::ceil(4.0 * std::log2(error / kSmallest));
+    ++counts[std::min(int(bin), kBins - 1)];
+    ++total;
+}
+
+float ErrorHistogram::Quantile(double share) const {
+    if (total == 0) return -1;
+    const double wanted = share * total;
+    uint32_t seen = 0;
+    for (int bin = 0; bin < kBins; ++bin) {
+        seen += counts[bin];
+        if (seen >= wanted) return float(kSmallest * std::exp2(bin / 4.0));
+    }
+    return float(kSmallest * std::exp2((kBins - 1) / 4.0));
+}
+
 LevelRanges MakeLevelRanges(const LandLayout& layout, const std::vector<float>& errors, float pixelError,
                             float pixelsPerTangent) {
     // Unknown errors (finer levels not read yet) are guessed as half the
@@ -24,12 +41,13 @@ LevelRanges MakeLevelRanges(const LandLayout& layout, const std::vector<float>& 
     ranges.range.resize(layout.levels);
     const double spacing = std::max(layout.spacingX, layout.spacingZ);
     const double perPixel = std::max(pixelError, 1e-3f) / std::max(pixelsPerTangent, 1.0f);
-    double accumulated = 0;
+    double largest = 0;
     for (int level = 0; level < layout.levels; ++level) {
-        // Drawing level L + 1 instead of the finest loses the errors of every
-        // level up to L.
-        accumulated += known[level];
-        const double onScreen = accumulated / perPixel;
+        // Drawing level L + 1 instead of the finest loses about the largest
+        // error of the levels up to L (their sum bounds it, but errors grow
+        // with level and seldom line up: the sum would draw twice the nodes).
+        largest = std::max(largest, known[level]);
+        const double onScreen = largest / perPixel;
         const double nodes = kLeastRangeInNodes * layout.NodeSamples(level) * spacing;
         const double below = level > 0 ? 2.0 * ranges.range[level - 1] : 0.0;
         ranges.range[level] = std::max({onScreen, nodes, below});

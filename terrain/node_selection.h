@@ -6,6 +6,7 @@
 // shape by the time the parent takes its place. Pure: the cache is asked
 // through a function.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -25,8 +26,29 @@ struct LevelRanges {
     std::vector<double> range;
 };
 
-// errors[L]: the largest height error of level L + 1 against level L
-// (metres), negative while unknown. pixelsPerRadian: the screen's pixels
+// How large the height errors of a level's loaded nodes are: a histogram
+// of their errors (what drawing the parent instead loses, in metres) in
+// bins a quarter octave wide.
+struct ErrorHistogram {
+    static constexpr int kBins = 128;
+    static constexpr double kSmallest = 1.0 / 256;  // upper bound of bin 0
+    uint32_t counts[kBins] = {};
+    uint32_t total = 0;
+
+    void Add(float error);
+    // The error that the given share of nodes stays within (an upper bin
+    // bound), or -1 while no node was added.
+    float Quantile(double share) const;
+};
+
+// Share of a level's nodes whose error its range keeps within the allowed
+// error on screen: the rare cliff may exceed it, so that its few nodes do
+// not pull the whole level's range out (at the largest error a rough land
+// would draw a million triangles).
+constexpr double kErrorShare = 0.9;
+
+// errors[L]: the height error of level L + 1 against level L (metres),
+// negative while unknown. pixelsPerRadian: the screen's pixels
 // per unit of tangent. Ranges grow with level, at least doubling.
 LevelRanges MakeLevelRanges(const LandLayout& layout, const std::vector<float>& errors, float pixelError,
                             float pixelsPerTangent);

@@ -129,8 +129,8 @@ void Upload(StreamedLand& land, NodeGrid& grid) {
     node.error = grid.error;
     node.lastUsed = land.frame;
     const int level = grid.key.level;
-    if (level < int(land.levelErrors.size()) && grid.error > land.levelErrors[level]) {
-        land.levelErrors[level] = grid.error;
+    if (level < int(land.levelErrors.size())) {
+        land.levelErrors[level].Add(grid.error);
         land.rangesStale = true;
     }
     land.residentBytes += node.bytes;
@@ -186,7 +186,9 @@ void KeepWithinBudget(StreamedLand& land) {
 void RefreshRanges(StreamedLand& land, float pixelError, float pixelsPerTangent) {
     if (!land.rangesStale && pixelError == land.rangesPixelError && pixelsPerTangent == land.rangesPixelsPerTangent)
         return;
-    land.ranges = MakeLevelRanges(land.source.layout, land.levelErrors, pixelError, pixelsPerTangent);
+    std::vector<float> errors;
+    for (const ErrorHistogram& level : land.levelErrors) errors.push_back(level.Quantile(kErrorShare));
+    land.ranges = MakeLevelRanges(land.source.layout, errors, pixelError, pixelsPerTangent);
     land.rangesPixelError = pixelError;
     land.rangesPixelsPerTangent = pixelsPerTangent;
     land.rangesStale = false;
@@ -221,7 +223,7 @@ std::unique_ptr<StreamedLand> OpenStreamedLand(const LandOptions& options, size_
     if (!OpenLandSource(options, land->source, error)) return nullptr;
     const LandLayout& layout = land->source.layout;
     land->budgetBytes = budgetBytes;
-    land->levelErrors.assign(layout.levels, -1.0f);
+    land->levelErrors.assign(layout.levels, ErrorHistogram{});
     NodeReader reader;
     if (!reader.Open(land->source, error)) return nullptr;
     MakeSharedBuffers(*land);

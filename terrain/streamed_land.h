@@ -51,7 +51,7 @@ struct StreamedLand {
     std::unordered_map<NodeKey, LoadedNode, NodeKeyHash> nodes;
     std::unordered_set<NodeKey, NodeKeyHash> failed;  // reads that failed: their parent stays
     std::vector<NodeKey> arriving;                    // nodes still blending in
-    std::vector<float> levelErrors;                   // per level, -1 while unknown
+    std::vector<ErrorHistogram> levelErrors;          // per level, of the nodes loaded
     LevelRanges ranges;
     float rangesPixelError = -1, rangesPixelsPerTangent = -1;
     bool rangesStale = true;

@@ -148,13 +148,13 @@ TEST(NodeSelection, RangesHoldTheErrorOnScreenAndDoubleWithLevel) {
     } cases[] = {{{}, 2.0f}, {{50, 80, 120, -1, -1, -1, -1}, 2.0f}, {{5, 5, 5, 5, 5, 5, 5}, 0.5f}};
     for (const Case& c : cases) {
         const LevelRanges ranges = MakeLevelRanges(layout, c.errors, c.pixels, pixelsPerTangent);
-        double accumulated = 0;
+        double largest = 0;
         for (int level = 0; level < layout.levels; ++level) {
             const double error = level < int(c.errors.size()) && c.errors[level] >= 0 ? c.errors[level] : 0;
-            accumulated += error;
+            largest = std::max(largest, error);
             const double range = ranges.range[level];
-            // Beyond the range the error of every skipped level fits in the allowed pixels.
-            EXPECT_LE(accumulated / range * pixelsPerTangent, c.pixels * 1.0001);
+            // Beyond the range the largest error of the skipped levels fits in the allowed pixels.
+            EXPECT_LE(largest / range * pixelsPerTangent, c.pixels * 1.0001);
             EXPECT_GE(range, kLeastRangeInNodes * layout.NodeSamples(level) * layout.spacingX);
             if (level > 0) {
                 EXPECT_GE(range, 2 * ranges.range[level - 1]);
