@@ -308,7 +308,9 @@ void PlaceCameraOverLand() {
 }
 
 bool OpenLandOnStart(const ViewerOptions& options) {
-    LandOptions land{options.landPath, options.exaggeration};
+    LandOptions land;
+    land.path = options.landPath;
+    land.exaggeration = options.exaggeration;
     land.imagePath = options.imagePath;
     land.imageBands = options.imageBands;
     Terrain& terrain = CurrentTerrainOrNew(TerrainSettingsFromConfig());
