@@ -516,6 +516,26 @@ TEST_F(StreamTest, TexelsOfCoarserLevelsAreTheImagesPixelsAtTheirPoints) {
     EXPECT_EQ(wrong, 0);
 }
 
+// Each worker thread reads through its own handle of the view: the textures
+// are those one reader reads.
+TEST_F(StreamTest, WorkerThreadsReadTheTexturesOneReaderReads) {
+    const LandSource source = DrapeNoise(scratch, {2, 4, 8, 16});
+    NodeWorkers workers;
+    std::string error;
+    ASSERT_TRUE(workers.Start(source, 2, error)) << error;
+    workers.Request(EveryNode(source.layout));
+    const std::vector<NodeResult> results = TakeAll(workers);
+    const std::vector<NodeGrid> nodes = ReadEveryNode(source);
+    ASSERT_EQ(results.size(), nodes.size());
+    for (const NodeResult& r : results) {
+        ASSERT_TRUE(r.ok) << r.error;
+        const auto same =
+            std::find_if(nodes.begin(), nodes.end(), [&](const NodeGrid& n) { return n.key == r.grid.key; });
+        ASSERT_NE(same, nodes.end());
+        EXPECT_EQ(r.grid.texture, same->texture);
+    }
+}
+
 TEST(TextureSide, IsThePowerOfTwoOfImageCellsAcrossANodePlusOneFrom17To257) {
     struct Case {
         double spacingX, spacingZ, imageCell;

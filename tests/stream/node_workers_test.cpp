@@ -13,27 +13,6 @@ namespace {
 
 using namespace stream_test;
 
-std::vector<NodeKey> EveryNode(const LandLayout& l) {
-    std::vector<NodeKey> keys;
-    for (int level = l.levels - 1; level >= 0; --level)
-        for (int z = 0; z < NodesDown(l, level); ++z)
-            for (int x = 0; x < NodesAcross(l, level); ++x) keys.push_back({level, x, z});
-    return keys;
-}
-
-// Takes finished nodes until none is busy (or a minute passed, so a lost
-// node fails the test instead of hanging it).
-std::vector<NodeResult> TakeAll(NodeWorkers& workers) {
-    std::vector<NodeResult> all;
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (workers.Busy() > 0 && std::chrono::steady_clock::now() < giveUp) {
-        for (NodeResult& r : workers.TakeFinished(7)) all.push_back(std::move(r));
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_EQ(workers.Busy(), 0u);
-    return all;
-}
-
 Raster SmallLand() {
     Raster r;
     r.width = 100, r.height = 70, r.value = Slopes;

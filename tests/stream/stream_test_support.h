@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 #include <ogr_srs_api.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "stream/land_source.h"
+#include "stream/node_workers.h"
 #include "tests/support/temp_dir.h"
 
 namespace stream_test {
@@ -100,6 +103,28 @@ inline NodeGrid ReadNode(NodeReader& reader, NodeKey key) {
     std::string error;
     EXPECT_TRUE(reader.Read(key, grid, error)) << error;
     return grid;
+}
+
+// Every node of the land, the top level first.
+inline std::vector<NodeKey> EveryNode(const LandLayout& l) {
+    std::vector<NodeKey> keys;
+    for (int level = l.levels - 1; level >= 0; --level)
+        for (int z = 0; z < NodesDown(l, level); ++z)
+            for (int x = 0; x < NodesAcross(l, level); ++x) keys.push_back({level, x, z});
+    return keys;
+}
+
+// Takes finished nodes until none is busy (or a minute passed, so a lost
+// node fails the test instead of hanging it).
+inline std::vector<NodeResult> TakeAll(NodeWorkers& workers) {
+    std::vector<NodeResult> all;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (workers.Busy() > 0 && std::chrono::steady_clock::now() < giveUp) {
+        for (NodeResult& r : workers.TakeFinished(7)) all.push_back(std::move(r));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(workers.Busy(), 0u);
+    return all;
 }
 
 inline size_t At(int column, int row) { return size_t(row) * kNodeSide + column; }
