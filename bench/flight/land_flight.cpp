@@ -122,7 +122,7 @@ std::vector<double> TimePass(Pass pass) {
 
 }  // namespace
 
-bool FlyOverLand(const std::string& path, double startMs, int frames, int shotFrame, LandRun& run) {
+bool FlyOverLand(const std::string& path, double startMs, int frames, float pixelError, int shotFrame, LandRun& run) {
     run.path = path;
     const double openStart = WallMs();
     Terrain& terrain = CurrentTerrainOrNew(TerrainSettingsFromConfig());
@@ -130,6 +130,8 @@ bool FlyOverLand(const std::string& path, double startMs, int frames, int shotFr
     options.path = path;
     if (!terrain.OpenLand(options)) return false;
     run.openMs = WallMs() - openStart;
+    if (pixelError > 0) terrain.Controls().landPixelError = pixelError;
+    run.pixelError = terrain.Controls().landPixelError;
     PlaceCameraOverLand();
     const LandLayout& layout = terrain.Land()->source.layout;
     run.width = layout.width;

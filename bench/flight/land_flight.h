@@ -13,6 +13,7 @@ struct LandRun {
     std::string path;
     int width = 0, height = 0, levels = 0;  // finest samples, levels of the node tree
     int pixels = 0;
+    float pixelError = 0;         // the error on screen the land was drawn with
     double openMs = 0;            // the open call alone
     double firstFromStartMs = 0;  // from the start-up (the window opening) to the first frame with land drawn
     double firstFromOpenMs = 0;   // from the open call to that frame
@@ -27,5 +28,6 @@ struct LandRun {
 
 // Opens the land in the current terrain and measures it; false when it does
 // not open (the viewer has printed its ERROR line). startMs: WallMs() when
-// the start-up began.
-bool FlyOverLand(const std::string& path, double startMs, int frames, int shotFrame, LandRun& run);
+// the start-up began; pixelError: the land's error on screen, 0 for the
+// viewer's own.
+bool FlyOverLand(const std::string& path, double startMs, int frames, float pixelError, int shotFrame, LandRun& run);

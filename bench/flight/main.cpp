@@ -13,6 +13,8 @@
 //                   it, else generated land), or FILE:SIZE for any raw
 //                   heightmap; FILE: any elevation raster GDAL opens
 //   --land FILE     streamed land (repeatable)
+//   --land-error P  the error on screen streamed land may make, in pixels
+//                   (default: the viewer's)
 //   --frames N      frames of the loop (default 240 over a map, 600 over land)
 //   --modes LIST    columns, comma-separated: lod, perpatch, brute
 //                   (default lod,perpatch)
@@ -49,6 +51,7 @@ struct Options {
     int frames = 0;  // 0: each kind's default
     int patchSize = 16;
     int shotFrame = -1;
+    float landPixelError = 0;  // 0: the viewer's
     std::vector<std::string> modes{"lod", "perpatch"};
     std::vector<std::string> maps;
     std::vector<std::string> lands;
@@ -77,6 +80,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.modes = SplitList(argv[++i]);
         else if (arg == "--land" && hasValue)
             options.lands.push_back(argv[++i]);
+        else if (arg == "--land-error" && hasValue)
+            options.landPixelError = float(std::max(0.0, atof(argv[++i])));
         else if (arg.rfind("--", 0) == 0)
             return false;
         else
@@ -100,7 +105,8 @@ std::string FlyLand(const std::string& path, const Options& options) {
     InstallGlCounter();
     Console::GetState().consoleOpen = false;
     LandRun run;
-    const bool flown = FlyOverLand(path, start, options.frames ? options.frames : kLandFrames, options.shotFrame, run);
+    const int frames = options.frames ? options.frames : kLandFrames;
+    const bool flown = FlyOverLand(path, start, frames, options.landPixelError, options.shotFrame, run);
     if (flown) PrintLandRun(run);
     ReleaseSubsystems();
     ShutDown();
@@ -139,7 +145,7 @@ int main(int argc, char** argv) {
     if (!ParseOptions(argc, argv, options)) {
         std::fprintf(stderr,
                      "usage: flight [--frames N] [--modes lod,perpatch,brute] [--patch N] [--shot N] [MAP...]\n"
-                     "              [--land FILE...]\n"
+                     "              [--land FILE...] [--land-error PIXELS]\n"
                      "  MAP: a map size (the data kit's map or generated land) or FILE:SIZE\n"
                      "  FILE: an elevation raster flown over as streamed land\n");
         return 2;

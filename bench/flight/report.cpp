@@ -169,8 +169,8 @@ std::string SettledSeconds(const LandRun& r) {
 
 void PrintLandRun(const LandRun& r) {
     const Column& c = r.flight;
-    std::printf("\n== land %s: %d x %d samples, %d levels, %d frames at %d pixels ==\n", r.path.c_str(), r.width,
-                r.height, r.levels, int(c.frames.size()), r.pixels);
+    std::printf("\n== land %s: %d x %d samples, %d levels, %d frames at %d pixels, error %.3g pixels ==\n",
+                r.path.c_str(), r.width, r.height, r.levels, int(c.frames.size()), r.pixels, r.pixelError);
     std::printf("  %-44s%.1f ms\n", "open call", r.openMs);
     std::printf("  %-44s%.0f ms after the open call (%d frames), %.0f ms after start-up\n", "first frame with land",
                 r.firstFromOpenMs, r.firstFrames, r.firstFromStartMs);
@@ -207,22 +207,24 @@ std::string LandSummaryRow(const LandRun& r) {
     const Column& c = r.flight;
     const double floor = FloorMs(r);
     char row[512];
-    std::snprintf(row, sizeof row,
-                  "| %d² | %.0f / %.0f | %s | %.1f / %.1f | %.1f | %.2f (%.2f) / %.2f | %.1f | %.0f | %.0f | %.0f / "
-                  "%.0f | %.0f | %.1f | %.2f |",
-                  r.width, r.firstFromOpenMs, r.firstFromStartMs, SettledSeconds(r).c_str(), Percentile(c, kWall, 0.5),
-                  Percentile(c, kWall, 0.95), Percentile(c, kCpu, 0.5), Percentile(c, kCull, 0.5),
-                  Percentile(c, kSelect, 0.5), Percentile(c, kRender, 0.5), Percentile(c, kFinish, 0.5),
-                  Percentile(c, kTriangles, 0.5), Percentile(c, kDraws, 0.5), Percentile(c, kResidentNodes, 0.5),
-                  Percentile(c, kResidentMb, 0.5), r.peakMb, floor, floor > 0 ? Percentile(c, kWall, 0.5) / floor : 0);
+    std::snprintf(
+        row, sizeof row,
+        "| %d² | %.3g | %.0f / %.0f | %s | %.1f / %.1f | %.1f | %.2f (%.2f) / %.2f | %.1f | %.0f | %.0f | %.0f / "
+        "%.0f | %.0f | %.1f | %.2f |",
+        r.width, r.pixelError, r.firstFromOpenMs, r.firstFromStartMs, SettledSeconds(r).c_str(),
+        Percentile(c, kWall, 0.5), Percentile(c, kWall, 0.95), Percentile(c, kCpu, 0.5), Percentile(c, kCull, 0.5),
+        Percentile(c, kSelect, 0.5), Percentile(c, kRender, 0.5), Percentile(c, kFinish, 0.5),
+        Percentile(c, kTriangles, 0.5), Percentile(c, kDraws, 0.5), Percentile(c, kResidentNodes, 0.5),
+        Percentile(c, kResidentMb, 0.5), r.peakMb, floor, floor > 0 ? Percentile(c, kWall, 0.5) / floor : 0);
     return row;
 }
 
 void PrintLandSummary(const std::vector<std::string>& rows) {
     std::printf(
-        "\n| land | first land ms (open / start-up) | settled s | frame ms median / p95 | CPU ms | Cull (select) / "
+        "\n| land | error px | first land ms (open / start-up) | settled s | frame ms median / p95 | CPU ms | Cull "
+        "(select) / "
         "Render ms | glFinish ms | triangles | draw calls | resident nodes / MB | peak MB | floor ms | frame / floor "
-        "|\n|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+        "|\n|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const std::string& row : rows) std::printf("%s\n", row.c_str());
     std::fflush(stdout);
 }
