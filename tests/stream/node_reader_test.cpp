@@ -52,7 +52,9 @@ protected:
 };
 
 // Level L sample q is finest sample q · 2^L: read from the overview of
-// factor 2^L when there is one, from the raster itself otherwise.
+// factor 2^L when there is one, centred on that sample (an averaged pixel
+// of factor 2 is centred half a finest sample past it: a quarter of the
+// pixel before it is blended in per axis), from the raster itself otherwise.
 TEST_F(NodeReading, LevelSamplesComeFromTheOverviewOfTheirFactorOrTheRaster) {
     for (const Case& c : {kCases[0], kCases[2]}) {
         OpenCase(c);
@@ -63,14 +65,20 @@ TEST_F(NodeReading, LevelSamplesComeFromTheOverviewOfTheirFactorOrTheRaster) {
         GDALRasterBandH base = GDALGetRasterBand(raster, 1);
         GDALRasterBandH band = hasHalf ? GDALGetOverview(base, 0) : base;
         const int step = hasHalf ? 1 : 2;
+        const double before = hasHalf ? 0.25 : 0.0;
+        auto stored = [&](int x, int z) {
+            double v = NAN;
+            EXPECT_EQ(GDALRasterIO(band, GF_Read, x * step, z * step, 1, 1, &v, 1, 1, GDT_Float64, 0, 0), CE_None);
+            return v;
+        };
         const NodeGrid grid = Read({1, 1, 0});
         for (int row = 0; row < kNodeSide; ++row)
             for (int column = 0; column < kNodeSide; ++column) {
-                const int q = kNodeQuads + column;  // node x = 1
-                double stored = NAN;
-                ASSERT_EQ(GDALRasterIO(band, GF_Read, q * step, row * step, 1, 1, &stored, 1, 1, GDT_Float64, 0, 0),
-                          CE_None);
-                EXPECT_EQ(grid.heights[At(column, row)], LandHeight(stored, 1))
+                const int q = kNodeQuads + column;  // node x = 1; the row before the first is the first
+                const int up = std::max(row - 1, 0);
+                const double centred = (1 - before) * ((1 - before) * stored(q, row) + before * stored(q - 1, row)) +
+                                       before * ((1 - before) * stored(q, up) + before * stored(q - 1, up));
+                EXPECT_EQ(grid.heights[At(column, row)], LandHeight(centred, 1))
                     << c.name << ": sample " << column << ", " << row;
             }
         GDALClose(raster);
