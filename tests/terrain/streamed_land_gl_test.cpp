@@ -35,6 +35,12 @@ double Rough(int column, int row) {
     return h;
 }
 
+LandOptions LandAt(const std::string& path) {
+    LandOptions options;
+    options.path = path;
+    return options;
+}
+
 class StreamedLandDraw : public TerrainDrawTest {
 protected:
     void SetUp() override {
@@ -59,7 +65,7 @@ protected:
 
     Terrain& OpenLand(const std::string& path, size_t cacheBytes = kDefaultLandCacheBytes) {
         Make();
-        EXPECT_TRUE(terrain->OpenLand({path, 1.0}, cacheBytes));
+        EXPECT_TRUE(terrain->OpenLand(LandAt(path), cacheBytes));
         terrain->Look().skyCubeMap = MagentaSky();
         terrain->Controls().drawWater = false;
         return *terrain;
@@ -245,12 +251,12 @@ TEST_F(StreamedLandDraw, ABlockThatFailsToReadIsSaidOnceAndTheLandStaysCoarser) 
 
 TEST_F(StreamedLandDraw, AMapReplacesTheLandAndABadFileKeepsIt) {
     OpenLand(WriteLand("rough.tif", 500000));
-    EXPECT_FALSE(terrain->OpenLand({scratch.Path("missing.tif"), 1.0}));
+    EXPECT_FALSE(terrain->OpenLand(LandAt(scratch.Path("missing.tif"))));
     EXPECT_TRUE(terrain->HasLand());
     terrain->Generate(64, 16, 5000);
     EXPECT_FALSE(terrain->HasLand());
     EXPECT_TRUE(terrain->HasMap());
-    EXPECT_TRUE(terrain->OpenLand({scratch.Path("rough.tif"), 1.0}));
+    EXPECT_TRUE(terrain->OpenLand(LandAt(scratch.Path("rough.tif"))));
     EXPECT_FALSE(terrain->HasMap());
 }
 
