@@ -15,18 +15,13 @@ NodeWorkers::~NodeWorkers() {
 
 bool NodeWorkers::Start(const LandSource& source, int threads, std::string& error) {
     if (!threads_.empty()) return error = "the node readers are already started", false;
-    for (int i = 0; i < std::max(threads, 1); ++i) {
-        auto reader = std::make_unique<NodeReader>();
-        if (!reader->Open(source, error)) {
-            readers_.clear();
-            return false;
-        }
-        readers_.push_back(std::move(reader));
-    }
-    for (auto& reader : readers_) threads_.emplace_back(&NodeWorkers::Work, this, reader.get());
+    // A reader that opens here says at once what is wrong; it is closed
+    // again, as each thread opens its own.
+    if (!NodeReader().Open(source, error)) return false;
+    source_ = source;
+    for (int i = 0; i < std::max(threads, 1); ++i) threads_.emplace_back(&NodeWorkers::Work, this);
     return true;
 }
-
 void NodeWorkers::Request(const std::vector<NodeKey>& keys) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -53,7 +48,13 @@ size_t NodeWorkers::Busy() const {
     return queue_.size() + inFlight_.size();
 }
 
-void NodeWorkers::Work(NodeReader* reader) {
+// Each thread opens its reader itself: GDAL shares the datasets a VRT opens
+// (its tiles' overviews) among handles opened on one thread, and a shared
+// dataset must not be read from two threads.
+void NodeWorkers::Work() {
+    NodeReader reader;
+    std::string openError;
+    const bool opened = reader.Open(source_, openError);
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
@@ -63,7 +64,8 @@ void NodeWorkers::Work(NodeReader* reader) {
         queue_.pop_front();
         inFlight_.insert(result.grid.key);
         lock.unlock();
-        result.ok = reader->Read(result.grid.key, result.grid, result.error);
+        result.ok = opened && reader.Read(result.grid.key, result.grid, result.error);
+        if (!opened) result.error = openError;
         lock.lock();
         finished_.push_back(std::move(result));
     }

@@ -26,7 +26,8 @@ public:
     NodeWorkers(const NodeWorkers&) = delete;
     NodeWorkers& operator=(const NodeWorkers&) = delete;
 
-    // Opens one reader per thread; false with one line of reason.
+    // Starts the threads, each with a reader of its own; false with one line
+    // of reason when the land cannot be read.
     bool Start(const LandSource& source, int threads, std::string& error);
     // A frame's requests, most needed first, replace the queue of requests
     // not yet started; a node being read or finished and not yet taken is
@@ -37,14 +38,14 @@ public:
     size_t Busy() const;  // queued plus being read plus finished not taken
 
 private:
-    void Work(NodeReader* reader);
+    void Work();
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<NodeKey> queue_;
     std::unordered_set<NodeKey, NodeKeyHash> inFlight_;  // being read, or finished and not taken
     std::vector<NodeResult> finished_;
-    std::vector<std::unique_ptr<NodeReader>> readers_;
+    LandSource source_;  // what each thread's reader opens
     std::vector<std::thread> threads_;
     bool stopping_ = false;
 };
