@@ -44,3 +44,24 @@ quit_viewer() {
     [ "$status" -eq 0 ] || fail "viewer exited with $status"
   fi
 }
+
+# Closes the console. On a busy machine a frame can take seconds: the key is
+# held across them (one press, the private server does not repeat keys),
+# and after each try a typed "autotype" + Enter tells: an open console logs
+# the switch at its next frame, a closed one does not (its letters then only
+# launch and pause the demonstration probe).
+close_console() {
+  local switched open=1
+  for _ in 1 2 3 4 5; do
+    hold grave 3
+    switched=$(grep -c "Autotype" log.txt)
+    command_line "autotype"
+    open=0
+    for _ in $(seq 150); do
+      [ "$(grep -c "Autotype" log.txt)" -gt "$switched" ] && { open=1; break; }
+      sleep 0.1
+    done
+    [ "$open" -eq 0 ] && return 0
+  done
+  fail "the console never closed"
+}

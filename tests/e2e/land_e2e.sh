@@ -34,9 +34,9 @@ land_share() {
 viewer=$!
 wait_log "Streaming land $land/jacksboro.tif:" 60
 wait_log "Available Console Commands:" 60
-hold grave 1
+close_console
 share=0
-for _ in 1 2 3 4 5; do
+for _ in $(seq 10); do
   sleep 2
   /usr/bin/import -window root land.png
   share=$(land_share land)

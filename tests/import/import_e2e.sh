@@ -38,24 +38,7 @@ sleep 1
 tail -n +"$start" log.txt | grep -F "ERROR" && fail "the script printed an ERROR line"
 tail -n +"$start" log.txt | grep -qF "Terrain created" || fail "no Terrain created line"
 
-# Closes the console. On a busy machine a frame can take seconds: the key is
-# held across them (one press, the private server does not repeat keys),
-# and after each try a typed
-# "autotype" + Enter tells: an open console logs the switch at its next
-# frame, a closed one does not (its letters then only launch and pause the
-# demonstration probe).
-for attempt in 1 2 3 4 5; do
-  hold grave 3
-  switched=$(grep -c "Autotype" log.txt)
-  command_line "autotype"
-  open=0
-  for _ in $(seq 150); do
-    [ "$(grep -c "Autotype" log.txt)" -gt "$switched" ] && { open=1; break; }
-    sleep 0.1
-  done
-  [ "$open" -eq 0 ] && break
-done
-[ "$open" -eq 0 ] || fail "the console never closed"
+close_console
 # Land colours: texels clearly greener or redder than blue, unlike the sky.
 land_share=0
 for _ in 1 2 3; do
