@@ -178,27 +178,19 @@ extern "C" void GLAPIENTRY glDisable(GLenum cap) {
 
 // Extension entry points live in GLEW's table: each is swapped for a
 // counting lambda that calls the driver's pointer kept beside it.
-#define EXT(name, params, args)                            \
+#define EXT_COUNTING(name, params, args, also)             \
     {                                                      \
         static Counter& counter = Register("gl" #name);    \
         static decltype(__glew##name) real = __glew##name; \
         if (real)                                          \
             __glew##name = [] params {                     \
                 Count(counter);                            \
+                also;                                      \
                 return real args;                          \
             };                                             \
     }
-#define EXT_DRAW(name, params, args)                       \
-    {                                                      \
-        static Counter& counter = Register("gl" #name);    \
-        static decltype(__glew##name) real = __glew##name; \
-        if (real)                                          \
-            __glew##name = [] params {                     \
-                Count(counter);                            \
-                ++drawCalls;                               \
-                return real args;                          \
-            };                                             \
-    }
+#define EXT(name, params, args) EXT_COUNTING(name, params, args, )
+#define EXT_DRAW(name, params, args) EXT_COUNTING(name, params, args, ++drawCalls)
 
 namespace {
 

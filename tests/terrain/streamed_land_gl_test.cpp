@@ -175,8 +175,8 @@ TEST_F(StreamedLandDraw, ALevelChangeChangesThePictureNoMoreThanAnyOtherStep) {
         previous = frame;
         previousNodes = nodes;
     }
-    std::printf("%d of 120 steps changed levels; largest change %.3f there, %.3f elsewhere\n", switching,
-                worstSwitch, worstPlain);
+    std::printf("%d of 120 steps changed levels; largest change %.3f there, %.3f elsewhere\n", switching, worstSwitch,
+                worstPlain);
     ASSERT_GT(switching, 3) << "the climb crosses level boundaries";
     ASSERT_GT(worstPlain, 0);
     EXPECT_LE(worstSwitch, worstPlain * 1.5) << "a change of level jumps";
@@ -209,7 +209,8 @@ TEST_F(StreamedLandDraw, HeightsAreTheSourcesBilinearSampleWhereFullDetailIsLoad
         const double fc = column - c, fr = row - r;
         const double metres = (Rough(c, r) * (1 - fc) + Rough(c + 1, r) * fc) * (1 - fr) +
                               (Rough(c, r + 1) * (1 - fc) + Rough(c + 1, r + 1) * fc) * fr;
-        EXPECT_NEAR(terrain->HeightAt(float(x), float(z), 0), LandHeight(metres, 1.0), 1e-3) << x << ", " << z;
+        // Land above the sea, in true proportion: metres above the water plane.
+        EXPECT_NEAR(terrain->HeightAt(float(x), float(z), 0), kWaterLevel + metres, 1e-3) << x << ", " << z;
     }
 }
 
