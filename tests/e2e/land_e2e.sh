@@ -64,7 +64,9 @@ quit_viewer 1
 printf 'not a raster\n' >notland.tif
 ./quadscape notland.tif >stdout2.txt 2>log.txt &
 viewer=$!
-wait_log "Available Console Commands:" 60
+# The land opens after the start-up's command list: wait for its answer.
+wait_log "ERROR: Could not open land notland.tif" 60
+sleep 1
 [ "$(grep -c "ERROR: Could not open land notland.tif" log.txt)" -eq 1 ] || fail "no single ERROR line for a file that is no raster"
 grep -qF "Press F12" log.txt && fail "F12 is announced without land"
 kill -0 "$viewer" 2>/dev/null || fail "the viewer ended after a bad land file"
