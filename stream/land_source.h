@@ -19,6 +19,14 @@ struct NodeKey {
     int level = 0, x = 0, z = 0;
     bool operator==(const NodeKey& o) const { return level == o.level && x == o.x && z == o.z; }
 };
+// A node asked of a reader, with the texels along its side that the view
+// needs (2^k + 1; 0 for as many as the source holds). The reader gives at
+// most what the source holds.
+struct NodeRequest {
+    NodeKey key;
+    int textureSide = 0;
+    NodeRequest(NodeKey k = {}, int side = 0) : key(k), textureSide(side) {}  // a key alone asks for the most texels
+};
 struct NodeKeyHash {
     size_t operator()(const NodeKey& k) const {
         return (size_t(k.level) << 58) ^ (size_t(uint32_t(k.x)) << 29) ^ size_t(uint32_t(k.z));
@@ -120,7 +128,7 @@ public:
     bool Open(const LandSource& source, std::string& error);
     // Reads a node of the land's node grid: false with one line of reason
     // when a block fails to read, or for a node outside the grid.
-    bool Read(NodeKey key, NodeGrid& grid, std::string& error);
+    bool Read(const NodeRequest& request, NodeGrid& grid, std::string& error);
 
 private:
     std::unique_ptr<LevelReader> levels_;  // this reader's own dataset, read level by level

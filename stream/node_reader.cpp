@@ -92,7 +92,8 @@ bool NodeReader::Open(const LandSource& source, std::string& error) {
     return true;
 }
 
-bool NodeReader::Read(NodeKey key, NodeGrid& grid, std::string& error) {
+bool NodeReader::Read(const NodeRequest& request, NodeGrid& grid, std::string& error) {
+    const NodeKey key = request.key;
     const std::string node = input_ + ": node " + std::to_string(key.x) + ", " + std::to_string(key.z) + " of level " +
                              std::to_string(key.level);
     if (!levels_) return error = node + " cannot be read: the reader is not open", false;

@@ -22,13 +22,13 @@ bool NodeWorkers::Start(const LandSource& source, int threads, std::string& erro
     for (int i = 0; i < std::max(threads, 1); ++i) threads_.emplace_back(&NodeWorkers::Work, this);
     return true;
 }
-void NodeWorkers::Request(const std::vector<NodeKey>& keys) {
+void NodeWorkers::Request(const std::vector<NodeRequest>& requests) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         queue_.clear();
         std::unordered_set<NodeKey, NodeKeyHash> queued;
-        for (const NodeKey& key : keys)
-            if (inFlight_.count(key) == 0 && queued.insert(key).second) queue_.push_back(key);
+        for (const NodeRequest& request : requests)
+            if (inFlight_.count(request.key) == 0 && queued.insert(request.key).second) queue_.push_back(request);
     }
     wake_.notify_all();
 }
@@ -60,11 +60,12 @@ void NodeWorkers::Work() {
         wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
         if (stopping_) return;
         NodeResult result;
-        result.grid.key = queue_.front();
+        const NodeRequest request = queue_.front();
         queue_.pop_front();
-        inFlight_.insert(result.grid.key);
+        result.grid.key = request.key;
+        inFlight_.insert(request.key);
         lock.unlock();
-        result.ok = opened && reader.Read(result.grid.key, result.grid, result.error);
+        result.ok = opened && reader.Read(request, result.grid, result.error);
         if (!opened) result.error = openError;
         lock.lock();
         finished_.push_back(std::move(result));

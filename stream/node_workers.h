@@ -32,7 +32,7 @@ public:
     // A frame's requests, most needed first, replace the queue of requests
     // not yet started; a node being read or finished and not yet taken is
     // not asked again.
-    void Request(const std::vector<NodeKey>& keys);
+    void Request(const std::vector<NodeRequest>& requests);
     // Finished nodes, at most max of them.
     std::vector<NodeResult> TakeFinished(size_t max);
     size_t Busy() const;  // queued plus being read plus finished not taken
@@ -42,7 +42,7 @@ private:
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<NodeKey> queue_;
+    std::deque<NodeRequest> queue_;
     std::unordered_set<NodeKey, NodeKeyHash> inFlight_;  // being read, or finished and not taken
     std::vector<NodeResult> finished_;
     LandSource source_;  // what each thread's reader opens

@@ -231,7 +231,7 @@ std::unique_ptr<StreamedLand> OpenStreamedLand(const LandOptions& options, size_
     for (int z = 0; z < NodesDown(layout, top); ++z)
         for (int x = 0; x < NodesAcross(layout, top); ++x) {
             NodeGrid grid;
-            if (!reader.Read({top, x, z}, grid, error)) {
+            if (!reader.Read(NodeKey{top, x, z}, grid, error)) {
                 ReleaseStreamedLand(*land);
                 return nullptr;
             }
@@ -279,7 +279,7 @@ void UpdateStreamedLand(StreamedLand& land, const ViewFrustum& view, float pixel
     };
     SelectNodes(land.source.layout, land.ranges, view, eye.x, eye.y, eye.z, lookup, land.selection);
 
-    std::vector<NodeKey> wanted;
+    std::vector<NodeRequest> wanted;
     for (const NodeKey& key : land.selection.wanted)
         if (!land.failed.count(key)) wanted.push_back(key);
     land.workers.Request(wanted);

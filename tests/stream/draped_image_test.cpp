@@ -523,7 +523,7 @@ TEST_F(StreamTest, WorkerThreadsReadTheTexturesOneReaderReads) {
     NodeWorkers workers;
     std::string error;
     ASSERT_TRUE(workers.Start(source, 2, error)) << error;
-    workers.Request(EveryNode(source.layout));
+    workers.Request(Requests(EveryNode(source.layout)));
     const std::vector<NodeResult> results = TakeAll(workers);
     const std::vector<NodeGrid> nodes = ReadEveryNode(source);
     ASSERT_EQ(results.size(), nodes.size());

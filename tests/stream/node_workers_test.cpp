@@ -25,11 +25,11 @@ TEST_F(StreamTest, EveryRequestedNodeComesBackOnce) {
     NodeWorkers workers;
     std::string error;
     ASSERT_TRUE(workers.Start(source, 2, error)) << error;
-    workers.Request(keys);
+    workers.Request(Requests(keys));
     // The next frame asks again, twice over: nothing is read twice.
     std::vector<NodeKey> again = keys;
     again.insert(again.end(), keys.begin(), keys.end());
-    workers.Request(again);
+    workers.Request(Requests(again));
     NodeReader reader;
     ASSERT_TRUE(reader.Open(source, error)) << error;
     std::map<std::tuple<int, int, int>, int> seen;
@@ -54,7 +54,7 @@ TEST_F(StreamTest, ACorruptFileGivesFailedNodesWithAReason) {
     NodeWorkers workers;
     std::string error;
     ASSERT_TRUE(workers.Start(source, 2, error)) << error;
-    workers.Request(EveryNode(source.layout));
+    workers.Request(Requests(EveryNode(source.layout)));
     int failed = 0, read = 0;
     for (const NodeResult& result : TakeAll(workers)) {
         if (result.ok) {
@@ -79,7 +79,7 @@ TEST_F(StreamTest, QuittingDropsTheQueue) {
     auto workers = std::make_unique<NodeWorkers>();
     std::string error;
     ASSERT_TRUE(workers->Start(source, 2, error)) << error;
-    workers->Request(keys);
+    workers->Request(Requests(keys));
     EXPECT_GT(workers->Busy(), 0u);
     workers.reset();
 }

@@ -114,6 +114,8 @@ inline std::vector<NodeKey> EveryNode(const LandLayout& l) {
     return keys;
 }
 
+inline std::vector<NodeRequest> Requests(const std::vector<NodeKey>& keys) { return {keys.begin(), keys.end()}; }
+
 // Takes finished nodes until none is busy (or a minute passed, so a lost
 // node fails the test instead of hanging it).
 inline std::vector<NodeResult> TakeAll(NodeWorkers& workers) {
