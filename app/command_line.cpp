@@ -56,10 +56,25 @@ bool ParseBands(const char* text, std::vector<int>& bands) {
     return *p == '\0';
 }
 
+// "AZIMUTH,ELEVATION" in degrees: azimuth clockwise from north, elevation
+// above the horizon, above 0 and at most 90.
+bool ParseSun(const char* text, double& azimuth, double& elevation) {
+    char* end = nullptr;
+    const double a = std::strtod(text, &end);
+    if (end == text || *end != ',' || !std::isfinite(a)) return false;
+    const char* second = end + 1;
+    const double e = std::strtod(second, &end);
+    if (end == second || *end != '\0' || !(e > 0 && e <= 90)) return false;
+    azimuth = std::fmod(std::fmod(a, 360.0) + 360.0, 360.0);
+    elevation = e;
+    return true;
+}
+
 }  // namespace
 
 const char* ViewerUsage() {
     return "Usage: quadscape [FILE] [--exaggeration N] [--cache MB] [--image IMAGE [--bands R,G,B] [--light]]\n"
+           "                [--sun AZIMUTH,ELEVATION]\n"
            "       quadscape FILE --record DIR --path FLIGHT [--fps N] [--size WxH]\n"
            "\n"
            "Without FILE the viewer starts as autoexec.csf leaves it.\n"
@@ -75,8 +90,10 @@ const char* ViewerUsage() {
            "                    colour, in any coordinate system (16-bit bands stretched)\n"
            "  --bands R,G,B     the image's red, green and blue band numbers\n"
            "                    (default: by colour interpretation, else 1,2,3)\n"
-           "  --light           light the imagery with the land's hillshade (photographs\n"
-           "                    carry their own shading: off by default)\n"
+           "  --light           light the imagery with the sun (photographs carry their\n"
+           "                    own shading: off by default; the elevation tint is lit)\n"
+           "  --sun A,E         the sun's azimuth (degrees clockwise from north) and\n"
+           "                    elevation (degrees above the horizon), default 315,45\n"
            "  --help            this text\n"
            "\n"
            "Recording a flight instead of flying: the camera follows the keyframes of\n"
@@ -125,6 +142,11 @@ bool ParseViewerArguments(int argc, const char* const* argv, ViewerOptions& opti
             }
         } else if (std::strcmp(arg, "--light") == 0) {
             options.imageLight = true;
+        } else if (std::strcmp(arg, "--sun") == 0) {
+            if (!hasValue || !ParseSun(argv[++i], options.sunAzimuth, options.sunElevation)) {
+                error = "--sun needs AZIMUTH,ELEVATION in degrees, the elevation above 0 and at most 90, e.g. 315,45";
+                return false;
+            }
         } else if (std::strcmp(arg, "--record") == 0) {
             if (!TakeText(argc, argv, i, options.record.folder)) {
                 error = "--record needs a folder for the frames";

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "stream/land_source.h"
+
 // A flight along a camera path drawn into numbered pictures instead of the
 // interactive loop (--record DIR --path FLIGHT).
 struct RecordOptions {
@@ -21,7 +23,8 @@ struct ViewerOptions {
     size_t cacheBytes = 0;  // 0: the streamed land's default budget
     std::string imagePath;  // imagery draped over the land
     std::vector<int> imageBands;
-    bool imageLight = false;  // the land's hillshade over the imagery
+    bool imageLight = false;  // the sun's light over the imagery
+    double sunAzimuth = kDefaultSunAzimuth, sunElevation = kDefaultSunElevation;
     bool help = false;
     RecordOptions record;
 };

@@ -313,8 +313,10 @@ bool OpenLandOnStart(const ViewerOptions& options) {
     land.exaggeration = options.exaggeration;
     land.imagePath = options.imagePath;
     land.imageBands = options.imageBands;
+    land.imageLight = options.imageLight;
+    land.sunAzimuth = options.sunAzimuth;
+    land.sunElevation = options.sunElevation;
     Terrain& terrain = CurrentTerrainOrNew(TerrainSettingsFromConfig());
-    terrain.Controls().landImageLight = options.imageLight;
     const bool opened = options.cacheBytes ? terrain.OpenLand(land, options.cacheBytes) : terrain.OpenLand(land);
     if (opened) PlaceCameraOverLand();
     return opened;

@@ -33,6 +33,8 @@ struct NodeKeyHash {
     }
 };
 
+constexpr double kDefaultSunAzimuth = 315, kDefaultSunElevation = 45;  // from the north-west
+
 struct LandOptions {
     std::string path;
     double exaggeration = 1;  // vertical, over true proportions
@@ -43,6 +45,9 @@ struct LandOptions {
     // any coordinate system; empty for the elevation tint alone.
     std::string imagePath;
     std::vector<int> imageBands;  // red, green, blue band numbers; empty: by colour interpretation, else 1, 2, 3
+    bool imageLight = false;      // the sun's light over the imagery too (photographs carry their own)
+    double sunAzimuth = kDefaultSunAzimuth;      // degrees clockwise from north
+    double sunElevation = kDefaultSunElevation;  // degrees above the horizon
 };
 
 // How the raster lies in the world, in metres: x east and z north (the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 NodeWorkers::~NodeWorkers() {
     {
@@ -46,6 +47,11 @@ std::vector<NodeResult> NodeWorkers::TakeFinished(size_t max) {
 size_t NodeWorkers::Busy() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return queue_.size() + inFlight_.size();
+}
+
+std::vector<std::string> NodeWorkers::TakeMessages() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::exchange(messages_, {});
 }
 
 // Each thread opens its reader itself: GDAL shares the datasets a VRT opens

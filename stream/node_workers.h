@@ -36,6 +36,9 @@ public:
     // Finished nodes, at most max of them.
     std::vector<NodeResult> TakeFinished(size_t max);
     size_t Busy() const;  // queued plus being read plus finished not taken
+    // Lines for the console about the source as a whole (not about one
+    // node), said once each, oldest first.
+    std::vector<std::string> TakeMessages();
 
 private:
     void Work();
@@ -45,6 +48,7 @@ private:
     std::deque<NodeRequest> queue_;
     std::unordered_set<NodeKey, NodeKeyHash> inFlight_;  // being read, or finished and not taken
     std::vector<NodeResult> finished_;
+    std::vector<std::string> messages_;
     LandSource source_;  // what each thread's reader opens
     std::vector<std::thread> threads_;
     bool stopping_ = false;

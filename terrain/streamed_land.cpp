@@ -146,6 +146,7 @@ void Forget(StreamedLand& land, std::unordered_map<NodeKey, LoadedNode, NodeKeyH
 }
 
 void TakeArrivals(StreamedLand& land) {
+    for (const std::string& line : land.workers.TakeMessages()) Console::PrintfLine(512, "%s\n", line.c_str());
     for (NodeResult& result : land.workers.TakeFinished(kUploadsPerFrame)) {
         if (result.ok) {
             Upload(land, result.grid);
@@ -205,9 +206,7 @@ void AgeArrivals(StreamedLand& land, float seconds) {
     land.arriving.erase(std::remove_if(land.arriving.begin(), land.arriving.end(), done), land.arriving.end());
 }
 
-double Now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 int ReaderThreads() { return int(std::clamp(std::thread::hardware_concurrency(), 2u, 4u)); }
 
@@ -314,7 +313,8 @@ float StreamedHeightAt(const StreamedLand& land, double x, double z) {
         it = found;
     }
     const double step = double(1 << key.level);
-    const double u = std::clamp((column - key.x * double(layout.NodeSamples(key.level))) / step, 0.0, double(kNodeQuads));
+    const double u =
+        std::clamp((column - key.x * double(layout.NodeSamples(key.level))) / step, 0.0, double(kNodeQuads));
     const double v = std::clamp((row - key.z * double(layout.NodeSamples(key.level))) / step, 0.0, double(kNodeQuads));
     const int i = std::min(int(u), kNodeQuads - 1), j = std::min(int(v), kNodeQuads - 1);
     const double fu = u - i, fv = v - j;

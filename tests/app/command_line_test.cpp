@@ -65,6 +65,34 @@ TEST(CommandLine, RefusesABadRecordingValue) {
     }
 }
 
+TEST(CommandLine, ReadsTheSunAndRefusesOneBelowTheHorizon) {
+    struct Case {
+        const char* text;
+        bool ok;
+        double azimuth, elevation;
+    } cases[] = {
+        {"315,45", true, 315, 45}, {"-90,10", true, 270, 10}, {"720,90", true, 0, 90}, {"0,0", false, 0, 0},
+        {"0,91", false, 0, 0},     {"45", false, 0, 0},       {"45,", false, 0, 0},    {"a,30", false, 0, 0},
+        {"inf,30", false, 0, 0},   {"10,20,30", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        ViewerOptions options;
+        std::string error;
+        ASSERT_EQ(Parse({"land.tif", "--sun", c.text}, options, error), c.ok) << c.text;
+        if (!c.ok) {
+            EXPECT_EQ(error.rfind("--sun needs AZIMUTH,ELEVATION", 0), 0u) << error;
+            continue;
+        }
+        EXPECT_DOUBLE_EQ(options.sunAzimuth, c.azimuth) << c.text;
+        EXPECT_DOUBLE_EQ(options.sunElevation, c.elevation) << c.text;
+    }
+    ViewerOptions plain;
+    std::string error;
+    ASSERT_TRUE(Parse({"land.tif"}, plain, error));
+    EXPECT_EQ(plain.sunAzimuth, 315);
+    EXPECT_EQ(plain.sunElevation, 45);
+}
+
 TEST(CommandLine, RefusesRecordingOptionsThatDoNotGoTogether) {
     const BadValue cases[] = {
         {{"--record", "out", "--path", "f.txt"}, "--record needs a land FILE and --path FLIGHT"},
