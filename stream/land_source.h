@@ -48,6 +48,9 @@ struct LandOptions {
     bool imageLight = false;      // the sun's light over the imagery too (photographs carry their own)
     double sunAzimuth = kDefaultSunAzimuth;      // degrees clockwise from north
     double sunElevation = kDefaultSunElevation;  // degrees above the horizon
+    // A network source keeps the nodes it read in the cache folder, at most
+    // this many bytes for all sources (least recently used out first); 0: none.
+    size_t diskCacheBytes = size_t(1024) << 20;
 };
 
 // How the raster lies in the world, in metres: x east and z north (the
@@ -109,6 +112,7 @@ struct LandSource {
     std::string openName;  // what every reader opens: the file, or a VRT made for it
     LandLayout layout;
     double scale = 1, offset = 0;  // metres = band value × scale + offset
+    size_t diskCacheBytes = 0;     // of a network source (LandOptions); 0 for a local file
     std::string colourRamp;        // elevation tints in gdaldem's colour-relief text
     // The imagery as every reader opens it (a warped VRT onto the land's
     // north-up grid), its cell size in metres, and its 16-bit stretch
