@@ -24,6 +24,15 @@ bool ParseWholeNumber(const char* text, int least, int most, int& value) {
     return true;
 }
 
+// A size in megabytes from 0 to 1 TiB, as bytes.
+bool ParseMegabytes(const char* text, size_t& bytes) {
+    char* end = nullptr;
+    const double megabytes = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !(megabytes >= 0 && megabytes <= 1 << 20)) return false;
+    bytes = size_t(megabytes * 1048576.0);
+    return true;
+}
+
 // WIDTHxHEIGHT, each side from 2 (a video's colour planes are halved) to the
 // largest window side.
 bool ParseSize(const char* text, int& width, int& height) {
@@ -74,7 +83,7 @@ bool ParseSun(const char* text, double& azimuth, double& elevation) {
 
 const char* ViewerUsage() {
     return "Usage: quadscape [FILE] [--exaggeration N] [--cache MB] [--image IMAGE [--bands R,G,B] [--light]]\n"
-           "                [--sun AZIMUTH,ELEVATION]\n"
+           "                [--sun AZIMUTH,ELEVATION] [--disk-cache MB]\n"
            "       quadscape FILE --record DIR --path FLIGHT [--fps N] [--size WxH]\n"
            "\n"
            "Without FILE the viewer starts as autoexec.csf leaves it.\n"
@@ -83,6 +92,10 @@ const char* ViewerUsage() {
            "start-up and autoexec.csf it is streamed from disk in true proportions\n"
            "(metres across and up) and the camera is placed above it. A large raster\n"
            "without overviews gets them once (FILE.ovr, or a cache folder).\n"
+           "FILE and IMAGE may be URLs (http:// or https://) of rasters on a web server,\n"
+           "read a block at a time with range requests; a large one must have overviews\n"
+           "(a Cloud-Optimized GeoTIFF, as quadscape-import --cog writes). When the\n"
+           "server fails, the land keeps the detail it has and sharpens again later.\n"
            "\n"
            "  --exaggeration N  vertical exaggeration over true proportions (default 1)\n"
            "  --cache MB        memory for loaded land (default 384)\n"
@@ -94,6 +107,9 @@ const char* ViewerUsage() {
            "                    own shading: off by default; the elevation tint is lit)\n"
            "  --sun A,E         the sun's azimuth (degrees clockwise from north) and\n"
            "                    elevation (degrees above the horizon), default 315,45\n"
+           "  --disk-cache MB   disk for land read from a server, kept in the cache folder\n"
+           "                    ($XDG_CACHE_HOME/quadscape or ~/.cache/quadscape) so a\n"
+           "                    second flight fetches nothing (default 1024; 0: none)\n"
            "  --help            this text\n"
            "\n"
            "Recording a flight instead of flying: the camera follows the keyframes of\n"
@@ -130,6 +146,11 @@ bool ParseViewerArguments(int argc, const char* const* argv, ViewerOptions& opti
                 return false;
             }
             options.cacheBytes = size_t(value * 1048576.0);
+        } else if (std::strcmp(arg, "--disk-cache") == 0) {
+            if (!hasValue || !ParseMegabytes(argv[++i], options.diskCacheBytes)) {
+                error = "--disk-cache needs a number of megabytes from 0 to 1048576";
+                return false;
+            }
         } else if (std::strcmp(arg, "--image") == 0) {
             if (!TakeText(argc, argv, i, options.imagePath)) {
                 error = "--image needs an image file";

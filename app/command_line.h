@@ -20,8 +20,9 @@ struct RecordOptions {
 struct ViewerOptions {
     std::string landPath;  // empty: the viewer as autoexec.csf leaves it
     double exaggeration = 1;
-    size_t cacheBytes = 0;  // 0: the streamed land's default budget
-    std::string imagePath;  // imagery draped over the land
+    size_t cacheBytes = 0;                                 // 0: the streamed land's default budget
+    size_t diskCacheBytes = LandOptions{}.diskCacheBytes;  // nodes of land from a server kept on disk; 0: none
+    std::string imagePath;                                 // imagery draped over the land
     std::vector<int> imageBands;
     bool imageLight = false;  // the sun's light over the imagery
     double sunAzimuth = kDefaultSunAzimuth, sunElevation = kDefaultSunElevation;

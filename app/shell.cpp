@@ -316,6 +316,7 @@ bool OpenLandOnStart(const ViewerOptions& options) {
     land.imageLight = options.imageLight;
     land.sunAzimuth = options.sunAzimuth;
     land.sunElevation = options.sunElevation;
+    land.diskCacheBytes = options.diskCacheBytes;
     Terrain& terrain = CurrentTerrainOrNew(TerrainSettingsFromConfig());
     const bool opened = options.cacheBytes ? terrain.OpenLand(land, options.cacheBytes) : terrain.OpenLand(land);
     if (opened) PlaceCameraOverLand();

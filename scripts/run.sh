@@ -9,7 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # The viewer with its run folder, and the tools a user runs beside it.
 QS_BUILD_TARGETS="quadscape quadscape_run_data quadscape-import quadscape-config" "$root/scripts/setup.sh" Release "$root/build"
 # The viewer runs in its run folder: a file named from here is passed as
-# an absolute path, and so are a recording's folder and flight, which may
+# an absolute path (a URL as it is), and so are a recording's folder and flight, which may
 # not exist yet.
 args=()
 previous= recording=
@@ -17,7 +17,11 @@ for arg in "$@"; do
   [ "$arg" = --record ] && recording=1
   case "$previous" in
     --record | --path) args+=("$(realpath -m -- "$arg")") ;;
-    *) if [ -e "$arg" ]; then args+=("$(realpath "$arg")"); else args+=("$arg"); fi ;;
+    *) case "$arg" in
+         # A URL or one of GDAL's network names is no path on this machine.
+         http://* | https://* | /vsi*) args+=("$arg") ;;
+         *) if [ -e "$arg" ]; then args+=("$(realpath "$arg")"); else args+=("$arg"); fi ;;
+       esac ;;
   esac
   previous=$arg
 done

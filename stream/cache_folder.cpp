@@ -31,13 +31,19 @@ std::string Fingerprint(const std::string& text) {
     return hex;
 }
 
-bool CacheFileFor(const std::string& input, const std::string& suffix, std::string& path, std::string& error) {
+bool CacheSubfolder(const std::string& name, std::string& path, std::string& error) {
     const std::string folder = CacheFolder();
-    if (folder.empty())
-        return error = "no cache folder for " + input + ": neither XDG_CACHE_HOME nor HOME is set", false;
+    if (folder.empty()) return error = "no cache folder: neither XDG_CACHE_HOME nor HOME is set", false;
+    path = name.empty() ? folder : folder + "/" + name;
     std::error_code failed;
-    std::filesystem::create_directories(folder, failed);
-    if (failed) return error = "the cache folder " + folder + " cannot be made: " + failed.message(), false;
+    std::filesystem::create_directories(path, failed);
+    if (failed) return error = "the cache folder " + path + " cannot be made: " + failed.message(), false;
+    return true;
+}
+
+bool CacheFileFor(const std::string& input, const std::string& suffix, std::string& path, std::string& error) {
+    std::string folder;
+    if (!CacheSubfolder("", folder, error)) return error = input + ": " + error, false;
     VSIStatBufL stat{};
     if (VSIStatL(input.c_str(), &stat) != 0) stat = VSIStatBufL{};
     const std::string full = AbsoluteName(input);

@@ -8,6 +8,9 @@
 // raster gets new files; the folder is created. False with one line.
 bool CacheFileFor(const std::string& input, const std::string& suffix, std::string& path, std::string& error);
 
+// A folder inside the cache folder, created when missing. False with one line.
+bool CacheSubfolder(const std::string& name, std::string& path, std::string& error);
+
 // Text's fingerprint as 16 hex digits, the same from run to run: names a
 // cache file after everything it depends on.
 std::string Fingerprint(const std::string& text);

@@ -12,6 +12,7 @@
 #include "stream/overviews.h"
 #include "tools/import/base_texture.h"
 #include "tools/import/elevation_grid.h"
+#include "tools/import/network_files.h"
 #include "tools/import/vertical_scale.h"
 
 namespace {
@@ -79,6 +80,20 @@ std::string ColourRampFor(const std::string& input, const LandLayout& l, double 
     return RelativeRamp(scale, highestMetres);
 }
 
+// Without overviews a distant view would read the whole raster: a local
+// file gets them once, a file on a server is not downloaded to make them.
+bool RefuseRemoteWithoutOverviews(const Elevation& e, const LandSource& source, std::string& error) {
+    const LandLayout& l = source.layout;
+    if (std::max(l.width, l.height) <= kOverviewsFrom || l.levels < 2 ||
+        GDALGetOverviewCount(GDALGetRasterBand(e.file.get(), 1)) > 0)
+        return true;
+    return error = source.input +
+                   " has no overviews: a distant view would read the whole file from the server. Make a copy fit to "
+                   "stream (quadscape-import " +
+                   source.input + " --cog land.tif reads it once) and open or serve that",
+           false;
+}
+
 }  // namespace
 
 float LandHeight(double metres, double exaggeration) {
@@ -92,19 +107,26 @@ bool OpenLandSource(const LandOptions& options, LandSource& source, std::string&
     QuietGdal();
     if (!(options.exaggeration > 0 && std::isfinite(options.exaggeration)))
         return error = "the exaggeration must be a number above 0", false;
+    if (IsNetworkName(options.path) || IsNetworkName(options.imagePath)) SetNetworkDefaults();
     ImportOptions importOptions;
-    importOptions.input = options.path;
+    importOptions.input = GdalOpenName(options.path);
     Elevation elevation;
     if (!OpenElevation(importOptions, elevation, error)) return false;
     source = LandSource{};
-    source.input = source.openName = options.path;
+    source.input = options.path;
+    source.openName = importOptions.input;
+    if (IsNetworkName(options.path)) source.diskCacheBytes = options.diskCacheBytes;
     source.scale = elevation.scale, source.offset = elevation.offset;
     source.layout.exaggeration = options.exaggeration;
     if (!Lay(elevation, source, error)) return false;
     ChooseLevels(source.layout);
+    if (IsNetworkName(options.path) && !RefuseRemoteWithoutOverviews(elevation, source, error)) return false;
     double highestMetres = 0;
     if (!EnsureOverviews(source, options.progress, error) || !MeasureHeights(source, highestMetres, error))
         return false;
-    source.colourRamp = ColourRampFor(options.path, source.layout, highestMetres);
-    return options.imagePath.empty() || OpenDrapedImage(options, source, error);
+    source.colourRamp = ColourRampFor(importOptions.input, source.layout, highestMetres);
+    if (options.imagePath.empty()) return true;
+    LandOptions image = options;
+    image.imagePath = GdalOpenName(options.imagePath);
+    return OpenDrapedImage(image, source, error);
 }

@@ -1,14 +1,17 @@
 // Worker threads that read nodes of streamed land, each with its own
 // reader. The frame asks, never waits: requests go into a queue the frame
 // refills in order of need, finished nodes come back through a second one.
+//
+// A network source lives with its server: a read that fails is no lost
+// node but a sign the server fails; reads back off for the source as a
+// whole and retry until one succeeds, said once when it starts and once
+// when it ends, while the frame draws what it has. The nodes read are kept
+// on disk (NodeCache). A file that changed on the server is read no more.
+// A read of a local file that fails gives a failed node, as ever.
 #pragma once
-#include <condition_variable>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
-#include <unordered_set>
 #include <vector>
 
 #include "stream/land_source.h"
@@ -21,8 +24,11 @@ struct NodeResult {
 
 class NodeWorkers {
 public:
-    NodeWorkers() = default;
-    ~NodeWorkers();  // stops at once: queued requests are dropped, reads under way finish
+    NodeWorkers();
+    // Stops at once: queued requests are dropped; reads of a local file
+    // under way finish, a network read under way (a stalled server may hold
+    // it for as long as GDAL's timeouts) is left to end on its own.
+    ~NodeWorkers();
     NodeWorkers(const NodeWorkers&) = delete;
     NodeWorkers& operator=(const NodeWorkers&) = delete;
 
@@ -40,16 +46,9 @@ public:
     // node), said once each, oldest first.
     std::vector<std::string> TakeMessages();
 
-private:
-    void Work();
+    struct Shared;  // what the threads share with their owner, and may outlive it
 
-    mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<NodeRequest> queue_;
-    std::unordered_set<NodeKey, NodeKeyHash> inFlight_;  // being read, or finished and not taken
-    std::vector<NodeResult> finished_;
-    std::vector<std::string> messages_;
-    LandSource source_;  // what each thread's reader opens
+private:
+    std::shared_ptr<Shared> shared_;
     std::vector<std::thread> threads_;
-    bool stopping_ = false;
 };

@@ -13,6 +13,7 @@ const char* const kImportUsage =
     "       quadscape-import INPUT --cog OUT.tif [--force] [--band B] [--raw-side N]\n"
     "Turns an elevation raster (GeoTIFF, SRTM .hgt, ESRI ASCII grid, 16-bit PNG, or the viewer's raw\n"
     "heightmap with --raw-side) into NAME.raw, NAME-base.tga and NAME.csf; \"script NAME\" shows it.\n"
+    "INPUT and IMAGE may be URLs (http:// or https://), read a block at a time.\n"
     "  --out DIR             write into DIR (made when the files are written; default: here)\n"
     "  --force               replace files that exist\n"
     "  --size N              map size, a power of two up to 16384 (default: from the raster)\n"

@@ -7,6 +7,7 @@
 #include "tools/import/cog_export.h"
 #include "tools/import/gdal_grid.h"
 #include "tools/import/importer.h"
+#include "tools/import/network_files.h"
 
 namespace {
 
@@ -41,6 +42,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     QuietGdal();
+    // A URL is read through GDAL's network file system, a block at a time.
+    if (IsNetworkName(options.input) || IsNetworkName(options.imagePath)) SetNetworkDefaults();
+    options.input = GdalOpenName(options.input);
+    options.imagePath = GdalOpenName(options.imagePath);
     if (!options.cogOut.empty()) return ExportCog(options);
     // Checked before the work, so a refusal costs nothing.
     if (!options.colorsFile.empty() && !CheckColourFile(options.colorsFile, error)) return Refuse(error);

@@ -1,0 +1,128 @@
+#include "stream/node_cache.h"
+
+#include <algorithm>
+#include <cpl_conv.h>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "stream/cache_folder.h"
+#include "stream/node_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kSuffix = ".node";
+
+// Everything in the source that changes what a reader returns for a node.
+std::string SourceKey(const LandSource& s, const ServerStamp& stamp) {
+    std::string key = s.openName + "|" + stamp.Text() + "|" + std::to_string(kNodeFileVersion);
+    const double numbers[] = {s.layout.exaggeration, s.scale,      s.offset,      s.sunAzimuth,        s.sunElevation,
+                              s.imageCell,           s.stretchLow, s.stretchHigh, double(s.imageLight)};
+    for (double n : numbers) key += "|" + std::to_string(n);
+    return key + "|" + s.colourRamp + "|" + s.imageOpenName;
+}
+
+bool ReadWhole(const std::string& path, std::string& bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return false;
+    bytes.clear();
+    char buffer[65536];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, n);
+    const bool ok = !std::ferror(file);
+    std::fclose(file);
+    return ok;
+}
+
+bool WriteWhole(const std::string& path, const std::string& bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}
+
+struct HeldFile {
+    fs::file_time_type used;
+    uintmax_t size;
+    fs::path path;
+};
+
+std::vector<HeldFile> HeldFiles(const std::string& root) {
+    std::vector<HeldFile> files;
+    std::error_code failed;
+    for (fs::recursive_directory_iterator it(root, failed), end; !failed && it != end; it.increment(failed)) {
+        if (it->path().extension() != kSuffix) continue;
+        std::error_code gone;
+        const uintmax_t size = it->file_size(gone);
+        const fs::file_time_type used = it->last_write_time(gone);
+        if (!gone) files.push_back({used, size, it->path()});
+    }
+    return files;
+}
+
+}  // namespace
+
+bool NodeCache::Open(const LandSource& source, const ServerStamp& stamp, size_t boundBytes, std::string& error) {
+    if (!CacheSubfolder("nodes", root_, error)) return false;
+    folder_ = root_ + "/" + CPLGetBasename(source.openName.c_str()) + "-" + Fingerprint(SourceKey(source, stamp));
+    std::error_code failed;
+    fs::create_directories(folder_, failed);
+    if (failed) return error = "the cache folder " + folder_ + " cannot be made: " + failed.message(), false;
+    bound_ = boundBytes;
+    total_ = 0;
+    for (const HeldFile& file : HeldFiles(root_)) total_ += file.size;
+    return true;
+}
+
+std::string NodeCache::FileFor(const NodeRequest& r) const {
+    return folder_ + "/" + std::to_string(r.key.level) + "-" + std::to_string(r.key.x) + "-" + std::to_string(r.key.z) +
+           "-" + std::to_string(r.textureSide) + kSuffix;
+}
+
+bool NodeCache::Load(const NodeRequest& request, NodeGrid& grid) {
+    const std::string path = FileFor(request);
+    std::string bytes;
+    if (!ReadWhole(path, bytes)) return false;
+    if (!DecodeNode(bytes, grid) || !(grid.key == request.key)) {
+        std::error_code ignored;
+        fs::remove(path, ignored);
+        return false;
+    }
+    // Its time of change is its last use, for the eviction.
+    std::error_code ignored;
+    fs::last_write_time(path, fs::file_time_type::clock::now(), ignored);
+    return true;
+}
+
+void NodeCache::Store(const NodeRequest& request, const NodeGrid& grid) {
+    const std::string path = FileFor(request);
+    const std::string bytes = EncodeNode(grid);
+    const std::string temporary =
+        path + "." + std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id())) + ".part";
+    if (!WriteWhole(temporary, bytes) || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    total_ += bytes.size();
+    if (total_ > bound_) Evict();
+}
+
+// The least recently used files of all sources go until a tenth of the
+// bound is free, so the scan runs now and then, not at every store.
+void NodeCache::Evict() {
+    std::vector<HeldFile> files = HeldFiles(root_);
+    std::sort(files.begin(), files.end(), [](const HeldFile& a, const HeldFile& b) { return a.used < b.used; });
+    total_ = 0;
+    for (const HeldFile& file : files) total_ += file.size;
+    const size_t target = bound_ / 10 * 9;
+    for (const HeldFile& file : files) {
+        if (total_ <= target) break;
+        std::error_code failed;
+        if (fs::remove(file.path, failed)) total_ -= std::min<uintmax_t>(total_, file.size);
+    }
+}

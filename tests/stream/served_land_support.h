@@ -1,0 +1,143 @@
+// A real web server (nginx from Debian) and a flaky proxy of the tests' own
+// (flaky_proxy.py), both on loopback, for the tests of land read from a
+// server. nginx runs as the user running the tests, with a configuration
+// written here: its prefix, temporary folders, pid and logs in a scratch
+// folder, an access log line per request with its Range header and status.
+#pragma once
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+extern char** environ;
+
+namespace served_test {
+
+constexpr const char* kNginx = "/usr/sbin/nginx";
+
+inline bool Answers(int port) {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(uint16_t(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool connected = connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(s);
+    return connected;
+}
+
+inline int FreePort() {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    getsockname(s, reinterpret_cast<sockaddr*>(&address), &size);
+    close(s);
+    return ntohs(address.sin_port);
+}
+
+inline pid_t Spawn(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    return posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
+}
+
+inline void StopProcess(pid_t& pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+}
+
+inline std::vector<std::string> Lines(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// Serves folder `Root()` at http://127.0.0.1:Port()/.
+class Nginx {
+public:
+    Nginx() : port_(FreePort()) {
+        std::ofstream conf(prefix_.Path("nginx.conf"));
+        const std::string p = prefix_.Path();
+        conf << "daemon off;\nmaster_process off;\npid " << p << "/nginx.pid;\nerror_log " << p << "/error.log;\n"
+             << "events { worker_connections 256; }\nhttp {\n"
+             << "  client_body_temp_path " << p << "/body;\n  proxy_temp_path " << p << "/proxy;\n"
+             << "  fastcgi_temp_path " << p << "/fastcgi;\n  uwsgi_temp_path " << p << "/uwsgi;\n"
+             << "  scgi_temp_path " << p << "/scgi;\n"
+             << "  log_format ranges '$request_method $uri \"$http_range\" $status $body_bytes_sent';\n"
+             << "  access_log " << p << "/access.log ranges;\n"
+             << "  server { listen 127.0.0.1:" << port_ << "; root " << root_.Path() << "; }\n}\n";
+    }
+    ~Nginx() { Stop(); }
+
+    // False when nginx is missing (scripts/setup.sh installs it) or does not answer.
+    bool Start() {
+        if (access(kNginx, X_OK) != 0) {
+            ADD_FAILURE() << kNginx << " is missing: scripts/setup.sh installs nginx-light";
+            return false;
+        }
+        pid_ = Spawn({kNginx, "-e", prefix_.Path("error.log"), "-p", prefix_.Path(), "-c", prefix_.Path("nginx.conf")});
+        for (int i = 0; i < 500 && !Answers(port_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(Answers(port_)) << "nginx does not answer; " << prefix_.Path("error.log");
+        return Answers(port_);
+    }
+    void Stop() { StopProcess(pid_); }
+
+    std::string Root(const std::string& name = "") const { return root_.Path(name); }
+    std::string Url(const std::string& name) const { return "http://127.0.0.1:" + std::to_string(port_) + "/" + name; }
+    int Port() const { return port_; }
+    // One line per request: METHOD URI "RANGE" STATUS BYTES.
+    std::vector<std::string> Log() const { return Lines(prefix_.Path("access.log")); }
+
+private:
+    TempDir prefix_{"nginx"}, root_{"www"};
+    int port_;
+    pid_t pid_ = -1;
+};
+
+// Passes requests to a server and spoils some: SetFault("cut 3") and the
+// other kinds of flaky_proxy.py.
+class FlakyProxy {
+public:
+    explicit FlakyProxy(int upstreamPort) {
+        SetFault("pass");
+        pid_ = Spawn({"/usr/bin/python3", QS_TEST_SOURCE_DIR "/stream/flaky_proxy.py", folder_.Path("port"),
+                      std::to_string(upstreamPort), folder_.Path("fault")});
+        for (int i = 0; i < 500 && port_ == 0; ++i) {
+            std::ifstream in(folder_.Path("port"));
+            if (!(in >> port_)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_NE(port_, 0) << "the proxy did not start";
+    }
+    ~FlakyProxy() { StopProcess(pid_); }
+    void SetFault(const std::string& fault) { folder_.Write("fault", fault); }
+    std::string Url(const std::string& name) const { return "http://127.0.0.1:" + std::to_string(port_) + "/" + name; }
+    size_t Spoiled() const { return Lines(folder_.Path("fault.spoiled")).size(); }
+
+private:
+    TempDir folder_{"proxy"};
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+}  // namespace served_test

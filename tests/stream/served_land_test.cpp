@@ -1,0 +1,309 @@
+// Land read from a real web server on loopback: the same nodes as the local
+// file, a server that stops and comes back, a proxy that delays, resets,
+// cuts and refuses, a file that changes on the server, a warm disk cache
+// that asks for no block, and quitting while a transfer stalls.
+#include <cpl_vsi.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "stream/node_file.h"
+#include "stream/node_workers.h"
+#include "tests/stream/served_land_support.h"
+#include "tests/stream/stream_test_support.h"
+#include "tools/import/gdal_grid.h"
+
+namespace {
+
+using namespace stream_test;
+using namespace served_test;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kSide = 513;
+
+// A Cloud-Optimized GeoTIFF of the land, with its overviews.
+std::string WriteCog(const std::string& path, const TempDir& scratch, double (*value)(int, int)) {
+    Raster r;
+    r.width = r.height = kSide, r.value = value, r.type = GDT_Int16, r.block = 128;
+    r.geoTransform = {300000, 10, 0, 5500000, 0, -10};
+    const std::string tiff = WriteRaster(scratch.Path("plain.tif"), r);
+    OwnedDataset plain(GDALOpen(tiff.c_str(), GA_ReadOnly));
+    const char* options[] = {"BLOCKSIZE=128", "COMPRESS=DEFLATE", "OVERVIEWS=AUTO", nullptr};
+    OwnedDataset cog(GDALCreateCopy(GDALGetDriverByName("COG"), path.c_str(), plain.get(), FALSE,
+                                    const_cast<char**>(options), nullptr, nullptr));
+    EXPECT_TRUE(cog) << path;
+    return path;
+}
+
+double Hills(int column, int row) { return 200 + 150 * std::sin(column * 0.05) * std::cos(row * 0.037) + row * 0.5; }
+double OtherHills(int column, int row) { return 50 + Hills(row, column); }
+
+LandOptions ServedOptions(const std::string& url, size_t diskCacheBytes) {
+    LandOptions options = LandAt(url);
+    options.diskCacheBytes = diskCacheBytes;
+    return options;
+}
+
+std::vector<NodeKey> Level(const LandLayout& l, int level) {
+    std::vector<NodeKey> keys;
+    for (const NodeKey& k : EveryNode(l))
+        if (k.level == level) keys.push_back(k);
+    return keys;
+}
+
+// What a run of the workers gave: nodes and lines, in the order they came.
+struct Flown {
+    std::map<std::tuple<int, int, int>, NodeResult> nodes;
+    std::vector<std::string> messages;
+    int failed = 0;
+};
+
+// Asks for keys every few milliseconds, as the frame does, until all came
+// back or the time is up; `during` runs once a loop (to stop a server...).
+Flown Fly(NodeWorkers& workers, const std::vector<NodeKey>& keys, std::chrono::seconds limit,
+          const std::function<void(const Flown&)>& during = nullptr) {
+    Flown run;
+    const auto giveUp = Clock::now() + limit;
+    while (run.nodes.size() < keys.size() && Clock::now() < giveUp) {
+        std::vector<NodeRequest> wanted;
+        for (const NodeKey& k : keys)
+            if (!run.nodes.count({k.level, k.x, k.z})) wanted.push_back(k);
+        workers.Request(wanted);
+        for (NodeResult& r : workers.TakeFinished(64)) {
+            run.failed += !r.ok;
+            const NodeKey k = r.grid.key;
+            run.nodes[{k.level, k.x, k.z}] = std::move(r);
+        }
+        for (std::string& line : workers.TakeMessages()) run.messages.push_back(std::move(line));
+        if (during) during(run);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    for (std::string& line : workers.TakeMessages()) run.messages.push_back(std::move(line));
+    return run;
+}
+
+class ServedLand : public StreamTest {
+protected:
+    void SetUp() override {
+        StreamTest::SetUp();
+        // GDAL keeps what it fetched in memory across datasets: each test starts afresh.
+        VSICurlClearCache();
+        local = WriteCog(nginx.Root("land.tif"), scratch, Hills);
+        ASSERT_TRUE(nginx.Start());
+        localSource = Open(local);
+        std::string error;
+        ASSERT_TRUE(localReader.Open(localSource, error)) << error;
+    }
+
+    LandSource OpenServed(const std::string& url, size_t diskCacheBytes = 0) {
+        LandSource source;
+        std::string error;
+        EXPECT_TRUE(OpenLandSource(ServedOptions(url, diskCacheBytes), source, error)) << error;
+        return source;
+    }
+
+    // Every node that came back is the local file's node, bit for bit.
+    void ExpectLocalNodes(const Flown& run) {
+        for (const auto& [key, result] : run.nodes) {
+            if (!result.ok) continue;
+            EXPECT_EQ(EncodeNode(result.grid), EncodeNode(ReadNode(localReader, result.grid.key)))
+                << "node " << std::get<1>(key) << ", " << std::get<2>(key) << " of level " << std::get<0>(key);
+        }
+    }
+
+    Nginx nginx;
+    std::string local;
+    LandSource localSource;
+    NodeReader localReader;
+};
+
+size_t Count(const std::vector<std::string>& lines, const std::string& part) {
+    return size_t(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& l) { return l.find(part) != std::string::npos; }));
+}
+
+TEST_F(ServedLand, ReadsTheSameNodesAsTheLocalFile) {
+    const LandSource served = OpenServed(nginx.Url("land.tif"));
+    EXPECT_EQ(served.layout.levels, localSource.layout.levels);
+    EXPECT_EQ(served.layout.lowest, localSource.layout.lowest);
+    EXPECT_EQ(served.layout.highest, localSource.layout.highest);
+    EXPECT_EQ(served.input, nginx.Url("land.tif"));
+    NodeWorkers workers;
+    std::string error;
+    ASSERT_TRUE(workers.Start(served, 2, error)) << error;
+    const std::vector<NodeKey> keys = EveryNode(served.layout);
+    const Flown run = Fly(workers, keys, std::chrono::seconds(60));
+    ASSERT_EQ(run.nodes.size(), keys.size());
+    EXPECT_EQ(run.failed, 0);
+    EXPECT_TRUE(run.messages.empty()) << run.messages.front();
+    ExpectLocalNodes(run);
+    EXPECT_GT(Count(nginx.Log(), "\" 206 "), 0u) << "read with range requests";
+}
+
+// Large land without overviews would be read whole: refused in one line
+// that says how to make a copy fit to stream.
+TEST_F(ServedLand, ALargeFileWithoutOverviewsIsRefused) {
+    Raster r;
+    r.width = r.height = 2200, r.value = Slopes, r.type = GDT_Int16, r.block = 256;
+    WriteRaster(nginx.Root("bare.tif"), r);
+    LandSource source;
+    std::string error;
+    EXPECT_FALSE(OpenLandSource(ServedOptions(nginx.Url("bare.tif"), 0), source, error));
+    EXPECT_NE(error.find("has no overviews"), std::string::npos) << error;
+    EXPECT_NE(error.find("quadscape-import " + nginx.Url("bare.tif") + " --cog"), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    EXPECT_LT(Count(nginx.Log(), "bare.tif"), 20u) << "no more than the header was read";
+}
+
+// The server stops while the finest level is wanted: one line, nothing read
+// and nothing given up while it is gone, then every node after its restart.
+TEST_F(ServedLand, AStoppedServerIsOneOutageAndTheLandComesBackAfterItsRestart) {
+    const LandSource served = OpenServed(nginx.Url("land.tif"));
+    NodeWorkers workers;
+    std::string error;
+    ASSERT_TRUE(workers.Start(served, 2, error)) << error;
+    nginx.Stop();
+    const std::vector<NodeKey> keys = Level(served.layout, 0);
+    bool restarted = false;
+    size_t nodesWhileDown = 0;
+    const Flown run = Fly(workers, keys, std::chrono::seconds(60), [&](const Flown& run) {
+        if (restarted || run.messages.empty()) return;
+        // Down for a few back-offs, then back.
+        std::this_thread::sleep_for(std::chrono::seconds(4));
+        nodesWhileDown = run.nodes.size();
+        restarted = nginx.Start();
+    });
+    EXPECT_TRUE(restarted);
+    EXPECT_EQ(nodesWhileDown, 0u);
+    ASSERT_EQ(run.nodes.size(), keys.size());
+    EXPECT_EQ(run.failed, 0);
+    ExpectLocalNodes(run);
+    ASSERT_EQ(run.messages.size(), 2u);
+    EXPECT_EQ(run.messages[0].rfind("ERROR: " + nginx.Url("land.tif") + ": the server stopped answering (", 0), 0u)
+        << run.messages[0];
+    EXPECT_NE(run.messages[1].find("answers again"), std::string::npos) << run.messages[1];
+}
+
+// Every kind of spoiled answer ends in the right nodes, read again after
+// a back-off (said once and once more when it passes), never in wrong ones.
+TEST_F(ServedLand, SpoiledAnswersEndInTheRightNodes) {
+    FlakyProxy proxy(nginx.Port());
+    const char* const faults[] = {"delay 0.05", "reset 2", "cut 2", "status 500 2", "status 404 2"};
+    for (const char* fault : faults) {
+        SCOPED_TRACE(fault);
+        VSICurlClearCache();
+        proxy.SetFault("pass");
+        const LandSource served = OpenServed(proxy.Url("land.tif"));
+        NodeWorkers workers;
+        std::string error;
+        ASSERT_TRUE(workers.Start(served, 2, error)) << error;
+        proxy.SetFault(fault);
+        const size_t spoiled = proxy.Spoiled();
+        const std::vector<NodeKey> keys = Level(served.layout, 0);
+        const Flown run = Fly(workers, keys, std::chrono::seconds(90));
+        EXPECT_GT(proxy.Spoiled(), spoiled);
+        EXPECT_EQ(run.nodes.size(), keys.size());
+        EXPECT_EQ(run.failed, 0);
+        ExpectLocalNodes(run);
+        EXPECT_EQ(Count(run.messages, "answers again"), Count(run.messages, "stopped answering"));
+        if (std::string(fault).rfind("delay", 0) == 0) {
+            EXPECT_TRUE(run.messages.empty());
+        }
+    }
+}
+
+// Replaced by other land while the viewer reads it: one line, and no more
+// reads of it.
+TEST_F(ServedLand, AFileChangedOnTheServerIsSaidOnceAndReadNoMore) {
+    const LandSource served = OpenServed(nginx.Url("land.tif"));
+    NodeWorkers workers;
+    std::string error;
+    ASSERT_TRUE(workers.Start(served, 2, error)) << error;
+    WriteCog(nginx.Root("other.tif"), scratch, OtherHills);
+    std::filesystem::rename(nginx.Root("other.tif"), nginx.Root("land.tif"));
+    const std::vector<NodeKey> keys = Level(served.layout, 0);
+    const Flown run = Fly(workers, keys, std::chrono::seconds(20), [&](const Flown& run) {
+        if (!run.messages.empty()) workers.Request(Requests(keys));
+    });
+    ASSERT_EQ(run.messages.size(), 1u);
+    EXPECT_EQ(run.messages[0].rfind("ERROR: " + nginx.Url("land.tif") + " changed on the server", 0), 0u)
+        << run.messages[0];
+    EXPECT_EQ(workers.Busy(), 0u);
+    EXPECT_LT(run.nodes.size(), keys.size());
+    ExpectLocalNodes(run);
+}
+
+// The ranges of the requests in the log lines.
+std::set<std::string> Ranges(const std::vector<std::string>& lines) {
+    std::set<std::string> ranges;
+    for (const std::string& line : lines) {
+        const size_t open = line.find('"'), close = line.find('"', open + 1);
+        if (open != std::string::npos && close != std::string::npos) ranges.insert(line.substr(open, close - open));
+    }
+    return ranges;
+}
+
+// A second flight over the same nodes, GDAL's memory emptied, reads them
+// from the disk: it asks the server only for what opening a reader asks.
+TEST_F(ServedLand, AWarmDiskCacheAsksTheServerForNoBlock) {
+    const std::vector<NodeKey> keys = EveryNode(localSource.layout);
+    auto flight = [&](size_t& requestsBefore) {
+        const LandSource served = OpenServed(nginx.Url("land.tif"), size_t(64) << 20);
+        requestsBefore = nginx.Log().size();
+        NodeWorkers workers;
+        std::string error;
+        EXPECT_TRUE(workers.Start(served, 2, error)) << error;
+        const Flown run = Fly(workers, keys, std::chrono::seconds(60));
+        EXPECT_EQ(run.nodes.size(), keys.size());
+        ExpectLocalNodes(run);
+    };
+    size_t firstStart = 0, secondStart = 0;
+    flight(firstStart);
+    const std::vector<std::string> firstLog = nginx.Log();
+    const std::vector<std::string> first(firstLog.begin() + firstStart, firstLog.end());
+    VSICurlClearCache();
+    // What opening a reader alone asks for.
+    const size_t openStart = nginx.Log().size();
+    {
+        NodeReader reader;
+        std::string error;
+        ASSERT_TRUE(reader.Open(OpenServed(nginx.Url("land.tif")), error)) << error;
+    }
+    VSICurlClearCache();
+    const std::vector<std::string> openLog = nginx.Log();
+    const std::set<std::string> opening = Ranges(std::vector<std::string>(openLog.begin() + openStart, openLog.end()));
+    flight(secondStart);
+    const std::vector<std::string> secondLog = nginx.Log();
+    const std::vector<std::string> second(secondLog.begin() + secondStart, secondLog.end());
+    std::vector<std::string> blocks;
+    for (const std::string& range : Ranges(second))
+        if (!opening.count(range)) blocks.push_back(range);
+    EXPECT_TRUE(blocks.empty()) << blocks.size() << " ranges beyond the opening's, the first " << blocks.front();
+    size_t firstBlocks = 0;
+    for (const std::string& range : Ranges(first)) firstBlocks += !opening.count(range);
+    EXPECT_GT(firstBlocks, 0u) << "the first flight read blocks from the server";
+}
+
+// The server stops sending in the middle of a transfer: stopping the
+// workers does not wait for GDAL's timeouts.
+TEST_F(ServedLand, QuittingDoesNotWaitForAStalledTransfer) {
+    FlakyProxy proxy(nginx.Port());
+    const LandSource served = OpenServed(proxy.Url("land.tif"));
+    auto workers = std::make_unique<NodeWorkers>();
+    std::string error;
+    ASSERT_TRUE(workers->Start(served, 2, error)) << error;
+    proxy.SetFault("stall");
+    workers->Request(Requests(Level(served.layout, 0)));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_GT(workers->Busy(), 0u);
+    const auto start = Clock::now();
+    workers.reset();
+    // GDAL gives up on a stalled transfer after 10 seconds.
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+}
+
+}  // namespace

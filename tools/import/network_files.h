@@ -1,0 +1,19 @@
+// Rasters on web servers and object stores, read through GDAL's network
+// file systems piece by piece with range requests: how they are named and
+// the network settings GDAL reads them with.
+#pragma once
+#include <string>
+
+// True for a URL (http://, https://) and for names of GDAL's network file
+// systems (/vsicurl/, /vsis3/, /vsigs/ ...).
+bool IsNetworkName(const std::string& name);
+
+// The name GDAL opens: a URL through /vsicurl/, anything else as given.
+std::string GdalOpenName(const std::string& name);
+
+// GDAL's network settings for reading land a block at a time, set once,
+// each unless the environment sets it already: no directory listing on
+// open, bounded connect and transfer times, a transfer that stalls counts
+// as failed, no retries of GDAL's own (the caller backs off for the source
+// as a whole), chunks the size of a compressed 256² tile.
+void SetNetworkDefaults();
