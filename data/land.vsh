@@ -4,20 +4,17 @@
 # arrived), so a node is its parent's shape before the parent replaces it.
 #   attrib[0]: (column, row, skirt) on the shared grid
 #   attrib[1]: (height, parent's height) of the node's own stream
-#   attrib[2], attrib[3]: colour and parent's colour
 #   local[0]: the node's first sample relative to the camera (x, -camera y, z)
 #   local[1]: (metres east per column, metres north per row, skirt bottom
 #             relative to the camera, 0)
 #   local[2]: (1 / blend length, -blend start / blend length, least blend, 0)
-#   local[3]: (fog scale: 10 log2(e) / far^2, wireframe, 0, 1)
-#   local[4]: the wireframe's colour (the generic colour attribute is taken)
-#   local[5]: (texels per grid step, half a texel) of the node's imagery
-# Outputs: the colour, texcoord[0].x the fog exponent in base 2,
-#          texcoord[1] the imagery's coordinates.
+#   local[3]: (fog scale: 10 log2(e) / far^2, 0, 0, 1)
+#   local[4]: the wireframe's colour
+#   local[5]: (texels per grid step, half a texel) of the node's surface
+# Outputs: the wireframe's colour, texcoord[0].x the fog exponent in base 2,
+#          texcoord[1] the surface's coordinates.
 ATTRIB grid = vertex.attrib[0];
 ATTRIB height = vertex.attrib[1];
-ATTRIB colour = vertex.attrib[2];
-ATTRIB coarseColour = vertex.attrib[3];
 PARAM origin = program.local[0];
 PARAM step = program.local[1];
 PARAM morph = program.local[2];
@@ -25,7 +22,7 @@ PARAM extra = program.local[3];
 PARAM wire = program.local[4];
 PARAM texel = program.local[5];
 PARAM mvp[4] = { state.matrix.mvp };
-TEMP pos, k, d, c, t;
+TEMP pos, k, d, t;
 MAD pos.x, grid.x, step.x, origin.x;
 MAD pos.z, grid.y, step.y, origin.z;
 ADD pos.y, height.x, origin.y;
@@ -46,11 +43,7 @@ DP4 result.position.x, mvp[0], pos;
 DP4 result.position.y, mvp[1], pos;
 DP4 result.position.z, mvp[2], pos;
 DP4 result.position.w, mvp[3], pos;
-# a + k (b - a), as vertex programs have no LRP.
-SUB t, coarseColour, colour;
-MAD c, k.x, t, colour;
-SUB t, wire, c;
-MAD result.color, extra.y, t, c;
+MOV result.color, wire;
 MUL result.texcoord[0].x, d.x, extra.x;
 MAD result.texcoord[1], grid.xyxy, texel.x, texel.y;
 END

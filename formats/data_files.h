@@ -26,4 +26,3 @@ constexpr const char* kWaterVertexProgramFile = "water.vsh";
 constexpr const char* kWaterFragmentProgramFile = "water.psh";
 constexpr const char* kLandVertexProgramFile = "land.vsh";
 constexpr const char* kLandFragmentProgramFile = "land.psh";
-constexpr const char* kLandImageFragmentProgramFile = "land_image.psh";

@@ -16,20 +16,19 @@ constexpr int64_t kMostViewSide = int64_t(1) << 28;
 
 double LargerSpacing(const LandLayout& l) { return std::max(l.spacingX, l.spacingZ); }
 
-// View pixels between neighbouring texels of a node at the level: the view's
-// pixels across the node over its texel steps, a power of two.
-int64_t TexelStride(const LandLayout& l, double imageCell, int fineness, int level) {
-    return (int64_t(l.NodeSamples(level)) << fineness) / (TextureSide(l, imageCell, level) - 1);
+// View pixels between neighbouring texels of a node of the level with side
+// texels: the view's pixels across the node over its texel steps, a power
+// of two.
+int64_t TexelStride(const LandLayout& l, int fineness, int level, int side) {
+    return (int64_t(l.NodeSamples(level)) << fineness) / (side - 1);
 }
 
 double ImageCell(const LandLayout& l, int fineness) { return LargerSpacing(l) / double(int64_t(1) << fineness); }
 
 // A texel is read as the centre of a window of its stride: the view reaches
-// half the largest stride beyond the node grid on every side.
-int Margin(const LandLayout& l, int fineness) {
-    const int top = l.levels - 1;
-    return int(TexelStride(l, ImageCell(l, fineness), fineness, top) / 2);
-}
+// half the largest stride (the top level's fewest texels) beyond the node
+// grid on every side.
+int Margin(const LandLayout& l, int fineness) { return int(TexelStride(l, fineness, l.levels - 1, kNodeSide) / 2); }
 
 int64_t ViewSide(int nodes, const LandLayout& l, int fineness) {
     return (int64_t(nodes) * l.NodeSamples(l.levels - 1) << fineness) + 1 + 2 * Margin(l, fineness);
@@ -144,13 +143,12 @@ bool OpenImageReader(const LandSource& source, ImageReader& r, std::string& erro
     return true;
 }
 
-bool ReadNodeTexture(ImageReader& r, const LandLayout& l, NodeKey key, NodeGrid& grid, std::string& error) {
-    const int side = TextureSide(l, r.imageCell, key.level);
+bool ReadNodeTexture(ImageReader& r, const LandLayout& l, NodeKey key, int side, std::vector<uint32_t>& texels,
+                     std::string& error) {
     const int64_t span = int64_t(l.NodeSamples(key.level)) << r.fineness;
-    const double stride = double(TexelStride(l, r.imageCell, r.fineness, key.level));
+    const double stride = double(TexelStride(l, r.fineness, key.level, side));
     // Texel i's centre on the view's pixel (west + i · stride)'s centre.
     const double west = double(key.x * span + r.margin), north = double(key.z * span + r.margin);
     const Window window{west + 0.5 - 0.5 * stride, north + 0.5 - 0.5 * stride, stride * side, stride * side};
-    grid.textureSide = side;
-    return ReadImageTexels(r.view.get(), window, side, side, r.stretch, grid.texture, error);
+    return ReadImageTexels(r.view.get(), window, side, side, r.stretch, texels, error);
 }

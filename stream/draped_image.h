@@ -12,8 +12,9 @@
 // own refusals, land without a place on Earth, an image beside the land.
 bool OpenDrapedImage(const LandOptions& options, LandSource& source, std::string& error);
 
-// Texels along a node's side at a level: 2^k + 1 with 2^k the least power
-// of two at least the node's span over imageCell, from 17 to kMostTextureSide.
+// The most texels along a node's side at a level that the image holds:
+// 2^k + 1 with 2^k the least power of two at least the node's span over
+// imageCell, from 17 to kMostTextureSide.
 int TextureSide(const LandLayout& layout, double imageCell, int level);
 
 // One thread's handle of the view.
@@ -27,9 +28,10 @@ struct ImageReader {
 
 bool OpenImageReader(const LandSource& source, ImageReader& reader, std::string& error);
 
-// Fills grid.textureSide and grid.texture: texel (i, j) is the view's pixel
-// at the ground point i / (textureSide - 1) of the node's span east of its
-// west edge and j / (textureSide - 1) south of its north edge, so
-// neighbours read the same pixels on their shared edge. False with GDAL's
-// reason.
-bool ReadNodeTexture(ImageReader& reader, const LandLayout& layout, NodeKey key, NodeGrid& grid, std::string& error);
+// side² texels, side at most TextureSide's: texel (i, j) is the view's
+// pixel at the ground point i / (side - 1) of the node's span east of its
+// west edge and j / (side - 1) south of its north edge, so neighbours read
+// the same pixels on their shared edge; alpha 0 outside the image. False
+// with GDAL's reason.
+bool ReadNodeTexture(ImageReader& reader, const LandLayout& layout, NodeKey key, int side,
+                     std::vector<uint32_t>& texels, std::string& error);

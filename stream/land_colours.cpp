@@ -12,23 +12,17 @@ uint32_t Pack(int r, int g, int b) { return uint32_t(r) | uint32_t(g) << 8 | uin
 
 uint8_t Channel(uint32_t colour, int shift) { return uint8_t(colour >> shift); }
 
-// 255 for ground facing the sun, about 180 for flat ground, 0 facing away.
-uint8_t Hillshade(double eastSlope, double southSlope) {
-    // Towards the sun: west and north in equal parts, 45 degrees up; x east,
-    // y north, z up.
-    const double sun[3] = {-0.5, 0.5, std::sqrt(0.5)};
+// 255 for ground facing the sun, 0 facing away.
+uint8_t Light(double eastSlope, double southSlope, const SunDirection& sun) {
     const double normal[3] = {-eastSlope, southSlope, 1};
     const double length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + 1);
-    const double lit = (normal[0] * sun[0] + normal[1] * sun[1] + normal[2] * sun[2]) / length;
+    const double lit = (normal[0] * sun.x + normal[1] * sun.y + normal[2] * sun.z) / length;
     return uint8_t(std::clamp(lit, 0.0, 1.0) * 255 + 0.5);
 }
 
-// The shade also goes into alpha: imagery draped over the land can be lit
-// by it.
-uint32_t Shade(uint32_t colour, uint8_t shade) {
-    const uint32_t shaded = Pack(ShadedChannel(Channel(colour, 0), shade), ShadedChannel(Channel(colour, 8), shade),
-                                 ShadedChannel(Channel(colour, 16), shade));
-    return (shaded & 0x00FFFFFFu) | uint32_t(shade) << 24;
+uint32_t Shade(uint32_t colour, uint8_t light) {
+    return Pack(ShadedChannel(Channel(colour, 0), light), ShadedChannel(Channel(colour, 8), light),
+                ShadedChannel(Channel(colour, 16), light));
 }
 
 }  // namespace
@@ -59,24 +53,29 @@ uint32_t TintAt(const ColourRamp& ramp, double metres) {
     return Pack(blend(below.r, above->r), blend(below.g, above->g), blend(below.b, above->b));
 }
 
-std::vector<uint32_t> ShadedColours(const ColourRamp& ramp, const std::vector<float>& heights,
-                                    const std::vector<double>& metres, int side, double spacingX, double spacingZ) {
-    const int wide = side + 2;
-    auto h = [&](int x, int z) { return double(heights[size_t(z) * wide + x]); };
-    std::vector<uint32_t> colours(size_t(side) * side);
-    for (int z = 0; z < side; ++z)
-        for (int x = 0; x < side; ++x) {
-            const double east = (h(x + 2, z + 1) - h(x, z + 1)) / (2 * spacingX);
-            const double south = (h(x + 1, z + 2) - h(x + 1, z)) / (2 * spacingZ);
-            const size_t i = size_t(z) * side + x;
-            colours[i] = Shade(TintAt(ramp, metres[i]), Hillshade(east, south));
-        }
-    return colours;
+SunDirection SunFrom(double azimuth, double elevation) {
+    constexpr double kRadians = 3.14159265358979323846 / 180;
+    const double flat = std::cos(elevation * kRadians);
+    return {std::sin(azimuth * kRadians) * flat, std::cos(azimuth * kRadians) * flat, std::sin(elevation * kRadians)};
 }
 
-uint32_t MeanColour(uint32_t a, uint32_t b) {
-    uint32_t mean = 0;
-    for (int shift = 0; shift < 32; shift += 8)
-        mean |= uint32_t((Channel(a, shift) + Channel(b, shift) + 1) / 2) << shift;
-    return mean;
+std::vector<uint32_t> SurfaceTexels(const ColourRamp& ramp, const Surface& surface, const SunDirection& sun,
+                                    const std::vector<uint32_t>& image, bool lightImage) {
+    const int side = surface.side, wide = side + 2;
+    auto h = [&](int x, int z) { return double(surface.heights[size_t(z) * wide + x]); };
+    std::vector<uint32_t> texels(size_t(side) * side);
+    for (int z = 0; z < side; ++z)
+        for (int x = 0; x < side; ++x) {
+            const size_t i = size_t(z) * side + x;
+            const bool imaged = !image.empty() && Channel(image[i], 24) != 0;
+            const uint32_t colour = imaged ? image[i] | 0xFF000000u : TintAt(ramp, surface.metres[i]);
+            if (imaged && !lightImage) {
+                texels[i] = colour;
+                continue;
+            }
+            const double east = (h(x + 2, z + 1) - h(x, z + 1)) / (2 * surface.spacingX);
+            const double south = (h(x + 1, z + 2) - h(x + 1, z)) / (2 * surface.spacingZ);
+            texels[i] = Shade(colour, Light(east, south, sun));
+        }
+    return texels;
 }

@@ -21,13 +21,25 @@ ColourRamp ParseColourRamp(const std::string& text);
 // outside the survey (NaN).
 uint32_t TintAt(const ColourRamp& ramp, double metres);
 
-// The colours of a side² patch of samples: heights holds (side + 2)² world
-// heights, the patch and a margin of one sample around it, row 0 north, the
-// samples spacingX metres apart east and spacingZ south; metres holds the
-// patch's own side² elevations for the tint. Lit by a sun in the north-west,
-// 45 degrees up; alpha holds the shade (255 facing the sun).
-std::vector<uint32_t> ShadedColours(const ColourRamp& ramp, const std::vector<float>& heights,
-                                    const std::vector<double>& metres, int side, double spacingX, double spacingZ);
+// Towards the sun: x east, y north, z up, of length 1.
+struct SunDirection {
+    double x = -0.5, y = 0.5, z = 0.70710678118654752;  // north-west, 45 degrees up
+};
+// Azimuth clockwise from north and elevation above the horizon, in degrees.
+SunDirection SunFrom(double azimuth, double elevation);
 
-// The channel-wise mean of two colours, rounded half up.
-uint32_t MeanColour(uint32_t a, uint32_t b);
+// The surface of a side² patch of texels, RGBA8 with alpha 255: heights
+// holds (side + 2)² world heights, the texels and a margin of one around
+// them, row 0 north, spacingX metres apart east and spacingZ south; metres
+// holds the texels' own elevations for the tint. Each texel is the image's
+// (when `image` is not empty and its texel's alpha is not 0) else the tint,
+// lit by the sun through the surface's normal there; the image only when
+// lightImage.
+struct Surface {
+    const std::vector<float>& heights;
+    const std::vector<double>& metres;
+    int side;
+    double spacingX, spacingZ;
+};
+std::vector<uint32_t> SurfaceTexels(const ColourRamp& ramp, const Surface& surface, const SunDirection& sun,
+                                    const std::vector<uint32_t>& image, bool lightImage);

@@ -125,6 +125,8 @@ bool OpenLandSource(const LandOptions& options, LandSource& source, std::string&
     if (!EnsureOverviews(source, options.progress, error) || !MeasureHeights(source, highestMetres, error))
         return false;
     source.colourRamp = ColourRampFor(importOptions.input, source.layout, highestMetres);
+    source.sunAzimuth = options.sunAzimuth, source.sunElevation = options.sunElevation;
+    source.imageLight = options.imageLight;
     if (options.imagePath.empty()) return true;
     LandOptions image = options;
     image.imagePath = GdalOpenName(options.imagePath);

@@ -74,28 +74,29 @@ struct LandLayout {
 };
 
 // A node as read: kNodeSide² samples row by row, row 0 north. Heights are
-// world heights; `coarse` holds what the parent level draws at each sample
-// (its own samples where they coincide, the parent triangle's linear
-// interpolation between them), so a node blended fully toward coarse is its
-// parent's surface exactly. Colours are RGBA8 (red in the lowest byte):
-// the elevation tint times a hillshade, and the same rule for coarse.
+// world heights; `coarseHeights` holds what the parent level draws at each
+// sample (its own samples where they coincide, the parent triangle's linear
+// interpolation between them), so a node blended fully toward coarse is
+// its parent's surface exactly.
+// Its surface is textureSide² RGBA8 texels (red in the lowest byte), row 0
+// north: the draped image where it covers the ground, else the elevation
+// tint, lit by the sun from normals at the texels' own spacing. Texel i lies
+// at i / (textureSide - 1) of the node's span, so the first and last texels
+// sit on its edges and neighbours agree there. textureSide is 2^k + 1, as
+// many as asked within what the source holds (NodeTextureSide).
 struct NodeGrid {
     NodeKey key;
     std::vector<float> heights, coarseHeights;
-    std::vector<uint32_t> colours, coarseColours;
     float lowest = 0, highest = 0;  // over heights and coarseHeights
     float error = 0;                // largest |height - coarse height|: what drawing the parent here loses
-    // Draped imagery, when the land has some: textureSide² RGBA8 texels (red
-    // in the lowest byte), row 0 north. Texel i lies at i / (textureSide - 1)
-    // of the node's span, so the first and last texels sit on its edges and
-    // neighbours agree there. Alpha 0 outside the image's footprint (the
-    // vertex colours show). textureSide is 2^k + 1, as many as the image
-    // holds over the node, at most kMostTextureSide; 0 without imagery.
     int textureSide = 0;
     std::vector<uint32_t> texture;
 };
 
 constexpr int kMostTextureSide = 257;
+// The tint's light has no finer detail than the heights: at most this many
+// texels per finest sample.
+constexpr int kTintTexelsPerSample = 2;
 
 // The world height of an elevation in metres: the sea (elevation 0 and
 // below) under the water plane, land above 0 above it, exaggerated; a
@@ -114,6 +115,8 @@ struct LandSource {
     double scale = 1, offset = 0;  // metres = band value × scale + offset
     size_t diskCacheBytes = 0;     // of a network source (LandOptions); 0 for a local file
     std::string colourRamp;        // elevation tints in gdaldem's colour-relief text
+    double sunAzimuth = kDefaultSunAzimuth, sunElevation = kDefaultSunElevation;
+    bool imageLight = false;
     // The imagery as every reader opens it (a warped VRT onto the land's
     // north-up grid), its cell size in metres, and its 16-bit stretch
     // (value to 0..255: (v - low) * 255 / (high - low)); empty without imagery.
@@ -122,6 +125,12 @@ struct LandSource {
     double stretchLow = 0, stretchHigh = 255;
 };
 bool OpenLandSource(const LandOptions& options, LandSource& source, std::string& error);
+
+// The texels along the side of a node of the level that a reader gives when
+// asked for `asked` (0: the most): 2^k + 1 from kNodeSide up to as many as
+// the source holds there: the image's cells, else kTintTexelsPerSample per
+// finest sample, at most kMostTextureSide.
+int NodeTextureSide(const LandSource& source, int level, int asked = 0);
 
 struct LevelReader;
 struct ColourRamp;
@@ -140,9 +149,10 @@ public:
     bool Read(const NodeRequest& request, NodeGrid& grid, std::string& error);
 
 private:
+    bool ReadSurface(NodeKey key, int side, NodeGrid& grid, std::string& error);
+
     std::unique_ptr<LevelReader> levels_;  // this reader's own dataset, read level by level
     std::unique_ptr<ColourRamp> ramp_;
     std::unique_ptr<ImageReader> image_;  // its own handle of the imagery's view; null without imagery
-    LandLayout layout_;
-    std::string input_;  // for messages
+    LandSource source_;
 };

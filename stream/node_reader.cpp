@@ -1,5 +1,5 @@
-// Contents: a node's heights and colours at its own level, and what its
-// parent level draws at the same samples.
+// Contents: a node's heights at its own level, what its parent level draws
+// at the same samples, and its lit surface at the texels asked for.
 #include "stream/land_source.h"
 
 #include <algorithm>
@@ -11,30 +11,13 @@
 
 namespace {
 
-// Heights and colours of side² samples of one level.
-struct Patch {
-    std::vector<float> heights;
-    std::vector<uint32_t> colours;
-};
-
-// The samples from level sample (x0, z0) on, read with a margin of one
-// sample so the hillshade has neighbours at the edges.
-bool ReadPatch(LevelReader& reader, const LandLayout& l, const ColourRamp& ramp, int level, int x0, int z0, int side,
-               Patch& patch, std::string& error) {
-    const int wide = side + 2;
+// World heights of side² samples of one level from level sample (x0, z0) on.
+bool ReadHeights(LevelReader& reader, const LandLayout& l, int level, int x0, int z0, int side,
+                 std::vector<float>& heights, std::string& error) {
     std::vector<double> metres;
-    if (!ReadLevel(reader, level, x0 - 1, z0 - 1, wide, wide, metres, error)) return false;
-    std::vector<float> heights(metres.size());
+    if (!ReadLevel(reader, level, x0, z0, side, side, metres, error)) return false;
+    heights.resize(metres.size());
     for (size_t i = 0; i < metres.size(); ++i) heights[i] = LandHeight(metres[i], l.exaggeration);
-    std::vector<double> inner(size_t(side) * side);
-    patch.heights.resize(inner.size());
-    for (int z = 0; z < side; ++z)
-        for (int x = 0; x < side; ++x) {
-            const size_t from = size_t(z + 1) * wide + x + 1, to = size_t(z) * side + x;
-            inner[to] = metres[from];
-            patch.heights[to] = heights[from];
-        }
-    patch.colours = ShadedColours(ramp, heights, inner, side, l.spacingX * (1 << level), l.spacingZ * (1 << level));
     return true;
 }
 
@@ -43,14 +26,13 @@ bool ReadPatch(LevelReader& reader, const LandLayout& l, const ColourRamp& ramp,
 // an edge, or the middle of a cell's diagonal, which runs from its
 // north-west corner to its south-east corner. In each case the mean of the
 // parent samples at (column, row) / 2 rounded down and rounded up.
-template <typename Value, typename Mean>
-std::vector<Value> ParentSurface(const std::vector<Value>& parent, int parentSide, Mean mean) {
-    std::vector<Value> out(size_t(kNodeSide) * kNodeSide);
+std::vector<float> ParentSurface(const std::vector<float>& parent, int parentSide) {
+    std::vector<float> out(size_t(kNodeSide) * kNodeSide);
     for (int row = 0; row < kNodeSide; ++row)
         for (int column = 0; column < kNodeSide; ++column) {
-            const Value a = parent[size_t(row / 2) * parentSide + column / 2];
-            const Value b = parent[size_t((row + 1) / 2) * parentSide + (column + 1) / 2];
-            out[size_t(row) * kNodeSide + column] = mean(a, b);
+            const float a = parent[size_t(row / 2) * parentSide + column / 2];
+            const float b = parent[size_t((row + 1) / 2) * parentSide + (column + 1) / 2];
+            out[size_t(row) * kNodeSide + column] = (a + b) * 0.5f;
         }
     return out;
 }
@@ -71,7 +53,49 @@ bool InsideGrid(const LandLayout& l, NodeKey key) {
     return key.x >= 0 && key.z >= 0 && key.x < (l.rootsX << shift) && key.z < (l.rootsZ << shift);
 }
 
+int SideOfSteps(int steps) {
+    int side = kNodeQuads;
+    while (side < steps && side < kMostTextureSide - 1) side *= 2;
+    return side + 1;
+}
+
+// Elevations at a node's texels and a margin of one texel around them,
+// (side + 2)² row by row. Texels that fall on a level's samples are that
+// level's; texels finer than the finest level are its bilinear
+// interpolation.
+bool ReadTexelMetres(LevelReader& reader, const LandLayout& l, NodeKey key, int side, std::vector<double>& metres,
+                     std::string& error) {
+    const int wide = side + 2, steps = side - 1;
+    const int span = l.NodeSamples(key.level);
+    if (steps <= span) {
+        const int level = int(std::lround(std::log2(double(span) / steps)));
+        return ReadLevel(reader, level, key.x * steps - 1, key.z * steps - 1, wide, wide, metres, error);
+    }
+    std::vector<double> finest;
+    const int read = span + 3;  // the node and a sample of margin around it
+    if (!ReadLevel(reader, 0, key.x * span - 1, key.z * span - 1, read, read, finest, error)) return false;
+    const double step = double(span) / steps;
+    auto at = [&](int x, int z) { return finest[size_t(z) * read + x]; };
+    metres.resize(size_t(wide) * wide);
+    for (int j = 0; j < wide; ++j)
+        for (int i = 0; i < wide; ++i) {
+            const double u = 1 + (i - 1) * step, v = 1 + (j - 1) * step;
+            const int x = std::min(int(u), read - 2), z = std::min(int(v), read - 2);
+            const double fu = u - x, fv = v - z;
+            metres[size_t(j) * wide + i] = (at(x, z) * (1 - fu) + at(x + 1, z) * fu) * (1 - fv) +
+                                           (at(x, z + 1) * (1 - fu) + at(x + 1, z + 1) * fu) * fv;
+        }
+    return true;
+}
+
 }  // namespace
+
+int NodeTextureSide(const LandSource& source, int level, int asked) {
+    const LandLayout& l = source.layout;
+    const int most = source.imageOpenName.empty() ? SideOfSteps(l.NodeSamples(level) * kTintTexelsPerSample)
+                                                  : TextureSide(l, source.imageCell, level);
+    return asked <= 0 ? most : std::min(SideOfSteps(asked - 1), most);
+}
 
 NodeReader::NodeReader() = default;
 NodeReader::~NodeReader() = default;
@@ -87,40 +111,55 @@ bool NodeReader::Open(const LandSource& source, std::string& error) {
     levels_ = std::move(levels);
     image_ = std::move(image);
     ramp_ = std::make_unique<ColourRamp>(ParseColourRamp(source.colourRamp));
-    layout_ = source.layout;
-    input_ = source.input;
+    source_ = source;
+    return true;
+}
+
+bool NodeReader::ReadSurface(NodeKey key, int side, NodeGrid& grid, std::string& error) {
+    const LandLayout& l = source_.layout;
+    std::vector<double> metres;
+    if (!ReadTexelMetres(*levels_, l, key, side, metres, error)) return false;
+    std::vector<uint32_t> image;
+    if (image_ && !ReadNodeTexture(*image_, l, key, side, image, error)) return false;
+    const int wide = side + 2;
+    std::vector<float> heights(metres.size());
+    std::vector<double> inner(size_t(side) * side);
+    for (int z = 0; z < wide; ++z)
+        for (int x = 0; x < wide; ++x) {
+            const size_t i = size_t(z) * wide + x;
+            heights[i] = LandHeight(metres[i], l.exaggeration);
+            if (x > 0 && z > 0 && x <= side && z <= side) inner[size_t(z - 1) * side + x - 1] = metres[i];
+        }
+    const double step = double(l.NodeSamples(key.level)) / (side - 1);
+    const Surface surface{heights, inner, side, l.spacingX * step, l.spacingZ * step};
+    grid.textureSide = side;
+    grid.texture =
+        SurfaceTexels(*ramp_, surface, SunFrom(source_.sunAzimuth, source_.sunElevation), image, source_.imageLight);
     return true;
 }
 
 bool NodeReader::Read(const NodeRequest& request, NodeGrid& grid, std::string& error) {
     const NodeKey key = request.key;
-    const std::string node = input_ + ": node " + std::to_string(key.x) + ", " + std::to_string(key.z) + " of level " +
-                             std::to_string(key.level);
+    const std::string node = source_.input + ": node " + std::to_string(key.x) + ", " + std::to_string(key.z) +
+                             " of level " + std::to_string(key.level);
     if (!levels_) return error = node + " cannot be read: the reader is not open", false;
-    if (!InsideGrid(layout_, key)) return error = node + " lies outside the land", false;
+    const LandLayout& l = source_.layout;
+    if (!InsideGrid(l, key)) return error = node + " lies outside the land", false;
     grid.key = key;
-    Patch own, parent;
     std::string reason;
-    if (!ReadPatch(*levels_, layout_, *ramp_, key.level, key.x * kNodeQuads, key.z * kNodeQuads, kNodeSide, own,
-                   reason))
+    if (!ReadHeights(*levels_, l, key.level, key.x * kNodeQuads, key.z * kNodeQuads, kNodeSide, grid.heights, reason))
         return error = node + " failed to read: " + reason, false;
-    grid.heights = std::move(own.heights);
-    grid.colours = std::move(own.colours);
-    if (key.level + 1 == layout_.levels) {
+    if (key.level + 1 == l.levels) {
         grid.coarseHeights = grid.heights;
-        grid.coarseColours = grid.colours;
     } else {
         constexpr int kHalf = kNodeQuads / 2;
-        if (!ReadPatch(*levels_, layout_, *ramp_, key.level + 1, key.x * kHalf, key.z * kHalf, kHalf + 1, parent,
-                       reason))
+        std::vector<float> parent;
+        if (!ReadHeights(*levels_, l, key.level + 1, key.x * kHalf, key.z * kHalf, kHalf + 1, parent, reason))
             return error = node + " failed to read its parent level: " + reason, false;
-        grid.coarseHeights = ParentSurface(parent.heights, kHalf + 1, [](float a, float b) { return (a + b) * 0.5f; });
-        grid.coarseColours = ParentSurface(parent.colours, kHalf + 1, MeanColour);
+        grid.coarseHeights = ParentSurface(parent, kHalf + 1);
     }
     Measure(grid);
-    grid.textureSide = 0;
-    grid.texture.clear();
-    if (image_ && !ReadNodeTexture(*image_, layout_, key, grid, reason))
-        return error = node + " failed to read its imagery: " + reason, false;
+    if (!ReadSurface(key, NodeTextureSide(source_, key.level, request.textureSide), grid, reason))
+        return error = node + " failed to read its surface: " + reason, false;
     return true;
 }

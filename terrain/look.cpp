@@ -12,8 +12,6 @@ void LoadLandPrograms(TerrainLook& look) {
 void LoadStreamedLandPrograms(TerrainLook& look) {
     if (!look.landVertexProgram) look.landVertexProgram = ShaderProgram::Load(kLandVertexProgramFile);
     if (!look.landFragmentProgram) look.landFragmentProgram = MaterialManager::LoadProgram(kLandFragmentProgramFile);
-    if (!look.landImageFragmentProgram)
-        look.landImageFragmentProgram = MaterialManager::LoadProgram(kLandImageFragmentProgramFile);
 }
 
 void LoadMapLook(TerrainLook& look) {

@@ -30,7 +30,7 @@ struct PatchPass {
 struct LandSurface {
     bool wireframe;
     bool asLines;   // the wireframe as line primitives, not polygon outlines
-    bool streamed;  // streamed land's colours, not the resident map's textures
+    bool streamed;  // streamed land's surfaces, not the resident map's textures
 };
 
 // Calls draw(range) for the ranges a patch is drawn with: its level list
@@ -123,7 +123,6 @@ void SetUpLandSurface(const TerrainLook& look, const LandSurface& surface, Patch
         SetUpWireframe(surface.asLines, pass);
     } else if (surface.streamed) {
         MaterialManager::BindFragmentProgram(look.landFragmentProgram);
-        MaterialManager::DisableTexture2D();
     } else {
         SetUpShading(look);
     }
@@ -178,10 +177,7 @@ void LoadViewRotation() {
 
 void PointAtNode(GLuint buffer) {
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, buffer);
-    constexpr GLsizei stride = 16;  // two heights and two colours
-    glVertexAttribPointerARB(1, 2, GL_FLOAT, GL_FALSE, stride, nullptr);
-    glVertexAttribPointerARB(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<const void*>(8));
-    glVertexAttribPointerARB(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<const void*>(12));
+    glVertexAttribPointerARB(1, 2, GL_FLOAT, GL_FALSE, 0, nullptr);  // its own and its parent's height
 }
 
 void SetNodeParameters(const LandLayout& layout, const DrawnNode& drawn, const LoadedNode& node, const Vector3& eye) {
@@ -192,37 +188,27 @@ void SetNodeParameters(const LandLayout& layout, const DrawnNode& drawn, const L
     // The skirt hangs a sample step below the node's lowest point.
     const double skirt = node.bounds.lowest - step * std::min(layout.spacingX, layout.spacingZ) - double(eye.y);
     glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 0, float(x), -eye.y, float(z), 0);
-    glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 1, float(step * layout.spacingX), float(-step * layout.spacingZ),
-                                 float(skirt), 0);
+    glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 1, float(step * layout.spacingX),
+                                 float(-step * layout.spacingZ), float(skirt), 0);
     const float length = std::max(drawn.morphEnd - drawn.morphStart, 1e-3f);
     glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 2, 1.0f / length, -drawn.morphStart / length, node.arrival, 0);
-    if (node.texture) {
-        // Texel i at i / (side - 1) of the span: its centre, half a texel in.
-        const float side = float(node.textureSide);
-        glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 5, (side - 1) / (kNodeQuads * side), 0.5f / side, 0, 0);
-        MaterialManager::BindTexture(node.texture, 0);
-    }
+    // Texel i at i / (side - 1) of the span: its centre, half a texel in.
+    const float texels = float(node.textureSide);
+    glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 5, (texels - 1) / (kNodeQuads * texels), 0.5f / texels, 0, 0);
 }
 
 // Streamed land: each selected node with one draw of the shared grid.
 // Returns the indices drawn.
 int DrawLandNodes(const StreamedLand& land, const TerrainLook& look, const LandSurface& surface,
-                  const ViewFrustum& view, bool imageLight) {
+                  const ViewFrustum& view) {
     glPushMatrix();
     LoadViewRotation();
     glBindProgramARB(GL_VERTEX_PROGRAM_ARB, look.landVertexProgram);
     PatchPass pass{GL_TRIANGLES, GL_FLOAT, 4, 0};
     SetUpLandSurface(look, surface, pass);
-    const bool imagery = !land.source.imageOpenName.empty() && !surface.wireframe;
-    if (imagery) {
-        MaterialManager::BindFragmentProgram(look.landImageFragmentProgram);
-        glProgramLocalParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 0, imageLight ? 1.0f : 0.0f, 0, 0, 0);
-    }
     const float far = std::max(view.farDistance, 1.0f);
-    glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 3, 10.0f * 1.4426950f / (far * far),
-                                 surface.wireframe ? 1.0f : 0.0f, 0, 1);
+    glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 3, 10.0f * 1.4426950f / (far * far), 0, 0, 1);
     glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 4, 1, 1, 1, 1);
-    for (GLuint a = 0; a < 4; ++a) glEnableVertexAttribArrayARB(a);
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, land.gridBuffer);
     glVertexAttribPointerARB(0, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
     glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, land.indexBuffer);
@@ -232,14 +218,13 @@ int DrawLandNodes(const StreamedLand& land, const TerrainLook& look, const LandS
         const LoadedNode& node = land.nodes.at(drawn.key);
         PointAtNode(node.buffer);
         SetNodeParameters(land.source.layout, drawn, node, eye);
+        if (!surface.wireframe) MaterialManager::BindTexture(node.texture, 0);
         glDrawElements(GL_TRIANGLES, land.indexCount, GL_UNSIGNED_SHORT, nullptr);
         n += land.indexCount;
     }
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
     glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
-    if (imagery) MaterialManager::DisableTexture2D();
-    glDisableVertexAttribArrayARB(2);
-    glDisableVertexAttribArrayARB(3);
+    MaterialManager::DisableTexture2D();
     glPopMatrix();
     return n;
 }
@@ -336,7 +321,8 @@ void DrawLandBoxes(const StreamedLand& land) {
         const NodeBox box = BoxOf(layout, drawn.key, land.nodes.at(drawn.key).bounds);
         const float f = float(drawn.key.level) / float(layout.levels);
         SetColor(f, f * 0.5f, 1 - f, 0.33f);
-        DrawBoxOutline({float(box.west), box.lowest, float(box.south)}, {float(box.east), box.highest, float(box.north)});
+        DrawBoxOutline({float(box.west), box.lowest, float(box.south)},
+                       {float(box.east), box.highest, float(box.north)});
     }
     SetColor(1, 1, 1, 1);
 }
@@ -370,7 +356,7 @@ int Terrain::Render(const ViewFrustum& view, const TerrainDebugView& debug) {
     glEnableVertexAttribArrayARB(0);
     glEnableVertexAttribArrayARB(1);
     if (land_)
-        n += DrawLandNodes(*land_, look_, {debug.wireframe, false, true}, view, controls_.landImageLight);
+        n += DrawLandNodes(*land_, look_, {debug.wireframe, false, true}, view);
     else
         n += DrawVisiblePatches(map_, look_, {debug.wireframe, asLines, false}, view.farDistance,
                                 controls_.drawPatchByPatch);

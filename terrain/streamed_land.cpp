@@ -15,11 +15,9 @@ constexpr int kGridVertices = kNodeSide * kNodeSide;
 constexpr int kSkirtVertices = 4 * kNodeSide;
 constexpr int kNodeVertices = kGridVertices + kSkirtVertices;
 
-// What a node's buffer holds per vertex: its own and its parent's height
-// and colour.
+// What a node's buffer holds per vertex: its own and its parent's height.
 struct NodeVertex {
     float height, coarseHeight;
-    uint32_t colour, coarseColour;
 };
 
 // The grid vertex an edge's skirt hangs from: side 0 north, 1 south, 2 west, 3 east.
@@ -88,8 +86,7 @@ void MakeSharedBuffers(StreamedLand& land) {
 
 std::vector<NodeVertex> NodeVertices(const NodeGrid& grid) {
     std::vector<NodeVertex> v(kNodeVertices);
-    for (int k = 0; k < kGridVertices; ++k)
-        v[k] = {grid.heights[k], grid.coarseHeights[k], grid.colours[k], grid.coarseColours[k]};
+    for (int k = 0; k < kGridVertices; ++k) v[k] = {grid.heights[k], grid.coarseHeights[k]};
     for (int side = 0; side < 4; ++side)
         for (int i = 0; i < kNodeSide; ++i) v[kGridVertices + side * kNodeSide + i] = v[EdgeVertex(side, i)];
     return v;
@@ -112,8 +109,20 @@ GLuint UploadTexture(const NodeGrid& grid) {
     return texture;
 }
 
+// Another surface for a node already loaded (finer as the view comes near,
+// coarser under the budget's pressure) replaces its texture alone.
+void Resurface(StreamedLand& land, LoadedNode& node, const NodeGrid& grid) {
+    if (grid.textureSide == node.textureSide) return;
+    MaterialManager::DeleteTexture(node.texture);
+    node.texture = UploadTexture(grid);
+    node.textureSide = grid.textureSide;
+    land.residentBytes -= node.bytes;
+    node.bytes = LoadedNodeBytes(grid.textureSide);
+    land.residentBytes += node.bytes;
+}
+
 void Upload(StreamedLand& land, NodeGrid& grid) {
-    if (land.nodes.count(grid.key)) return;
+    if (auto it = land.nodes.find(grid.key); it != land.nodes.end()) return Resurface(land, it->second, grid);
     LoadedNode node;
     const std::vector<NodeVertex> vertices = NodeVertices(grid);
     glGenBuffersARB(1, &node.buffer);
@@ -121,7 +130,7 @@ void Upload(StreamedLand& land, NodeGrid& grid) {
     glBufferDataARB(GL_ARRAY_BUFFER_ARB, GLsizeiptr(vertices.size() * sizeof(NodeVertex)), vertices.data(),
                     GL_STATIC_DRAW_ARB);
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
-    if (grid.textureSide > 0) node.texture = UploadTexture(grid);
+    node.texture = UploadTexture(grid);
     node.textureSide = grid.textureSide;
     node.bytes = LoadedNodeBytes(grid.textureSide);
     node.bounds = {grid.lowest, grid.highest};
@@ -140,7 +149,7 @@ void Upload(StreamedLand& land, NodeGrid& grid) {
 
 void Forget(StreamedLand& land, std::unordered_map<NodeKey, LoadedNode, NodeKeyHash>::iterator it) {
     glDeleteBuffersARB(1, &it->second.buffer);
-    if (it->second.texture) MaterialManager::DeleteTexture(it->second.texture);
+    MaterialManager::DeleteTexture(it->second.texture);
     land.residentBytes -= it->second.bytes;
     land.nodes.erase(it);
 }
@@ -184,6 +193,11 @@ void KeepWithinBudget(StreamedLand& land) {
     }
 }
 
+void RefreshTextureSides(StreamedLand& land) {
+    land.textureSides =
+        TextureSidesFor(land.source, land.ranges, land.rangesPixelsPerTangent / float(1 << land.textureShrink));
+}
+
 void RefreshRanges(StreamedLand& land, float pixelError, float pixelsPerTangent) {
     if (!land.rangesStale && pixelError == land.rangesPixelError && pixelsPerTangent == land.rangesPixelsPerTangent)
         return;
@@ -193,6 +207,39 @@ void RefreshRanges(StreamedLand& land, float pixelError, float pixelsPerTangent)
     land.rangesPixelError = pixelError;
     land.rangesPixelsPerTangent = pixelsPerTangent;
     land.rangesStale = false;
+    RefreshTextureSides(land);
+}
+
+// What the view wants loaded: missing children, then drawn nodes whose
+// surface is coarser than their level now asks for, nearest first, and
+// over the budget every node whose surface is finer.
+std::vector<NodeRequest> Requests(const StreamedLand& land) {
+    std::vector<NodeRequest> requests;
+    auto ask = [&](const NodeKey& key) {
+        if (!land.failed.count(key)) requests.push_back({key, land.textureSides[key.level]});
+    };
+    for (const NodeKey& key : land.selection.wanted) ask(key);
+    for (const DrawnNode& drawn : land.selection.drawn)
+        if (land.nodes.at(drawn.key).textureSide < land.textureSides[drawn.key.level]) ask(drawn.key);
+    if (land.residentBytes > land.budgetBytes)
+        for (const auto& [key, node] : land.nodes)
+            if (node.textureSide > land.textureSides[key.level]) ask(key);
+    return requests;
+}
+
+// What the view draws may outgrow the budget once nothing idle is left to
+// give back: surfaces then halve in texels along each side until it fits,
+// and grow again when a step finer fits with room to spare (a step holds
+// about four times the texels, so the two never alternate).
+void FitSurfacesToBudget(StreamedLand& land) {
+    if (land.workers.Busy() > 0) return;  // the last step has not come to rest yet
+    const bool over = land.residentBytes > land.budgetBytes;
+    const bool roomy = land.residentBytes * 4 < land.budgetBytes / 10 * 9;
+    const int shrink =
+        land.textureShrink + (over && land.textureShrink < kMostTextureShrink) - (roomy && land.textureShrink > 0);
+    if (shrink == land.textureShrink) return;
+    land.textureShrink = shrink;
+    RefreshTextureSides(land);
 }
 
 void AgeArrivals(StreamedLand& land, float seconds) {
@@ -212,6 +259,19 @@ int ReaderThreads() { return int(std::clamp(std::thread::hardware_concurrency(),
 
 }  // namespace
 
+std::vector<int> TextureSidesFor(const LandSource& source, const LevelRanges& ranges, float pixelsPerTangent) {
+    const LandLayout& l = source.layout;
+    std::vector<int> sides(l.levels);
+    for (int level = 0; level < l.levels; ++level) {
+        // Level 0 is drawn however near the camera comes: as fine as the source holds.
+        const double nearest = level == 0 ? 0 : ranges.range[level - 1];
+        const double pixels =
+            nearest > 0 ? l.NodeSamples(level) * std::max(l.spacingX, l.spacingZ) * pixelsPerTangent / nearest : 0;
+        sides[level] = NodeTextureSide(source, level, nearest > 0 ? int(std::ceil(pixels)) + 1 : 0);
+    }
+    return sides;
+}
+
 size_t LoadedNodeBytes(int textureSide) {
     return kNodeVertices * sizeof(NodeVertex) + kGridVertices * sizeof(float) + sizeof(LoadedNode) + 64 +
            size_t(textureSide) * textureSide * 4;
@@ -230,7 +290,7 @@ std::unique_ptr<StreamedLand> OpenStreamedLand(const LandOptions& options, size_
     for (int z = 0; z < NodesDown(layout, top); ++z)
         for (int x = 0; x < NodesAcross(layout, top); ++x) {
             NodeGrid grid;
-            if (!reader.Read(NodeKey{top, x, z}, grid, error)) {
+            if (!reader.Read({{top, x, z}, kNodeSide}, grid, error)) {
                 ReleaseStreamedLand(*land);
                 return nullptr;
             }
@@ -249,7 +309,7 @@ std::unique_ptr<StreamedLand> OpenStreamedLand(const LandOptions& options, size_
 void ReleaseStreamedLand(StreamedLand& land) {
     for (auto& entry : land.nodes) {
         glDeleteBuffersARB(1, &entry.second.buffer);
-        if (entry.second.texture) MaterialManager::DeleteTexture(entry.second.texture);
+        MaterialManager::DeleteTexture(entry.second.texture);
     }
     land.nodes.clear();
     land.residentBytes = 0;
@@ -278,11 +338,10 @@ void UpdateStreamedLand(StreamedLand& land, const ViewFrustum& view, float pixel
     };
     SelectNodes(land.source.layout, land.ranges, view, eye.x, eye.y, eye.z, lookup, land.selection);
 
-    std::vector<NodeRequest> wanted;
-    for (const NodeKey& key : land.selection.wanted)
-        if (!land.failed.count(key)) wanted.push_back(key);
-    land.workers.Request(wanted);
     KeepWithinBudget(land);
+    FitSurfacesToBudget(land);
+    const std::vector<NodeRequest> wanted = Requests(land);
+    land.workers.Request(wanted);
 
     LandFrameStats& stats = land.stats;
     stats.nodesDrawn = int(land.selection.drawn.size());

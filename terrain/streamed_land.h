@@ -25,6 +25,9 @@ constexpr int kUploadsPerFrame = 24;
 // Seconds over which a node that has just arrived blends from its parent's
 // shape into its own.
 constexpr float kArrivalSeconds = 0.5f;
+// Surfaces shrink under the budget's pressure down to kNodeSide texels at most
+// this many halvings (257 texels a side to 17).
+constexpr int kMostTextureShrink = 4;
 
 struct LandFrameStats {
     int nodesDrawn = 0, triangles = 0, drawCalls = 0, residentNodes = 0, pendingReads = 0, uploads = 0;
@@ -34,8 +37,8 @@ struct LandFrameStats {
 };
 
 struct LoadedNode {
-    GLuint buffer = 0;           // per-vertex heights and colours
-    GLuint texture = 0;          // draped imagery, when the land has some
+    GLuint buffer = 0;   // per-vertex heights
+    GLuint texture = 0;  // the lit surface
     int textureSide = 0;
     size_t bytes = 0;            // what the node costs the cache
     NodeBounds bounds;           // for the selection
@@ -53,6 +56,8 @@ struct StreamedLand {
     std::vector<NodeKey> arriving;                    // nodes still blending in
     std::vector<ErrorHistogram> levelErrors;          // per level, of the nodes loaded
     LevelRanges ranges;
+    std::vector<int> textureSides;  // per level, from the ranges: what the screen needs
+    int textureShrink = 0;          // surfaces have 2^-shrink of the texels the screen needs along a side
     float rangesPixelError = -1, rangesPixelsPerTangent = -1;
     bool rangesStale = true;
     GLuint gridBuffer = 0, indexBuffer = 0;
@@ -80,5 +85,10 @@ void UpdateStreamedLand(StreamedLand& land, const ViewFrustum& view, float pixel
 float StreamedHeightAt(const StreamedLand& land, double x, double z);
 
 // Bytes a loaded node costs: its buffer, its heights, and its texture of
-// textureSide² texels (0 without imagery).
-size_t LoadedNodeBytes(int textureSide = 0);
+// textureSide² texels.
+size_t LoadedNodeBytes(int textureSide);
+
+// Texels along a node's side per level: about one per pixel where a node of
+// the level is drawn nearest the camera (the range of the level below), as
+// many as the source holds at level 0, within what the source holds.
+std::vector<int> TextureSidesFor(const LandSource& source, const LevelRanges& ranges, float pixelsPerTangent);

@@ -46,8 +46,6 @@ struct TerrainControls {
     // Streamed land's error on screen, in pixels ("tersetthreshold" while
     // land is current).
     float landPixelError = 2.0f;
-    // Imagery lit by the land's hillshade (photographs carry their own shading).
-    bool landImageLight = false;
 };
 
 class Terrain {

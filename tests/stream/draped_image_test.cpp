@@ -33,16 +33,24 @@ LandOptions Draped(const std::string& land, const std::string& image, std::vecto
     return options;
 }
 
-// Every node of every level, as a reader returns it.
+// The image's texels of every node of every level, as many as the image
+// holds, alpha 0 outside its footprint (before the surface puts the tint
+// there).
 std::vector<NodeGrid> ReadEveryNode(const LandSource& source) {
-    NodeReader reader;
+    ImageReader reader;
     std::string error;
-    EXPECT_TRUE(reader.Open(source, error)) << error;
+    EXPECT_TRUE(OpenImageReader(source, reader, error)) << error;
     std::vector<NodeGrid> nodes;
     const LandLayout& l = source.layout;
     for (int level = 0; level < l.levels; ++level)
         for (int z = 0; z < NodesDown(l, level); ++z)
-            for (int x = 0; x < NodesAcross(l, level); ++x) nodes.push_back(ReadNode(reader, {level, x, z}));
+            for (int x = 0; x < NodesAcross(l, level); ++x) {
+                NodeGrid n;
+                n.key = {level, x, z};
+                n.textureSide = NodeTextureSide(source, level);
+                EXPECT_TRUE(ReadNodeTexture(reader, l, n.key, n.textureSide, n.texture, error)) << error;
+                nodes.push_back(std::move(n));
+            }
     return nodes;
 }
 
@@ -516,24 +524,68 @@ TEST_F(StreamTest, TexelsOfCoarserLevelsAreTheImagesPixelsAtTheirPoints) {
     EXPECT_EQ(wrong, 0);
 }
 
-// Each worker thread reads through its own handle of the view: the textures
-// are those one reader reads.
-TEST_F(StreamTest, WorkerThreadsReadTheTexturesOneReaderReads) {
+// Each worker thread reads through its own handle of the view: the
+// surfaces are those one reader reads.
+TEST_F(StreamTest, WorkerThreadsReadTheSurfacesOneReaderReads) {
     const LandSource source = DrapeNoise(scratch, {2, 4, 8, 16});
     NodeWorkers workers;
     std::string error;
     ASSERT_TRUE(workers.Start(source, 2, error)) << error;
     workers.Request(Requests(EveryNode(source.layout)));
     const std::vector<NodeResult> results = TakeAll(workers);
-    const std::vector<NodeGrid> nodes = ReadEveryNode(source);
-    ASSERT_EQ(results.size(), nodes.size());
+    NodeReader reader;
+    ASSERT_TRUE(reader.Open(source, error)) << error;
+    ASSERT_EQ(results.size(), EveryNode(source.layout).size());
     for (const NodeResult& r : results) {
         ASSERT_TRUE(r.ok) << r.error;
-        const auto same =
-            std::find_if(nodes.begin(), nodes.end(), [&](const NodeGrid& n) { return n.key == r.grid.key; });
-        ASSERT_NE(same, nodes.end());
-        EXPECT_EQ(r.grid.texture, same->texture);
+        EXPECT_EQ(r.grid.texture, ReadNode(reader, r.grid.key).texture);
     }
+}
+
+// A node's surface is the image where it covers the ground, unlit unless
+// asked, and the lit elevation tint of the same land without imagery
+// elsewhere; a reader gives the texels asked for within what the image holds.
+TEST_F(DrapedImage, TheSurfaceIsTheImageWhereItCoversTheGroundElseTheTint) {
+    const LandSource draped = Drape(RealLand(kLandsat), {3, 2, 1});
+    LandOptions litOptions = Draped(RealLand(kOlinda), RealLand(kLandsat), {3, 2, 1});
+    litOptions.imageLight = true;
+    LandSource lit, bare;
+    std::string error;
+    ASSERT_TRUE(OpenLandSource(litOptions, lit, error)) << error;
+    ASSERT_TRUE(OpenLandSource(LandAt(RealLand(kOlinda)), bare, error)) << error;
+    NodeReader drapedReader, litReader, bareReader;
+    ASSERT_TRUE(drapedReader.Open(draped, error) && litReader.Open(lit, error) && bareReader.Open(bare, error))
+        << error;
+    long imaged = 0, tinted = 0, lightChanged = 0;
+    for (const NodeGrid& image : ReadEveryNode(draped)) {
+        // The bare land's surface at the image's texels: kNodeSide fits both.
+        if (image.key.level > 0 && (image.key.x + image.key.z) % 3) continue;  // a sample of the coarser levels
+        const NodeRequest asked{image.key, kNodeSide};
+        NodeGrid surface, litSurface, tint;
+        ASSERT_TRUE(drapedReader.Read(asked, surface, error)) << error;
+        ASSERT_TRUE(litReader.Read(asked, litSurface, error)) << error;
+        ASSERT_TRUE(bareReader.Read(asked, tint, error)) << error;
+        ASSERT_EQ(surface.textureSide, kNodeSide);
+        ImageReader raw;
+        ASSERT_TRUE(OpenImageReader(draped, raw, error)) << error;
+        std::vector<uint32_t> texels;
+        ASSERT_TRUE(ReadNodeTexture(raw, draped.layout, image.key, kNodeSide, texels, error)) << error;
+        for (size_t i = 0; i < texels.size(); ++i) {
+            ASSERT_TRUE(Opaque(surface.texture[i]));
+            if (texels[i] >> 24 == 0) {
+                ++tinted;
+                ASSERT_EQ(surface.texture[i], tint.texture[i]) << "tint at texel " << i;
+                ASSERT_EQ(litSurface.texture[i], tint.texture[i]) << "tint at texel " << i;
+                continue;
+            }
+            ++imaged;
+            ASSERT_EQ(surface.texture[i], texels[i] | 0xff000000u) << "image at texel " << i;
+            lightChanged += litSurface.texture[i] != surface.texture[i];
+        }
+    }
+    EXPECT_GT(imaged, 1000);
+    EXPECT_GT(tinted, 1000);
+    EXPECT_GT(lightChanged, imaged * 9 / 10) << "the light shades the image when asked";
 }
 
 TEST(TextureSide, IsThePowerOfTwoOfImageCellsAcrossANodePlusOneFrom17To257) {

@@ -1,6 +1,6 @@
 // Reading nodes: where a level's samples come from, neighbours that agree
 // on their shared edge, the parent's surface drawn exactly by a child
-// blended to coarse, and the colours' tint and hillshade.
+// blended to coarse, and the surface's tint under the sun.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -90,8 +90,13 @@ void ExpectSameEdge(const NodeGrid& a, const NodeGrid& b, bool across, const std
         const size_t from = across ? At(kNodeQuads, i) : At(i, kNodeQuads), to = across ? At(0, i) : At(i, 0);
         ASSERT_EQ(a.heights[from], b.heights[to]) << what << ", sample " << i;
         ASSERT_EQ(a.coarseHeights[from], b.coarseHeights[to]) << what << ", sample " << i;
-        ASSERT_EQ(a.colours[from], b.colours[to]) << what << ", sample " << i;
-        ASSERT_EQ(a.coarseColours[from], b.coarseColours[to]) << what << ", sample " << i;
+    }
+    ASSERT_EQ(a.textureSide, b.textureSide) << what;
+    const int side = a.textureSide;
+    for (int i = 0; i < side; ++i) {
+        const size_t from = across ? size_t(i) * side + side - 1 : size_t(side - 1) * side + i;
+        const size_t to = across ? size_t(i) * side : size_t(i);
+        ASSERT_EQ(a.texture[from], b.texture[to]) << what << ", texel " << i;
     }
 }
 
@@ -138,7 +143,6 @@ TEST_F(NodeReading, CoarseIsExactlyTheParentsSurface) {
                                    *std::min_element(child.coarseHeights.begin(), child.coarseHeights.end())));
                 if (level + 1 == l.levels) {
                     EXPECT_EQ(child.coarseHeights, child.heights);
-                    EXPECT_EQ(child.coarseColours, child.colours);
                     continue;
                 }
                 const NodeGrid parent = Read({level + 1, x / 2, z / 2});
@@ -148,9 +152,6 @@ TEST_F(NodeReading, CoarseIsExactlyTheParentsSurface) {
                         const double u = u0 + column / 2.0, v = v0 + row / 2.0;
                         ASSERT_FLOAT_EQ(child.coarseHeights[At(column, row)], TriangleSurface(parent.heights, u, v))
                             << "level " << level << ", node " << x << ", " << z << ", sample " << column << ", " << row;
-                        if (column % 2 == 0 && row % 2 == 0) {
-                            ASSERT_EQ(child.coarseColours[At(column, row)], parent.colours[At(int(u), int(v))]);
-                        }
                     }
             }
 }
@@ -162,9 +163,10 @@ uint32_t Packed(const Rgba& c) {
 int Brightness(uint32_t colour) { return int(colour & 0xFF) + int(colour >> 8 & 0xFF) + int(colour >> 16 & 0xFF); }
 
 // A plane of 100 m on georeferenced land is the hypsometric ramp's colour at
-// 100 m under the flat-ground shade; slopes facing the north-west sun are
-// brighter, slopes facing away darker; outside the survey is the sea.
-TEST_F(StreamTest, ColoursAreTheElevationTintUnderAHillshade) {
+// 100 m under the flat-ground shade; slopes facing the sun are brighter,
+// slopes facing away darker, whichever way the sun is; outside the survey
+// is the sea.
+TEST_F(StreamTest, TheSurfaceIsTheElevationTintUnderTheSun) {
     struct Case {
         const char* name;
         std::function<double(int, int)> value;
@@ -175,32 +177,44 @@ TEST_F(StreamTest, ColoursAreTheElevationTintUnderAHillshade) {
         {"facing south-east", [](int c, int r) { return 100.0 - 5 * (c + r) + 300; }},
         {"outside", [](int, int) { return NAN; }},
     };
+    // The default sun in the north-west, then one in the south-east.
+    const double suns[][2] = {{315, 45}, {135, 45}};
     std::vector<uint32_t> centre;
-    for (const Case& c : cases) {
-        Raster r;
-        r.width = r.height = kNodeSide, r.value = c.value, r.geoTransform = {0, 10, 0, 0, 0, -10};
-        const LandSource source = Open(WriteRaster(scratch.Path(std::string(c.name) + ".tif"), r));
-        EXPECT_EQ(source.colourRamp, HypsometricRamp());
-        NodeReader reader;
-        std::string error;
-        ASSERT_TRUE(reader.Open(source, error)) << error;
-        centre.push_back(ReadNode(reader, {0, 0, 0}).colours[At(8, 8)]);
-    }
+    for (const auto& sun : suns)
+        for (const Case& c : cases) {
+            Raster r;
+            r.width = r.height = kNodeSide, r.value = c.value, r.geoTransform = {0, 10, 0, 0, 0, -10};
+            LandOptions options = LandAt(WriteRaster(scratch.Path(std::string(c.name) + ".tif"), r));
+            options.sunAzimuth = sun[0], options.sunElevation = sun[1];
+            LandSource source;
+            std::string error;
+            ASSERT_TRUE(OpenLandSource(options, source, error)) << error;
+            EXPECT_EQ(source.colourRamp, HypsometricRamp());
+            NodeReader reader;
+            ASSERT_TRUE(reader.Open(source, error)) << error;
+            const NodeGrid node = ReadNode(reader, {0, 0, 0});
+            const int middle = node.textureSide / 2;
+            ASSERT_EQ(node.textureSide, NodeTextureSide(source, 0));
+            centre.push_back(node.texture[size_t(middle) * node.textureSide + middle]);
+        }
     // The ramp has a stop at 100 m; flat ground under a sun 45 degrees up
-    // has a shade of 255 · sin 45°, which alpha carries.
+    // has a shade of 255 · sin 45°.
     const std::string ramp = HypsometricRamp();
     const size_t stop = ramp.find("\n100.");
     ASSERT_NE(stop, std::string::npos);
     int r = 0, g = 0, b = 0;
     ASSERT_EQ(std::sscanf(ramp.c_str() + stop, "%*f %d %d %d", &r, &g, &b), 3);
-    const Rgba lowland{uint8_t(r), uint8_t(g), uint8_t(b), 255};
     const uint8_t flat = uint8_t(std::lround(255 * std::sqrt(0.5)));
-    EXPECT_EQ(centre[0], Packed(Rgba{ShadedChannel(lowland.r, flat), ShadedChannel(lowland.g, flat),
-                                     ShadedChannel(lowland.b, flat), flat}));
-    EXPECT_GT(Brightness(centre[1]), Brightness(centre[0]));
-    EXPECT_LT(Brightness(centre[2]), Brightness(centre[0]));
-    EXPECT_EQ(centre[3], Packed(Rgba{ShadedChannel(kSeaColour.r, flat), ShadedChannel(kSeaColour.g, flat),
-                                     ShadedChannel(kSeaColour.b, flat), flat}));
+    for (int sun = 0; sun < 2; ++sun) {
+        const uint32_t* c = &centre[size_t(sun) * 4];
+        EXPECT_EQ(c[0], Packed(Rgba{ShadedChannel(uint8_t(r), flat), ShadedChannel(uint8_t(g), flat),
+                                    ShadedChannel(uint8_t(b), flat), 255}));
+        const bool northWestSun = sun == 0;
+        EXPECT_EQ(Brightness(c[1]) > Brightness(c[0]), northWestSun) << "sun " << sun;
+        EXPECT_EQ(Brightness(c[2]) < Brightness(c[0]), northWestSun) << "sun " << sun;
+        EXPECT_EQ(c[3], Packed(Rgba{ShadedChannel(kSeaColour.r, flat), ShadedChannel(kSeaColour.g, flat),
+                                    ShadedChannel(kSeaColour.b, flat), 255}));
+    }
 }
 
 }  // namespace

@@ -215,7 +215,7 @@ TEST_F(StreamedLandDraw, HeightsAreTheSourcesBilinearSampleWhereFullDetailIsLoad
 }
 
 TEST_F(StreamedLandDraw, TheCacheGivesBackWhatTheViewNoLongerNeeds) {
-    const size_t budget = 150 * LoadedNodeBytes();
+    const size_t budget = 150 * LoadedNodeBytes(kNodeSide);
     OpenLand(WriteLand("rough.tif", 500000), budget);
     terrain->Controls().landPixelError = 0.5f;
     int uploads = 0;
@@ -224,7 +224,7 @@ TEST_F(StreamedLandDraw, TheCacheGivesBackWhatTheViewNoLongerNeeds) {
         uploads += DrawUntilAtRest();
         EXPECT_LE(terrain->LandStats().residentBytes, budget) << "at rest over " << x << ", " << z;
     }
-    EXPECT_GT(size_t(uploads) * LoadedNodeBytes(), budget) << "the flight loaded more than the cache holds";
+    EXPECT_GT(size_t(uploads) * LoadedNodeBytes(kNodeSide), budget) << "the flight loaded more than the cache holds";
 }
 
 TEST_F(StreamedLandDraw, ABlockThatFailsToReadIsSaidOnceAndTheLandStaysCoarser) {
