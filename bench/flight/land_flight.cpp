@@ -92,14 +92,19 @@ void DrawFullScreenQuad() {
     glMatrixMode(GL_MODELVIEW);
 }
 
-// Every pixel through the land's fragment program: a node's colour under the fog.
-void LandProgramPass(const TerrainLook& look) {
-    MaterialManager::DisableTexture2D();
+// Every pixel through the land's fragment program: a node's surface under the fog.
+void LandProgramPass(const TerrainLook& look, GLuint surface) {
+    MaterialManager::BindTexture(surface, 0);
     MaterialManager::BindFragmentProgram(look.landFragmentProgram);
-    SetColor(0.35f, 0.5f, 0.25f, 1);
     DrawFullScreenQuad();
-    SetColor(1, 1, 1, 1);
     MaterialManager::DisableFragmentProgram();
+    MaterialManager::DisableTexture2D();
+}
+
+double TextureMegabytes(const StreamedLand& land) {
+    double bytes = 0;
+    for (const auto& entry : land.nodes) bytes += 4.0 * entry.second.textureSide * entry.second.textureSide;
+    return bytes / (1 << 20);
 }
 
 void SkyPass(const TerrainLook& look) {
@@ -122,13 +127,12 @@ std::vector<double> TimePass(Pass pass) {
 
 }  // namespace
 
-bool FlyOverLand(const std::string& path, double startMs, int frames, float pixelError, int shotFrame, LandRun& run) {
-    run.path = path;
+bool FlyOverLand(const LandOptions& land, double startMs, int frames, float pixelError, int shotFrame, LandRun& run) {
+    run.path = land.path;
+    run.draped = !land.imagePath.empty();
     const double openStart = WallMs();
     Terrain& terrain = CurrentTerrainOrNew(TerrainSettingsFromConfig());
-    LandOptions options;
-    options.path = path;
-    if (!terrain.OpenLand(options)) return false;
+    if (!terrain.OpenLand(land)) return false;
     run.openMs = WallMs() - openStart;
     if (pixelError > 0) terrain.Controls().landPixelError = pixelError;
     run.pixelError = terrain.Controls().landPixelError;
@@ -147,7 +151,9 @@ bool FlyOverLand(const std::string& path, double startMs, int frames, float pixe
     const Vector3 start = MainCamera().Position();
     WaitForLand(startMs, openStart, start, run);
     run.flight = FlyStraight(start, frames, shotFrame, run);
-    run.landFloorMs = TimePass([&] { LandProgramPass(terrain.Look()); });
+    run.textureMb = TextureMegabytes(*terrain.Land());
+    const GLuint surface = terrain.Land()->nodes.begin()->second.texture;
+    run.landFloorMs = TimePass([&] { LandProgramPass(terrain.Look(), surface); });
     run.skyFloorMs = TimePass([&] { SkyPass(terrain.Look()); });
     run.peakMb = ProcessMegabytes("VmHWM:");
     return true;

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "bench/flight/flight_run.h"
+#include "stream/land_source.h"
 
 struct LandRun {
     std::string path;
+    bool draped = false;                    // imagery over the land, not the elevation tint
     int width = 0, height = 0, levels = 0;  // finest samples, levels of the node tree
     int pixels = 0;
     float pixelError = 0;         // the error on screen the land was drawn with
@@ -24,10 +26,11 @@ struct LandRun {
     Column flight;
     std::vector<double> landFloorMs, skyFloorMs;  // full-screen passes, one per frame
     double peakMb = 0;                            // the process's peak resident size at the end
+    double textureMb = 0;                         // the surfaces' texels resident at the end
 };
 
 // Opens the land in the current terrain and measures it; false when it does
 // not open (the viewer has printed its ERROR line). startMs: WallMs() when
 // the start-up began; pixelError: the land's error on screen, 0 for the
 // viewer's own.
-bool FlyOverLand(const std::string& path, double startMs, int frames, float pixelError, int shotFrame, LandRun& run);
+bool FlyOverLand(const LandOptions& land, double startMs, int frames, float pixelError, int shotFrame, LandRun& run);

@@ -14,6 +14,7 @@
 //                   heightmap; FILE: any elevation raster GDAL opens
 //   --land FILE     streamed land (repeatable)
 //   --land-error P  the error on screen streamed land may make, in pixels
+//   --image IMAGE   imagery draped over every land (--bands R,G,B its colour bands)
 //                   (default: the viewer's)
 //   --frames N      frames of the loop (default 240 over a map, 600 over land)
 //   --modes LIST    columns, comma-separated: lod, perpatch, brute
@@ -55,6 +56,8 @@ struct Options {
     std::vector<std::string> modes{"lod", "perpatch"};
     std::vector<std::string> maps;
     std::vector<std::string> lands;
+    std::string image;  // draped over every land
+    std::vector<int> bands;
 };
 
 std::vector<std::string> SplitList(const std::string& text) {
@@ -82,6 +85,10 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.lands.push_back(argv[++i]);
         else if (arg == "--land-error" && hasValue)
             options.landPixelError = float(std::max(0.0, atof(argv[++i])));
+        else if (arg == "--image" && hasValue)
+            options.image = argv[++i];
+        else if (arg == "--bands" && hasValue)
+            for (const std::string& band : SplitList(argv[++i])) options.bands.push_back(atoi(band.c_str()));
         else if (arg.rfind("--", 0) == 0)
             return false;
         else
@@ -106,7 +113,11 @@ std::string FlyLand(const std::string& path, const Options& options) {
     Console::GetState().consoleOpen = false;
     LandRun run;
     const int frames = options.frames ? options.frames : kLandFrames;
-    const bool flown = FlyOverLand(path, start, frames, options.landPixelError, options.shotFrame, run);
+    LandOptions land;
+    land.path = path;
+    land.imagePath = options.image;
+    land.imageBands = options.bands;
+    const bool flown = FlyOverLand(land, start, frames, options.landPixelError, options.shotFrame, run);
     if (flown) PrintLandRun(run);
     ReleaseSubsystems();
     ShutDown();
@@ -145,7 +156,7 @@ int main(int argc, char** argv) {
     if (!ParseOptions(argc, argv, options)) {
         std::fprintf(stderr,
                      "usage: flight [--frames N] [--modes lod,perpatch,brute] [--patch N] [--shot N] [MAP...]\n"
-                     "              [--land FILE...] [--land-error PIXELS]\n"
+                     "              [--land FILE...] [--land-error PIXELS] [--image IMAGE [--bands R,G,B]]\n"
                      "  MAP: a map size (the data kit's map or generated land) or FILE:SIZE\n"
                      "  FILE: an elevation raster flown over as streamed land\n");
         return 2;

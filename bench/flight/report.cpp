@@ -195,6 +195,7 @@ void PrintLandRun(const LandRun& r) {
     PrintMedianAndHigh(c, "resident MB", kResidentMb, 1.0, "MB");
     PrintMedianAndHigh(c, "pending reads", kPendingReads, 1.0, "");
     PrintMedianAndHigh(c, "uploads per frame", kUploads, 1.0, "");
+    std::printf("  %-44s%.1f MB\n", "surface texels resident at the end", r.textureMb);
     std::printf("  %-44s%.0f MB\n", "process peak (VmHWM)", r.peakMb);
     const double floor = FloorMs(r);
     std::printf("  %-44s%.1f ms (land program %.1f + sky %.1f, medians of %d)\n", "floor: full-screen passes", floor,
@@ -209,13 +210,14 @@ std::string LandSummaryRow(const LandRun& r) {
     char row[512];
     std::snprintf(
         row, sizeof row,
-        "| %d² | %.3g | %.0f / %.0f | %s | %.1f / %.1f | %.1f | %.2f (%.2f) / %.2f | %.1f | %.0f | %.0f | %.0f / "
-        "%.0f | %.0f | %.1f | %.2f |",
-        r.width, r.pixelError, r.firstFromOpenMs, r.firstFromStartMs, SettledSeconds(r).c_str(),
-        Percentile(c, kWall, 0.5), Percentile(c, kWall, 0.95), Percentile(c, kCpu, 0.5), Percentile(c, kCull, 0.5),
-        Percentile(c, kSelect, 0.5), Percentile(c, kRender, 0.5), Percentile(c, kFinish, 0.5),
-        Percentile(c, kTriangles, 0.5), Percentile(c, kDraws, 0.5), Percentile(c, kResidentNodes, 0.5),
-        Percentile(c, kResidentMb, 0.5), r.peakMb, floor, floor > 0 ? Percentile(c, kWall, 0.5) / floor : 0);
+        "| %d²%s | %.3g | %.0f / %.0f | %s | %.1f / %.1f | %.1f | %.2f (%.2f) / %.2f | %.1f | %.0f | %.0f | %.0f / "
+        "%.0f | %.1f | %.0f | %.1f | %.2f |",
+        r.width, r.draped ? " draped" : "", r.pixelError, r.firstFromOpenMs, r.firstFromStartMs,
+        SettledSeconds(r).c_str(), Percentile(c, kWall, 0.5), Percentile(c, kWall, 0.95), Percentile(c, kCpu, 0.5),
+        Percentile(c, kCull, 0.5), Percentile(c, kSelect, 0.5), Percentile(c, kRender, 0.5),
+        Percentile(c, kFinish, 0.5), Percentile(c, kTriangles, 0.5), Percentile(c, kDraws, 0.5),
+        Percentile(c, kResidentNodes, 0.5), Percentile(c, kResidentMb, 0.5), r.textureMb, r.peakMb, floor,
+        floor > 0 ? Percentile(c, kWall, 0.5) / floor : 0);
     return row;
 }
 
@@ -223,8 +225,8 @@ void PrintLandSummary(const std::vector<std::string>& rows) {
     std::printf(
         "\n| land | error px | first land ms (open / start-up) | settled s | frame ms median / p95 | CPU ms | Cull "
         "(select) / "
-        "Render ms | glFinish ms | triangles | draw calls | resident nodes / MB | peak MB | floor ms | frame / floor "
-        "|\n|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+        "Render ms | glFinish ms | triangles | draw calls | resident nodes / MB | texture MB | peak MB | floor ms | "
+        "frame / floor |\n|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const std::string& row : rows) std::printf("%s\n", row.c_str());
     std::fflush(stdout);
 }
