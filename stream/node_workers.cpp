@@ -28,7 +28,7 @@ struct Attempt {
     NodeResult result;
     Outcome outcome = Outcome::Read;
     std::string reason;          // why the server fails
-    bool serverAnswers = false;  // it does, yet the read failed
+    bool serverAnswers = false;  // after a failed read: it does all the same; after a probe: it does
     bool probe = false;          // the one read tried while the server was down
 };
 
@@ -109,8 +109,9 @@ void Judge(const Shared& s, Attempt& a) {
 
 // Outside the lock: reading a node, opening the thread's reader first when
 // it is not open (a server that was down at the start may answer now).
-Attempt ReadOnce(const Shared& s, NodeReader& reader, bool& opened, const NodeRequest& request) {
+Attempt ReadOnce(const Shared& s, NodeReader& reader, bool& opened, const NodeRequest& request, bool probe) {
     Attempt a;
+    a.probe = probe;
     a.result.grid.key = request.key;
     if (s.cache && s.cache->Load(request, a.result.grid)) {
         a.result.ok = true, a.outcome = Outcome::Held;
@@ -120,6 +121,9 @@ Attempt ReadOnce(const Shared& s, NodeReader& reader, bool& opened, const NodeRe
     a.result.ok = opened && reader.Read(request, a.result.grid, a.result.error);
     if (a.result.ok) {
         if (s.cache) s.cache->Store(request, a.result.grid);
+        // GDAL may have held the blocks: only the server says it is back.
+        ServerStamp stamp;
+        if (probe) a.serverAnswers = AskServer(s.source.openName, stamp, a.reason);
         return a;
     }
     a.outcome = Outcome::NodeFailed;
@@ -150,7 +154,9 @@ void Settle(Shared& s, Attempt& a) {
     if (a.probe) s.probing = false;
     switch (a.outcome) {
         case Outcome::Read:
-            if (s.network && s.backoff.Succeeded())
+            if (a.probe && !a.serverAnswers)
+                s.backoff.Failed(Backoff::Clock::now());
+            else if (s.network && s.backoff.Succeeded())
                 s.messages.push_back(s.source.input + ": the server answers again; the land sharpens");
             s.failures.erase(a.result.grid.key);
             Finish(s, std::move(a.result));
@@ -190,8 +196,7 @@ void Work(std::shared_ptr<Shared> shared) {
     bool probe = false;
     while (NextRequest(s, lock, request, probe)) {
         lock.unlock();
-        Attempt attempt = ReadOnce(s, *reader, opened, request);
-        attempt.probe = probe;
+        Attempt attempt = ReadOnce(s, *reader, opened, request, probe);
         lock.lock();
         Settle(s, attempt);
     }

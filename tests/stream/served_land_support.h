@@ -1,8 +1,8 @@
 // A real web server (nginx from Debian) and a flaky proxy of the tests' own
 // (flaky_proxy.py), both on loopback, for the tests of land read from a
-// server. nginx runs as the user running the tests, with a configuration
-// written here: its prefix, temporary folders, pid and logs in a scratch
-// folder, an access log line per request with its Range header and status.
+// server. nginx runs as the user running the tests (scripts/serve_land.sh),
+// its configuration, pid and logs in a scratch folder, an access log line
+// per request with its Range header and status.
 #pragma once
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -15,7 +15,6 @@
 
 #include <chrono>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,21 +72,11 @@ inline std::vector<std::string> Lines(const std::string& path) {
     return lines;
 }
 
-// Serves folder `Root()` at http://127.0.0.1:Port()/.
+// Serves folder `Root()` at http://127.0.0.1:Port()/ through
+// scripts/serve_land.sh.
 class Nginx {
 public:
-    Nginx() : port_(FreePort()) {
-        std::ofstream conf(prefix_.Path("nginx.conf"));
-        const std::string p = prefix_.Path();
-        conf << "daemon off;\nmaster_process off;\npid " << p << "/nginx.pid;\nerror_log " << p << "/error.log;\n"
-             << "events { worker_connections 256; }\nhttp {\n"
-             << "  client_body_temp_path " << p << "/body;\n  proxy_temp_path " << p << "/proxy;\n"
-             << "  fastcgi_temp_path " << p << "/fastcgi;\n  uwsgi_temp_path " << p << "/uwsgi;\n"
-             << "  scgi_temp_path " << p << "/scgi;\n"
-             << "  log_format ranges '$request_method $uri \"$http_range\" $status $body_bytes_sent';\n"
-             << "  access_log " << p << "/access.log ranges;\n"
-             << "  server { listen 127.0.0.1:" << port_ << "; root " << root_.Path() << "; }\n}\n";
-    }
+    Nginx() : port_(FreePort()) {}
     ~Nginx() { Stop(); }
 
     // False when nginx is missing (scripts/setup.sh installs it) or does not answer.
@@ -96,9 +85,10 @@ public:
             ADD_FAILURE() << kNginx << " is missing: scripts/setup.sh installs nginx-light";
             return false;
         }
-        pid_ = Spawn({kNginx, "-e", prefix_.Path("error.log"), "-p", prefix_.Path(), "-c", prefix_.Path("nginx.conf")});
+        pid_ = Spawn(
+            {"/bin/bash", QS_SOURCE_DIR "/scripts/serve_land.sh", root_.Path(), std::to_string(port_), state_.Path()});
         for (int i = 0; i < 500 && !Answers(port_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_TRUE(Answers(port_)) << "nginx does not answer; " << prefix_.Path("error.log");
+        EXPECT_TRUE(Answers(port_)) << "nginx does not answer; see " << state_.Path("error.log");
         return Answers(port_);
     }
     void Stop() { StopProcess(pid_); }
@@ -107,10 +97,10 @@ public:
     std::string Url(const std::string& name) const { return "http://127.0.0.1:" + std::to_string(port_) + "/" + name; }
     int Port() const { return port_; }
     // One line per request: METHOD URI "RANGE" STATUS BYTES.
-    std::vector<std::string> Log() const { return Lines(prefix_.Path("access.log")); }
+    std::vector<std::string> Log() const { return Lines(state_.Path("access.log")); }
 
 private:
-    TempDir prefix_{"nginx"}, root_{"www"};
+    TempDir state_{"nginx"}, root_{"www"};
     int port_;
     pid_t pid_ = -1;
 };
@@ -121,7 +111,7 @@ class FlakyProxy {
 public:
     explicit FlakyProxy(int upstreamPort) {
         SetFault("pass");
-        pid_ = Spawn({"/usr/bin/python3", QS_TEST_SOURCE_DIR "/stream/flaky_proxy.py", folder_.Path("port"),
+        pid_ = Spawn({"/usr/bin/python3", QS_SOURCE_DIR "/tests/stream/flaky_proxy.py", folder_.Path("port"),
                       std::to_string(upstreamPort), folder_.Path("fault")});
         for (int i = 0; i < 500 && port_ == 0; ++i) {
             std::ifstream in(folder_.Path("port"));

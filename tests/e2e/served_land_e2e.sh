@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Land from a server end to end: generated land made a Cloud-Optimized
+# GeoTIFF by quadscape-import --cog and served by nginx on loopback;
+# quadscape-import reads it back from its URL unchanged; `quadscape URL`
+# (through a proxy of the tests' own) shows land with no ERROR line, and
+# when the proxy stalls every transfer, Escape still ends the viewer at once.
+# Usage: served_land_e2e.sh RUN_DIR XVFB_HELPER IMPORTER SOURCE_DIR
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+run_dir=$1 importer=$3 source_dir=$4
+. "$2"
+
+start_private_xvfb || exit 1
+work=$(mktemp -d)
+viewer= server= proxy=
+trap 'kill $viewer $server $proxy "$XVFB_PID" 2>/dev/null; rm -rf "$work"' EXIT
+cp -r "$run_dir"/. "$work"/
+cd "$work"
+. "$here/drive.sh"
+export ALSOFT_DRIVERS=null QUADSCAPE_ECHO_LOG=1 XDG_CACHE_HOME=$work/cache
+
+mkdir www
+/usr/bin/python3 "$source_dir/scripts/make_big_land.py" 2048 land.vrt >/dev/null || fail "no land made"
+"$importer" land.vrt --cog www/land.tif >/dev/null || fail "quadscape-import --cog failed"
+
+port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+bash "$source_dir/scripts/serve_land.sh" www "$port" nginx >server.txt 2>&1 &
+server=$!
+for _ in $(seq 100); do curl -s -o /dev/null "http://127.0.0.1:$port/" && break; sleep 0.1; done
+url=http://127.0.0.1:$port/land.tif
+
+# The importer reads the served file through its URL: the same samples.
+"$importer" "$url" --cog copy.tif >import.txt 2>&1 || fail "quadscape-import from a URL failed: $(cat import.txt)"
+checksum() { gdalinfo -checksum "$1" | grep -m1 Checksum; }
+[ "$(checksum copy.tif)" = "$(checksum www/land.tif)" ] || fail "the land read from its URL differs from the file"
+
+echo pass >fault
+/usr/bin/python3 "$source_dir/tests/stream/flaky_proxy.py" proxy_port "$port" fault &
+proxy=$!
+for _ in $(seq 100); do [ -s proxy_port ] && break; sleep 0.1; done
+proxy_url=http://127.0.0.1:$(cat proxy_port)/land.tif
+
+# Land share of the window's part of a screenshot: texels clearly greener
+# or redder than blue.
+window="$(awk '$1 == "ScreenX" { w = $2 } $1 == "ScreenY" { h = $2 } END { print w "x" h }' config.cfg)"
+land_share() {
+  /usr/bin/convert "$1.png" -crop "$window+0+0" +repage -scale 25% -fx "(g > b + 0.04 || r > b + 0.04) ? 1 : 0" \
+    -format "%[fx:mean]" info:
+}
+
+./quadscape "$proxy_url" --disk-cache 0 >stdout.txt 2>log.txt &
+viewer=$!
+wait_log "Streaming land $proxy_url:" 60
+wait_log "Available Console Commands:" 60
+close_console
+share=0
+for _ in $(seq 10); do
+  sleep 2
+  /usr/bin/import -window root land.png
+  share=$(land_share land)
+  awk -v s="$share" 'BEGIN { exit !(s > 0.3) }' && break
+done
+[ -n "${QS_KEEP_SHOTS:-}" ] && cp land.png "$QS_KEEP_SHOTS"/served-land.png
+awk -v s="$share" 'BEGIN { exit !(s > 0.3) }' || fail "the screenshot shows little land ($share of it)"
+grep -F "ERROR" log.txt && fail "the land printed an ERROR line"
+
+quit_viewer 1
+
+# Again, with every transfer stalling once the land has opened: the land
+# waits for detail while the frame goes on, and Escape ends the viewer at once.
+./quadscape "$proxy_url" --disk-cache 0 >stdout2.txt 2>log.txt &
+viewer=$!
+wait_log "Streaming land $proxy_url:" 60
+echo stall >fault
+wait_log "Available Console Commands:" 60
+close_console
+[ -s fault.spoiled ] || fail "no transfer stalled"
+kill -0 "$viewer" 2>/dev/null || fail "the viewer ended while transfers stalled"
+start=$(date +%s.%N)
+hold Escape 0.4
+for _ in $(seq 300); do kill -0 "$viewer" 2>/dev/null || break; sleep 0.05; done
+took=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { print b - a }')
+if kill -0 "$viewer" 2>/dev/null; then
+  fail "the viewer still runs 15 s after Escape while transfers stall"
+else
+  wait "$viewer" || fail "the viewer exited with $? after Escape"
+  # Escape is held 0.4 s, then 0.3 s pass before the wait.
+  awk -v t="$took" 'BEGIN { exit !(t < 3) }' || fail "quitting took $took s while transfers stalled"
+fi
+viewer=
+
+if [ "$failures" -ne 0 ]; then
+  echo "---- log ----"; tail -n 40 log.txt
+  exit 1
+fi
+echo "served land end-to-end run passed (land covers $share of the picture, quit in $took s)"
