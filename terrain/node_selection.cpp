@@ -57,8 +57,19 @@ LevelRanges MakeLevelRanges(const LandLayout& layout, const std::vector<float>& 
 
 NodeBox BoxOf(const LandLayout& layout, const NodeKey& key, const NodeBounds& bounds) {
     const double side = layout.NodeSamples(key.level);
-    return {layout.WorldX(key.x * side), layout.WorldX((key.x + 1) * side), layout.WorldZ((key.z + 1) * side),
-            layout.WorldZ(key.z * side),  bounds.lowest,                     bounds.highest};
+    return {layout.WorldX(key.x * side),
+            layout.WorldX((key.x + 1) * side),
+            layout.WorldZ((key.z + 1) * side),
+            layout.WorldZ(key.z * side),
+            bounds.lowest,
+            bounds.highest};
+}
+
+double DistanceToBox(const NodeBox& box, double x, double y, double z) {
+    const double dx = std::max({box.west - x, 0.0, x - box.east});
+    const double dz = std::max({box.south - z, 0.0, z - box.north});
+    const double dy = std::max({double(box.lowest) - y, 0.0, y - double(box.highest)});
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
 namespace {
@@ -73,12 +84,7 @@ struct Walk {
     std::vector<std::pair<double, NodeKey>> wanted;  // (priority, key)
 };
 
-double DistanceToBox(const Walk& w, const NodeBox& box) {
-    const double dx = std::max({box.west - w.x, 0.0, w.x - box.east});
-    const double dz = std::max({box.south - w.z, 0.0, w.z - box.north});
-    const double dy = std::max({double(box.lowest) - w.y, 0.0, w.y - double(box.highest)});
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
+double DistanceToBox(const Walk& w, const NodeBox& box) { return DistanceToBox(box, w.x, w.y, w.z); }
 
 bool InView(const Walk& w, const NodeBox& box, double distance) {
     if (distance > w.view.farDistance) return false;
@@ -143,7 +149,6 @@ void SelectNodes(const LandLayout& layout, const LevelRanges& ranges, const View
             const NodeKey root{top, x, z};
             if (const NodeBounds* bounds = lookup(root)) Visit(w, root, *bounds);
         }
-    std::sort(w.wanted.begin(), w.wanted.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(w.wanted.begin(), w.wanted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& entry : w.wanted) out.wanted.push_back(entry.second);
 }

@@ -193,11 +193,6 @@ void KeepWithinBudget(StreamedLand& land) {
     }
 }
 
-void RefreshTextureSides(StreamedLand& land) {
-    land.textureSides =
-        TextureSidesFor(land.source, land.ranges, land.rangesPixelsPerTangent / float(1 << land.textureShrink));
-}
-
 void RefreshRanges(StreamedLand& land, float pixelError, float pixelsPerTangent) {
     if (!land.rangesStale && pixelError == land.rangesPixelError && pixelsPerTangent == land.rangesPixelsPerTangent)
         return;
@@ -207,23 +202,31 @@ void RefreshRanges(StreamedLand& land, float pixelError, float pixelsPerTangent)
     land.rangesPixelError = pixelError;
     land.rangesPixelsPerTangent = pixelsPerTangent;
     land.rangesStale = false;
-    RefreshTextureSides(land);
 }
 
 // What the view wants loaded: missing children, then drawn nodes whose
 // surface is coarser than their level now asks for, nearest first, and
 // over the budget every node whose surface is finer.
-std::vector<NodeRequest> Requests(const StreamedLand& land) {
-    std::vector<NodeRequest> requests;
-    auto ask = [&](const NodeKey& key) {
-        if (!land.failed.count(key)) requests.push_back({key, land.textureSides[key.level]});
+std::vector<NodeRequest> Requests(const StreamedLand& land, const Vector3& eye) {
+    auto needs = [&](const NodeKey& key, const NodeBounds& bounds) {
+        const double distance = DistanceToBox(BoxOf(land.source.layout, key, bounds), eye.x, eye.y, eye.z);
+        return SurfaceSideFor(land.source, key.level, distance, land.pixelsPerTangent, land.textureShrink);
     };
-    for (const NodeKey& key : land.selection.wanted) ask(key);
-    for (const DrawnNode& drawn : land.selection.drawn)
-        if (land.nodes.at(drawn.key).textureSide < land.textureSides[drawn.key.level]) ask(drawn.key);
+    std::vector<NodeRequest> requests;
+    auto ask = [&](const NodeKey& key, int side) {
+        if (!land.failed.count(key)) requests.push_back({key, side});
+    };
+    // A child not loaded yet lies within its parent's heights.
+    for (const NodeKey& key : land.selection.wanted)
+        ask(key, needs(key, land.nodes.at({key.level + 1, key.x / 2, key.z / 2}).bounds));
+    for (const DrawnNode& drawn : land.selection.drawn) {
+        const LoadedNode& node = land.nodes.at(drawn.key);
+        const int side = needs(drawn.key, node.bounds);
+        if (node.textureSide < side) ask(drawn.key, side);
+    }
     if (land.residentBytes > land.budgetBytes)
         for (const auto& [key, node] : land.nodes)
-            if (node.textureSide > land.textureSides[key.level]) ask(key);
+            if (const int side = needs(key, node.bounds); node.textureSide > side) ask(key, side);
     return requests;
 }
 
@@ -237,9 +240,7 @@ void FitSurfacesToBudget(StreamedLand& land) {
     const bool roomy = land.residentBytes * 4 < land.budgetBytes / 10 * 9;
     const int shrink =
         land.textureShrink + (over && land.textureShrink < kMostTextureShrink) - (roomy && land.textureShrink > 0);
-    if (shrink == land.textureShrink) return;
     land.textureShrink = shrink;
-    RefreshTextureSides(land);
 }
 
 void AgeArrivals(StreamedLand& land, float seconds) {
@@ -259,17 +260,12 @@ int ReaderThreads() { return int(std::clamp(std::thread::hardware_concurrency(),
 
 }  // namespace
 
-std::vector<int> TextureSidesFor(const LandSource& source, const LevelRanges& ranges, float pixelsPerTangent) {
+int SurfaceSideFor(const LandSource& source, int level, double distance, double pixelsPerTangent, int shrink) {
     const LandLayout& l = source.layout;
-    std::vector<int> sides(l.levels);
-    for (int level = 0; level < l.levels; ++level) {
-        // Level 0 is drawn however near the camera comes: as fine as the source holds.
-        const double nearest = level == 0 ? 0 : ranges.range[level - 1];
-        const double pixels =
-            nearest > 0 ? l.NodeSamples(level) * std::max(l.spacingX, l.spacingZ) * pixelsPerTangent / nearest : 0;
-        sides[level] = NodeTextureSide(source, level, nearest > 0 ? int(std::ceil(pixels)) + 1 : 0);
-    }
-    return sides;
+    const double span = l.NodeSamples(level) * std::max(l.spacingX, l.spacingZ);
+    const double most = kMostTextureSide - 1;
+    const double pixels = distance > span * pixelsPerTangent / most ? span * pixelsPerTangent / distance : most;
+    return NodeTextureSide(source, level, int(std::ceil(std::ldexp(pixels, -shrink))) + 1);
 }
 
 size_t LoadedNodeBytes(int textureSide) {
@@ -328,6 +324,7 @@ void UpdateStreamedLand(StreamedLand& land, const ViewFrustum& view, float pixel
 
     const float pixelsPerTangent = 0.5f * (view.screenHeight > 0 ? view.screenHeight : 768.0f) / view.tanV;
     RefreshRanges(land, pixelError, pixelsPerTangent);
+    land.pixelsPerTangent = pixelsPerTangent;
     const Vector3 eye = view.Position();
     const uint64_t frame = land.frame;
     const NodeLookup lookup = [&land, frame](const NodeKey& key) -> const NodeBounds* {
@@ -340,7 +337,7 @@ void UpdateStreamedLand(StreamedLand& land, const ViewFrustum& view, float pixel
 
     KeepWithinBudget(land);
     FitSurfacesToBudget(land);
-    const std::vector<NodeRequest> wanted = Requests(land);
+    const std::vector<NodeRequest> wanted = Requests(land, eye);
     land.workers.Request(wanted);
 
     LandFrameStats& stats = land.stats;

@@ -25,8 +25,8 @@ constexpr int kUploadsPerFrame = 24;
 // Seconds over which a node that has just arrived blends from its parent's
 // shape into its own.
 constexpr float kArrivalSeconds = 0.5f;
-// Surfaces shrink under the budget's pressure down to kNodeSide texels at most
-// this many halvings (257 texels a side to 17).
+// Surfaces shrink under the budget's pressure at most this many halvings
+// (from the most texels a side to kNodeSide).
 constexpr int kMostTextureShrink = 4;
 
 struct LandFrameStats {
@@ -56,8 +56,8 @@ struct StreamedLand {
     std::vector<NodeKey> arriving;                    // nodes still blending in
     std::vector<ErrorHistogram> levelErrors;          // per level, of the nodes loaded
     LevelRanges ranges;
-    std::vector<int> textureSides;  // per level, from the ranges: what the screen needs
-    int textureShrink = 0;          // surfaces have 2^-shrink of the texels the screen needs along a side
+    float pixelsPerTangent = 1;  // the screen's, as of the last frame
+    int textureShrink = 0;       // surfaces have 2^-shrink of the texels the screen needs along a side
     float rangesPixelError = -1, rangesPixelsPerTangent = -1;
     bool rangesStale = true;
     GLuint gridBuffer = 0, indexBuffer = 0;
@@ -88,7 +88,7 @@ float StreamedHeightAt(const StreamedLand& land, double x, double z);
 // textureSide² texels.
 size_t LoadedNodeBytes(int textureSide);
 
-// Texels along a node's side per level: about one per pixel where a node of
-// the level is drawn nearest the camera (the range of the level below), as
-// many as the source holds at level 0, within what the source holds.
-std::vector<int> TextureSidesFor(const LandSource& source, const LevelRanges& ranges, float pixelsPerTangent);
+// Texels along the side of a node of the level `distance` from the camera:
+// about one per pixel its side spans seen face on there, within what the
+// source holds, 2^-shrink of that under the budget's pressure.
+int SurfaceSideFor(const LandSource& source, int level, double distance, double pixelsPerTangent, int shrink);

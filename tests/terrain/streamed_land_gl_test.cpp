@@ -196,6 +196,60 @@ TEST_F(StreamedLandDraw, LandFarFromItsOriginLooksTheSame) {
     EXPECT_EQ(ClearPixels(pictures[0]), 0);
 }
 
+// A node's surface has at least a texel per pixel where it is nearest the
+// camera, unless it holds all the image has, and fewer than two more than
+// it needs (a power of two), unless it is the least surface there is.
+// Measure: texels along a node's side over the pixels its side spans seen
+// face on at its nearest point (its span times the pixels per unit of
+// tangent over the distance), at rest over land with an image four times
+// finer than its heights.
+TEST_F(StreamedLandDraw, ASurfaceHasAboutATexelPerPixelWhereItsNodeIsNearest) {
+    const std::string land = WriteLand("rough.tif", 500000);
+    stream_test::Raster image;
+    image.width = image.height = 4097;
+    image.type = GDT_Byte;
+    image.value = [](int c, int r) { return double((uint32_t(c) * 73856093u ^ uint32_t(r) * 19349663u) >> 24); };
+    image.geoTransform = {500000, 2.5, 0, 5000000, 0, -2.5};
+    image.overviews = {2, 4, 8, 16, 32};
+    image.block = 256;
+    LandOptions options = LandAt(land);
+    options.imagePath = stream_test::WriteRaster(scratch.Path("image.tif"), image);
+    Make();
+    ASSERT_TRUE(terrain->OpenLand(options, kDefaultLandCacheBytes));
+    terrain->Controls().drawWater = false;
+    Place(-1000, 40, 1000, 20);
+    DrawUntilAtRest();
+    const StreamedLand& streamed = *terrain->Land();
+    ASSERT_EQ(streamed.textureShrink, 0) << "the default budget holds the view";
+    const ViewFrustum& view = MainCamera().Frustum();
+    const double pixelsPerTangent = 0.5 * kViewSize / view.tanV;
+    const Vector3 eye = view.Position();
+    const LandLayout& l = streamed.source.layout;
+    int chosen = 0, finest = 0;
+    for (const DrawnNode& drawn : streamed.selection.drawn) {
+        const LoadedNode& node = streamed.nodes.at(drawn.key);
+        const NodeBox box = BoxOf(l, drawn.key, node.bounds);
+        const double dx = std::max({box.west - eye.x, 0.0, eye.x - box.east});
+        const double dz = std::max({box.south - eye.z, 0.0, eye.z - box.north});
+        const double dy = std::max({double(box.lowest) - eye.y, 0.0, eye.y - double(box.highest)});
+        const double pixels = l.NodeSamples(drawn.key.level) * l.spacingX * pixelsPerTangent /
+                              std::sqrt(dx * dx + dy * dy + dz * dz);
+        const double texelsPerPixel = (node.textureSide - 1) / pixels;
+        const std::string what = "level " + std::to_string(drawn.key.level) + ", " +
+                                 std::to_string(node.textureSide) + " texels over " + std::to_string(pixels) +
+                                 " pixels";
+        if (node.textureSide > kNodeSide) EXPECT_LT(texelsPerPixel, 2.0) << what;
+        if (node.textureSide == NodeTextureSide(streamed.source, drawn.key.level)) {
+            ++finest;
+            continue;
+        }
+        ++chosen;
+        EXPECT_GE(texelsPerPixel, 1.0) << what;
+    }
+    EXPECT_GT(chosen, 5) << "nodes whose texels the screen chose";
+    EXPECT_GT(finest, 5) << "nodes near enough to hold all the image has";
+}
+
 TEST_F(StreamedLandDraw, HeightsAreTheSourcesBilinearSampleWhereFullDetailIsLoaded) {
     OpenLand(WriteLand("rough.tif", 500000));
     Place(-800, 20, 600, 60);
