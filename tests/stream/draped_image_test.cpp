@@ -3,7 +3,6 @@
 // the same image from another coordinate system, the stretch of wide bands,
 // texels that neighbours share, alpha outside the footprint, the texture's
 // size, and the images that are refused.
-#include <gdal_utils.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -12,16 +11,12 @@
 #include <functional>
 
 #include "stream/draped_image.h"
+#include "tests/support/real_land.h"
 #include "tests/stream/stream_test_support.h"
 
 namespace {
 
 using namespace stream_test;
-
-std::string RealLand(const std::string& name) { return std::string(QS_REAL_LAND_DIR) + "/" + name; }
-const std::string kOlinda = "olinda_dem_utm25s.tif";  // 90 m elevations with sea, UTM 25S
-const std::string kLandsat = "L7_ETMs.tif";           // six 8-bit bands, 28.5 m; 3, 2, 1 are red, green, blue
-constexpr double kLandsatCell = 28.5;
 
 int Channel(uint32_t t, int c) { return int(t >> (8 * c) & 0xff); }
 bool Opaque(uint32_t t) { return t >> 24 == 0xff; }
@@ -54,22 +49,6 @@ std::vector<NodeGrid> ReadEveryNode(const LandSource& source) {
     return nodes;
 }
 
-struct Ground {
-    double gt[6];
-    std::string wkt;
-};
-
-Ground GroundOf(const std::string& raster) {
-    Ground g{};
-    GDALDatasetH dataset = GDALOpen(raster.c_str(), GA_ReadOnly);
-    EXPECT_NE(dataset, nullptr) << raster;
-    if (dataset == nullptr) return g;
-    GDALGetGeoTransform(dataset, g.gt);
-    g.wkt = GDALGetProjectionRef(dataset);
-    GDALClose(dataset);
-    return g;
-}
-
 // The land's coordinates of a texel: texel i lies i / (side - 1) of the
 // node's span from its west edge, on the finest samples' grid, whose sample
 // c is the centre of the land's pixel c.
@@ -78,38 +57,6 @@ void TexelPoint(const LandLayout& l, const Ground& land, const NodeGrid& node, d
     const double span = l.NodeSamples(node.key.level), step = span / (node.textureSide - 1);
     x = land.gt[0] + (node.key.x * span + i * step + 0.5) * land.gt[1];
     y = land.gt[3] + (node.key.z * span + j * step + 0.5) * land.gt[5];
-}
-
-// A raster made by one of GDAL's programs from options in argv form.
-using Made = std::unique_ptr<void, DatasetCloser>;
-
-Made Translate(const std::string& to, GDALDatasetH from, std::vector<std::string> arguments) {
-    std::vector<char*> argv;
-    for (std::string& a : arguments) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    GDALTranslateOptions* options = GDALTranslateOptionsNew(argv.data(), nullptr);
-    Made made(GDALTranslate(to.c_str(), from, options, nullptr));
-    GDALTranslateOptionsFree(options);
-    EXPECT_TRUE(made) << to;
-    return made;
-}
-
-Made Warp(const std::string& to, GDALDatasetH into, GDALDatasetH from, std::vector<std::string> arguments) {
-    std::vector<char*> argv;
-    for (std::string& a : arguments) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    GDALWarpAppOptions* options = GDALWarpAppOptionsNew(argv.data(), nullptr);
-    GDALDatasetH sources[] = {from};
-    GDALDatasetH out = GDALWarp(into ? nullptr : to.c_str(), into, 1, sources, options, nullptr);
-    GDALWarpAppOptionsFree(options);
-    EXPECT_NE(out, nullptr) << to << ": " << CPLGetLastErrorMsg();
-    return Made(into ? nullptr : out);
-}
-
-std::string CopyOf(const std::string& image, const std::string& to, std::vector<std::string> arguments) {
-    Made source(GDALOpen(image.c_str(), GA_ReadOnly));
-    Translate(to, source.get(), std::move(arguments));
-    return to;
 }
 
 // The image's bands as GDAL's warper resamples them, bilinear, onto a node's
@@ -220,26 +167,6 @@ TEST_F(DrapedImage, NodeTexturesAreTheImageAsGdalResamplesIt) {
         Compare(Textures(ReadEveryNode(Drape(ShiftedLandsat(2 * kLandsatCell), {3, 2, 1}))), expected);
     EXPECT_GT(shifted.Largest(), 4 * kThreshold);
 }
-
-// Olinda's elevations in metres, row 0 north.
-struct Elevations {
-    int width = 0, height = 0;
-    std::vector<float> metres;
-    float At(int column, int row) const { return metres[size_t(row) * width + column]; }
-};
-
-Elevations ReadElevations(const std::string& path) {
-    Elevations e;
-    Made dataset(GDALOpen(path.c_str(), GA_ReadOnly));
-    e.width = GDALGetRasterXSize(dataset.get()), e.height = GDALGetRasterYSize(dataset.get());
-    e.metres.resize(size_t(e.width) * e.height);
-    EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(dataset.get(), 1), GF_Read, 0, 0, e.width, e.height, e.metres.data(),
-                           e.width, e.height, GDT_Float32, 0, 0),
-              CE_None);
-    return e;
-}
-
-bool IsSea(float metres) { return metres <= 0; }
 
 // A sample with one of the other side (sea or land) within two samples.
 bool OnTheShore(const Elevations& e, int column, int row) {
