@@ -1,0 +1,64 @@
+// For the drawing tests of streamed land: a current terrain that opens land
+// with a cache folder of the test's own, draws frames through the real pass
+// until the land comes to rest, and places the camera over the ground.
+#pragma once
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "tests/stream/stream_test_support.h"
+#include "tests/terrain/render_fixture.h"
+
+class StreamedLandTest : public TerrainDrawTest {
+protected:
+    void SetUp() override {
+        TerrainDrawTest::SetUp();
+        setenv("XDG_CACHE_HOME", cache.Path().c_str(), 1);
+    }
+    void TearDown() override {
+        TerrainDrawTest::TearDown();
+        unsetenv("XDG_CACHE_HOME");
+    }
+
+    // Without water, under a sky of the clear colour.
+    Terrain& OpenLand(const LandOptions& options, size_t cacheBytes = kDefaultLandCacheBytes) {
+        Make();
+        EXPECT_TRUE(terrain->OpenLand(options, cacheBytes));
+        terrain->Look().skyCubeMap = MagentaSky();
+        terrain->Controls().drawWater = false;
+        return *terrain;
+    }
+    Terrain& OpenLand(const std::string& path, size_t cacheBytes = kDefaultLandCacheBytes) {
+        return OpenLand(stream_test::LandAt(path), cacheBytes);
+    }
+
+    // Draws frames until every node the view wants is loaded and has
+    // finished blending in from its parent.
+    // Returns the nodes uploaded meanwhile.
+    int DrawUntilAtRest() {
+        int uploads = 0;
+        for (int frame = 0; frame < 600; ++frame) {
+            DrawFrame();
+            uploads += terrain->LandStats().uploads;
+            const StreamedLand& land = *terrain->Land();
+            const bool blending = std::any_of(land.nodes.begin(), land.nodes.end(),
+                                              [](const auto& entry) { return entry.second.arrival > 0; });
+            if (land.stats.settled && land.stats.pendingReads == 0 && !blending) return uploads;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ADD_FAILURE() << "the land never came to rest";
+        return uploads;
+    }
+
+    // Camera at (x, height above the ground, z), looking north and `pitch`
+    // degrees down.
+    void Place(float x, float above, float z, float pitch) {
+        MainCamera().Init(x, terrain->HeightAt(x, z, 0) + above, z);
+        MainCamera().Rotate(pitch, 1, 0, 0, false);
+    }
+
+    TempDir scratch{"land-draw"};
+    TempDir cache{"land-draw-cache"};
+};
