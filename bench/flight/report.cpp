@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "tools/import/network_files.h"
+
 namespace {
 
 using Measure = std::function<double(const FrameSample&)>;
@@ -210,11 +212,11 @@ std::string LandSummaryRow(const LandRun& r) {
     char row[512];
     std::snprintf(
         row, sizeof row,
-        "| %d²%s | %.3g | %.0f / %.0f | %s | %.1f / %.1f | %.1f | %.2f (%.2f) / %.2f | %.1f | %.0f | %.0f | %.0f / "
+        "| %d²%s%s | %.3g | %.0f / %.0f | %s | %.1f / %.1f | %.1f | %.2f (%.2f) / %.2f | %.1f | %.0f | %.0f | %.0f / "
         "%.0f | %.1f | %.0f | %.1f | %.2f |",
-        r.width, r.draped ? " draped" : "", r.pixelError, r.firstFromOpenMs, r.firstFromStartMs,
-        SettledSeconds(r).c_str(), Percentile(c, kWall, 0.5), Percentile(c, kWall, 0.95), Percentile(c, kCpu, 0.5),
-        Percentile(c, kCull, 0.5), Percentile(c, kSelect, 0.5), Percentile(c, kRender, 0.5),
+        r.width, r.draped ? " draped" : "", IsNetworkName(r.path) ? " served" : "", r.pixelError, r.firstFromOpenMs,
+        r.firstFromStartMs, SettledSeconds(r).c_str(), Percentile(c, kWall, 0.5), Percentile(c, kWall, 0.95),
+        Percentile(c, kCpu, 0.5), Percentile(c, kCull, 0.5), Percentile(c, kSelect, 0.5), Percentile(c, kRender, 0.5),
         Percentile(c, kFinish, 0.5), Percentile(c, kTriangles, 0.5), Percentile(c, kDraws, 0.5),
         Percentile(c, kResidentNodes, 0.5), Percentile(c, kResidentMb, 0.5), r.textureMb, r.peakMb, floor,
         floor > 0 ? Percentile(c, kWall, 0.5) / floor : 0);
