@@ -5,7 +5,7 @@
 # STATE_DIR receives the configuration, the pid, the temporary folders and
 # the logs; access.log has a line per request: METHOD URI "RANGE" STATUS
 # BYTES. nginx answers range requests with 206, as GDAL's network reads
-# need. Any static web server does as well, e.g. python3 -m http.server.
+# need; any static web server that does serves land as well.
 set -euo pipefail
 folder=$(realpath "$1") port=$2 state=$(realpath "$3")
 nginx=/usr/sbin/nginx
