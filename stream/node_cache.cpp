@@ -18,9 +18,20 @@ namespace {
 
 constexpr const char* kSuffix = ".node";
 
+// The program itself: another build may read nodes otherwise (another sea
+// floor, another light), so its nodes are not this one's.
+std::string ProgramStamp() {
+    std::error_code failed;
+    const fs::path program = fs::canonical("/proc/self/exe", failed);
+    if (failed) return "";
+    const uintmax_t size = fs::file_size(program, failed);
+    const auto changed = fs::last_write_time(program, failed).time_since_epoch().count();
+    return failed ? "" : std::to_string(size) + "@" + std::to_string(changed);
+}
+
 // Everything in the source that changes what a reader returns for a node.
 std::string SourceKey(const LandSource& s, const ServerStamp& stamp) {
-    std::string key = s.openName + "|" + stamp.Text() + "|" + std::to_string(kNodeFileVersion);
+    std::string key = s.openName + "|" + stamp.Text() + "|" + std::to_string(kNodeFileVersion) + "|" + ProgramStamp();
     const double numbers[] = {s.layout.exaggeration, s.scale,      s.offset,      s.sunAzimuth,        s.sunElevation,
                               s.imageCell,           s.stretchLow, s.stretchHigh, double(s.imageLight)};
     for (double n : numbers) key += "|" + std::to_string(n);

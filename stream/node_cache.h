@@ -2,7 +2,8 @@
 // over the same place asks the server for nothing. One file per node and
 // asked texture side, in a folder of the cache folder named after all
 // that makes a reader's answer: the source's name, the server's stamp of
-// the file, the land options in LandSource and the node file's layout.
+// the file, the land options in LandSource, the node file's layout and the
+// program's own build.
 // Files are written whole (a temporary file renamed), checked when read (a
 // bad one is removed and the node read again), and the least recently used
 // go when the nodes of all sources together pass the bound. Safe to use
