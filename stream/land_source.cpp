@@ -97,9 +97,10 @@ bool RefuseRemoteWithoutOverviews(const Elevation& e, const LandSource& source, 
 }  // namespace
 
 float LandHeight(double metres, double exaggeration) {
-    if (!std::isfinite(metres)) return kOutsideHeight;
+    const float seaFloor = static_cast<float>(kWaterLevel - kLandSeaBelowWater);
+    if (!std::isfinite(metres)) return seaFloor;
     const float height = static_cast<float>(kWaterLevel + metres * exaggeration);
-    if (metres <= 0) return std::min(height, static_cast<float>(kOutsideHeight));
+    if (metres <= 0) return std::min(height, seaFloor);
     return std::max(height, std::nextafter(kWaterLevel, HUGE_VALF));
 }
 

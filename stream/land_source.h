@@ -98,9 +98,15 @@ constexpr int kMostTextureSide = 257;
 // texels per finest sample.
 constexpr int kTintTexelsPerSample = 2;
 
+// The sea's floor lies at least this many metres under the water plane: a
+// land seen across tens of kilometres has depth steps of metres there, and a
+// shallower floor shows through the water in stripes far away.
+constexpr double kLandSeaBelowWater = 30;
+
 // The world height of an elevation in metres: the sea (elevation 0 and
-// below) under the water plane, land above 0 above it, exaggerated; a
-// sample outside the survey (no-data, NaN) flat under the water.
+// below) at least kLandSeaBelowWater under the water plane, land above 0
+// above it, exaggerated; a sample outside the survey (no-data, NaN) flat on
+// that floor.
 float LandHeight(double metres, double exaggeration);
 
 // Opens the raster and describes it: any raster GDAL opens with an

@@ -18,9 +18,9 @@ enum class Side { UnderWater, AboveWater, Outside };
 
 void ExpectSide(float height, Side side, const std::string& what) {
     switch (side) {
-        case Side::UnderWater: EXPECT_LT(height, kWaterLevel) << what; break;
+        case Side::UnderWater: EXPECT_LE(height, kWaterLevel - kLandSeaBelowWater) << what; break;
         case Side::AboveWater: EXPECT_GT(height, kWaterLevel) << what; break;
-        case Side::Outside: EXPECT_EQ(height, float(kOutsideHeight)) << what; break;
+        case Side::Outside: EXPECT_EQ(height, float(kWaterLevel - kLandSeaBelowWater)) << what; break;
     }
 }
 

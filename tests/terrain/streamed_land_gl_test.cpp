@@ -238,7 +238,9 @@ TEST_F(StreamedLandDraw, ASurfaceHasAboutATexelPerPixelWhereItsNodeIsNearest) {
         const std::string what = "level " + std::to_string(drawn.key.level) + ", " +
                                  std::to_string(node.textureSide) + " texels over " + std::to_string(pixels) +
                                  " pixels";
-        if (node.textureSide > kNodeSide) EXPECT_LT(texelsPerPixel, 2.0) << what;
+        if (node.textureSide > kNodeSide) {
+            EXPECT_LT(texelsPerPixel, 2.0) << what;
+        }
         if (node.textureSide == NodeTextureSide(streamed.source, drawn.key.level)) {
             ++finest;
             continue;
