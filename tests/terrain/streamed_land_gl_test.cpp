@@ -17,7 +17,7 @@
 #include "formats/scene.h"
 #include "tests/support/console_capture.h"
 #include "tests/stream/stream_test_support.h"
-#include "tests/terrain/render_fixture.h"
+#include "tests/terrain/streamed_land_fixture.h"
 
 namespace {
 
@@ -35,23 +35,8 @@ double Rough(int column, int row) {
     return h;
 }
 
-LandOptions LandAt(const std::string& path) {
-    LandOptions options;
-    options.path = path;
-    return options;
-}
-
-class StreamedLandDraw : public TerrainDrawTest {
+class StreamedLandDraw : public StreamedLandTest {
 protected:
-    void SetUp() override {
-        TerrainDrawTest::SetUp();
-        setenv("XDG_CACHE_HOME", cache.Path().c_str(), 1);
-    }
-    void TearDown() override {
-        TerrainDrawTest::TearDown();
-        unsetenv("XDG_CACHE_HOME");
-    }
-
     // 1025² samples 10 m apart, with overviews, east of the given easting.
     std::string WriteLand(const std::string& name, double easting) {
         stream_test::Raster raster;
@@ -61,39 +46,6 @@ protected:
         raster.overviews = {2, 4, 8, 16, 32, 64};
         raster.block = 256;
         return stream_test::WriteRaster(scratch.Path(name), raster);
-    }
-
-    Terrain& OpenLand(const std::string& path, size_t cacheBytes = kDefaultLandCacheBytes) {
-        Make();
-        EXPECT_TRUE(terrain->OpenLand(LandAt(path), cacheBytes));
-        terrain->Look().skyCubeMap = MagentaSky();
-        terrain->Controls().drawWater = false;
-        return *terrain;
-    }
-
-    // Draws frames until every node the view wants is loaded and has
-    // finished blending in from its parent.
-    // Returns the nodes uploaded meanwhile.
-    int DrawUntilAtRest() {
-        int uploads = 0;
-        for (int frame = 0; frame < 600; ++frame) {
-            DrawFrame();
-            uploads += terrain->LandStats().uploads;
-            const StreamedLand& land = *terrain->Land();
-            const bool blending = std::any_of(land.nodes.begin(), land.nodes.end(),
-                                              [](const auto& entry) { return entry.second.arrival > 0; });
-            if (land.stats.settled && land.stats.pendingReads == 0 && !blending) return uploads;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        ADD_FAILURE() << "the land never came to rest";
-        return uploads;
-    }
-
-    // Camera at (x, height above the ground, z), looking north and `pitch`
-    // degrees down.
-    void Place(float x, float above, float z, float pitch) {
-        MainCamera().Init(x, terrain->HeightAt(x, z, 0) + above, z);
-        MainCamera().Rotate(pitch, 1, 0, 0, false);
     }
 
     static int ClearPixels(const std::vector<Rgba>& frame) {
@@ -123,9 +75,6 @@ protected:
         for (size_t i = 0; i < a.size(); ++i) n += !SameColor(a[i], b[i], 8);
         return n;
     }
-
-    TempDir scratch{"land-draw"};
-    TempDir cache{"land-draw-cache"};
 };
 
 TEST_F(StreamedLandDraw, NoGapShowsTheClearColourWhileNodesArriveAndTheCameraFlies) {
@@ -212,11 +161,9 @@ TEST_F(StreamedLandDraw, ASurfaceHasAboutATexelPerPixelWhereItsNodeIsNearest) {
     image.geoTransform = {500000, 2.5, 0, 5000000, 0, -2.5};
     image.overviews = {2, 4, 8, 16, 32};
     image.block = 256;
-    LandOptions options = LandAt(land);
+    LandOptions options = stream_test::LandAt(land);
     options.imagePath = stream_test::WriteRaster(scratch.Path("image.tif"), image);
-    Make();
-    ASSERT_TRUE(terrain->OpenLand(options, kDefaultLandCacheBytes));
-    terrain->Controls().drawWater = false;
+    OpenLand(options);
     Place(-1000, 40, 1000, 20);
     DrawUntilAtRest();
     const StreamedLand& streamed = *terrain->Land();
@@ -232,12 +179,11 @@ TEST_F(StreamedLandDraw, ASurfaceHasAboutATexelPerPixelWhereItsNodeIsNearest) {
         const double dx = std::max({box.west - eye.x, 0.0, eye.x - box.east});
         const double dz = std::max({box.south - eye.z, 0.0, eye.z - box.north});
         const double dy = std::max({double(box.lowest) - eye.y, 0.0, eye.y - double(box.highest)});
-        const double pixels = l.NodeSamples(drawn.key.level) * l.spacingX * pixelsPerTangent /
-                              std::sqrt(dx * dx + dy * dy + dz * dz);
+        const double pixels =
+            l.NodeSamples(drawn.key.level) * l.spacingX * pixelsPerTangent / std::sqrt(dx * dx + dy * dy + dz * dz);
         const double texelsPerPixel = (node.textureSide - 1) / pixels;
-        const std::string what = "level " + std::to_string(drawn.key.level) + ", " +
-                                 std::to_string(node.textureSide) + " texels over " + std::to_string(pixels) +
-                                 " pixels";
+        const std::string what = "level " + std::to_string(drawn.key.level) + ", " + std::to_string(node.textureSide) +
+                                 " texels over " + std::to_string(pixels) + " pixels";
         if (node.textureSide > kNodeSide) {
             EXPECT_LT(texelsPerPixel, 2.0) << what;
         }
@@ -308,12 +254,12 @@ TEST_F(StreamedLandDraw, ABlockThatFailsToReadIsSaidOnceAndTheLandStaysCoarser) 
 
 TEST_F(StreamedLandDraw, AMapReplacesTheLandAndABadFileKeepsIt) {
     OpenLand(WriteLand("rough.tif", 500000));
-    EXPECT_FALSE(terrain->OpenLand(LandAt(scratch.Path("missing.tif"))));
+    EXPECT_FALSE(terrain->OpenLand(stream_test::LandAt(scratch.Path("missing.tif"))));
     EXPECT_TRUE(terrain->HasLand());
     terrain->Generate(64, 16, 5000);
     EXPECT_FALSE(terrain->HasLand());
     EXPECT_TRUE(terrain->HasMap());
-    EXPECT_TRUE(terrain->OpenLand(LandAt(scratch.Path("rough.tif"))));
+    EXPECT_TRUE(terrain->OpenLand(stream_test::LandAt(scratch.Path("rough.tif"))));
     EXPECT_FALSE(terrain->HasMap());
 }
 
