@@ -111,3 +111,38 @@ TEST(CommandLine, RefusesRecordingOptionsThatDoNotGoTogether) {
 }
 
 }  // namespace
+
+namespace {
+
+// Land from a URL, as given, with the disk for what is read from it.
+TEST(CommandLine, ReadsAUrlAndTheDiskCache) {
+    ViewerOptions options;
+    std::string error;
+    ASSERT_TRUE(Parse({"https://example.org/dem/land.tif"}, options, error)) << error;
+    EXPECT_EQ(options.landPath, "https://example.org/dem/land.tif");
+    EXPECT_EQ(options.diskCacheBytes, size_t(1024) << 20);
+    struct Case {
+        const char* value;
+        bool ok;
+        size_t bytes;
+    };
+    const Case cases[] = {{"0", true, 0},
+                          {"256", true, size_t(256) << 20},
+                          {"0.5", true, size_t(1) << 19},
+                          {"-1", false, 0},
+                          {"lots", false, 0},
+                          {"2000000", false, 0},
+                          {"", false, 0}};
+    for (const Case& c : cases) {
+        ViewerOptions sized;
+        ASSERT_EQ(Parse({"land.tif", "--disk-cache", c.value}, sized, error), c.ok) << c.value;
+        if (c.ok) {
+            EXPECT_EQ(sized.diskCacheBytes, c.bytes) << c.value;
+        } else {
+            EXPECT_EQ(error, "--disk-cache needs a number of megabytes from 0 to 1048576") << c.value;
+        }
+    }
+    EXPECT_FALSE(Parse({"land.tif", "--disk-cache"}, options, error));
+}
+
+}  // namespace

@@ -144,6 +144,35 @@ TEST_F(ServedLand, ReadsTheSameNodesAsTheLocalFile) {
     EXPECT_GT(Count(nginx.Log(), "\" 206 "), 0u) << "read with range requests";
 }
 
+// Imagery from a URL over land from a URL: the textures of the local files.
+TEST_F(ServedLand, DrapedImageryFromTheServerIsTheLocalFiles) {
+    const std::string land = std::string(QS_REAL_LAND_DIR) + "/olinda_dem_utm25s.tif",
+                      image = std::string(QS_REAL_LAND_DIR) + "/L7_ETMs.tif";
+    if (!std::filesystem::exists(image)) GTEST_SKIP() << "no real land (scripts/setup.sh unpacks it)";
+    std::filesystem::copy_file(land, nginx.Root("olinda.tif"));
+    std::filesystem::copy_file(image, nginx.Root("landsat.tif"));
+    auto open = [](const std::string& land, const std::string& image) {
+        LandOptions options = LandAt(land);
+        options.imagePath = image;
+        options.imageBands = {3, 2, 1};
+        LandSource source;
+        std::string error;
+        EXPECT_TRUE(OpenLandSource(options, source, error)) << error;
+        return source;
+    };
+    const LandSource local = open(land, image);
+    const LandSource served = open(nginx.Url("olinda.tif"), nginx.Url("landsat.tif"));
+    NodeReader localImage, servedImage;
+    std::string error;
+    ASSERT_TRUE(localImage.Open(local, error)) << error;
+    ASSERT_TRUE(servedImage.Open(served, error)) << error;
+    for (const NodeKey& key : EveryNode(local.layout)) {
+        const NodeGrid a = ReadNode(localImage, key), b = ReadNode(servedImage, key);
+        ASSERT_GT(a.texture.size(), 0u);
+        EXPECT_EQ(EncodeNode(a), EncodeNode(b)) << "node " << key.x << ", " << key.z << " of level " << key.level;
+    }
+}
+
 // Large land without overviews would be read whole: refused in one line
 // that says how to make a copy fit to stream.
 TEST_F(ServedLand, ALargeFileWithoutOverviewsIsRefused) {
