@@ -205,8 +205,8 @@ void RefreshRanges(StreamedLand& land, float pixelError, float pixelsPerTangent)
 }
 
 // What the view wants loaded: missing children, then drawn nodes whose
-// surface is coarser than their level now asks for, nearest first, and
-// over the budget every node whose surface is finer.
+// surface is coarser than their distance now asks for, and over the budget
+// every node whose surface is finer.
 std::vector<NodeRequest> Requests(const StreamedLand& land, const Vector3& eye) {
     auto needs = [&](const NodeKey& key, const NodeBounds& bounds) {
         const double distance = DistanceToBox(BoxOf(land.source.layout, key, bounds), eye.x, eye.y, eye.z);
@@ -216,9 +216,12 @@ std::vector<NodeRequest> Requests(const StreamedLand& land, const Vector3& eye) 
     auto ask = [&](const NodeKey& key, int side) {
         if (!land.failed.count(key)) requests.push_back({key, side});
     };
-    // A child not loaded yet lies within its parent's heights.
-    for (const NodeKey& key : land.selection.wanted)
-        ask(key, needs(key, land.nodes.at({key.level + 1, key.x / 2, key.z / 2}).bounds));
+    // A child not loaded yet lies within its parent's heights (the parent
+    // was drawn this frame, so the budget kept it).
+    for (const NodeKey& key : land.selection.wanted) {
+        const auto parent = land.nodes.find({key.level + 1, key.x / 2, key.z / 2});
+        ask(key, parent == land.nodes.end() ? kNodeSide : needs(key, parent->second.bounds));
+    }
     for (const DrawnNode& drawn : land.selection.drawn) {
         const LoadedNode& node = land.nodes.at(drawn.key);
         const int side = needs(drawn.key, node.bounds);
