@@ -119,7 +119,8 @@ public:
         }
         EXPECT_NE(port_, 0) << "the proxy did not start";
     }
-    ~FlakyProxy() { StopProcess(pid_); }
+    ~FlakyProxy() { Stop(); }
+    void Stop() { StopProcess(pid_); }  // its connections close
     void SetFault(const std::string& fault) { folder_.Write("fault", fault); }
     std::string Url(const std::string& name) const { return "http://127.0.0.1:" + std::to_string(port_) + "/" + name; }
     size_t Spoiled() const { return Lines(folder_.Path("fault.spoiled")).size(); }

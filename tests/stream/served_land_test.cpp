@@ -333,6 +333,10 @@ TEST_F(ServedLand, QuittingDoesNotWaitForAStalledTransfer) {
     workers.reset();
     // GDAL gives up on a stalled transfer after 10 seconds.
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+    // The reads left behind fail as their connections close, before another
+    // test empties GDAL's caches under them.
+    proxy.Stop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
 }
 
 }  // namespace
