@@ -156,8 +156,13 @@ void Forget(StreamedLand& land, std::unordered_map<NodeKey, LoadedNode, NodeKeyH
 
 void TakeArrivals(StreamedLand& land) {
     for (const std::string& line : land.workers.TakeMessages()) Console::PrintfLine(512, "%s\n", line.c_str());
-    for (NodeResult& result : land.workers.TakeFinished(kUploadsPerFrame)) {
+    size_t texels = 0;
+    for (int taken = 0; taken < kUploadsPerFrame && texels < kUploadTexelsPerFrame; ++taken) {
+        std::vector<NodeResult> finished = land.workers.TakeFinished(1);
+        if (finished.empty()) return;
+        NodeResult& result = finished.front();
         if (result.ok) {
+            texels += result.grid.texture.size();
             Upload(land, result.grid);
             ++land.stats.uploads;
         } else if (land.failed.insert(result.grid.key).second) {

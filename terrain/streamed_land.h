@@ -22,6 +22,9 @@
 constexpr size_t kDefaultLandCacheBytes = size_t(384) << 20;
 // Nodes uploaded per frame at most: a burst of arrivals never makes a long frame.
 constexpr int kUploadsPerFrame = 24;
+// Nor a burst of fine surfaces: texels uploaded per frame stop after this
+// many (four of the largest surfaces).
+constexpr size_t kUploadTexelsPerFrame = size_t(4) * 257 * 257;
 // Seconds over which a node that has just arrived blends from its parent's
 // shape into its own.
 constexpr float kArrivalSeconds = 0.5f;
