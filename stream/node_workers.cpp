@@ -3,7 +3,11 @@
 // (from the disk cache first), judging a failure, settling the outcome.
 #include "stream/node_workers.h"
 
+#include <cpl_error.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <iterator>
@@ -14,6 +18,7 @@
 
 #include "stream/network.h"
 #include "stream/node_cache.h"
+#include "tools/import/gdal_grid.h"
 #include "tools/import/network_files.h"
 
 namespace {
@@ -21,6 +26,11 @@ namespace {
 // Reads of one node that fail while the server answers for the file: past
 // this many the node is given up, as on a local file.
 constexpr int kMostNodeTries = 4;
+
+// GDAL reads a file that changed on the server without a word (a new COG
+// of the same layout reads as well as the old one): after a read, the
+// server is asked for the file's stamp when it was not asked this long.
+constexpr auto kStampCheck = std::chrono::seconds(1);
 
 enum class Outcome { Read, Held, NodeFailed, ServerFails, Changed };
 
@@ -53,6 +63,7 @@ struct NodeWorkers::Shared {
     Backoff backoff;
     bool probing = false;                                    // while the server is down, one read at a time tries it
     bool changed = false;                                    // the file changed on the server: nothing more is read
+    std::atomic<int64_t> stampChecked{0};                    // steady-clock ticks of the last check of the file's stamp
     std::unordered_map<NodeKey, int, NodeKeyHash> failures;  // failed reads of a node while the server answered
     std::unique_ptr<NodeCache> cache;                        // null: none
 };
@@ -97,19 +108,41 @@ bool NextRequest(Shared& s, std::unique_lock<std::mutex>& lock, NodeRequest& req
 
 // Why a network read failed: the server does not answer, the file changed,
 // or the server answers and this read failed all the same.
+// Right after the read, on its thread: GDAL's own words for what failed.
 void Judge(const Shared& s, Attempt& a) {
+    const std::string readReason = GdalReason(a.result.error.c_str());
     ServerStamp now;
     if (!AskServer(s.source.openName, now, a.reason))
         a.outcome = Outcome::ServerFails;
     else if (now != s.stamp)
         a.outcome = Outcome::Changed;
     else
-        a.outcome = Outcome::ServerFails, a.reason = a.result.error, a.serverAnswers = true;
+        a.outcome = Outcome::ServerFails, a.reason = readReason, a.serverAnswers = true;
+}
+
+// A network read that GDAL reported an error during is failed even when it
+// returned data: a block whose answer was spoiled can come back as an empty
+// (sparse) tile, and the dataset may keep what it made of the answer, so
+// the thread opens a fresh one for its next read.
+bool ReadChecked(const Shared& s, NodeReader& reader, const NodeRequest& request, NodeResult& result) {
+    CPLErrorReset();
+    const bool read = reader.Read(request, result.grid, result.error);
+    if (!read || !s.network || CPLGetLastErrorType() < CE_Failure) return read;
+    result.error = s.source.input + ": a block failed to read: " + GdalReason("unknown reason");
+    return false;
+}
+
+// True for the one thread that is to check the file's stamp now.
+bool ClaimStampCheck(Shared& s) {
+    const int64_t now = Backoff::Clock::now().time_since_epoch().count();
+    int64_t last = s.stampChecked.load();
+    const int64_t wait = std::chrono::duration_cast<Backoff::Clock::duration>(kStampCheck).count();
+    return now - last >= wait && s.stampChecked.compare_exchange_strong(last, now);
 }
 
 // Outside the lock: reading a node, opening the thread's reader first when
 // it is not open (a server that was down at the start may answer now).
-Attempt ReadOnce(const Shared& s, NodeReader& reader, bool& opened, const NodeRequest& request, bool probe) {
+Attempt ReadOnce(Shared& s, std::unique_ptr<NodeReader>& reader, bool& opened, const NodeRequest& request, bool probe) {
     Attempt a;
     a.probe = probe;
     a.result.grid.key = request.key;
@@ -117,8 +150,19 @@ Attempt ReadOnce(const Shared& s, NodeReader& reader, bool& opened, const NodeRe
         a.result.ok = true, a.outcome = Outcome::Held;
         return a;
     }
-    if (!opened) opened = reader.Open(s.source, a.result.error);
-    a.result.ok = opened && reader.Read(request, a.result.grid, a.result.error);
+    if (!opened) opened = reader->Open(s.source, a.result.error);
+    a.result.ok = opened && ReadChecked(s, *reader, request, a.result);
+    if (!a.result.ok && s.network && opened) {
+        reader = std::make_unique<NodeReader>();
+        opened = false;
+    }
+    ServerStamp now;
+    std::string ignored;
+    if (a.result.ok && s.network && ClaimStampCheck(s) && ServerHeaders(s.source.openName, now, ignored) &&
+        now != s.stamp) {
+        a.result.ok = false, a.outcome = Outcome::Changed;
+        return a;
+    }
     if (a.result.ok) {
         if (s.cache) s.cache->Store(request, a.result.grid);
         // GDAL may have held the blocks: only the server says it is back.
@@ -196,7 +240,7 @@ void Work(std::shared_ptr<Shared> shared) {
     bool probe = false;
     while (NextRequest(s, lock, request, probe)) {
         lock.unlock();
-        Attempt attempt = ReadOnce(s, *reader, opened, request, probe);
+        Attempt attempt = ReadOnce(s, reader, opened, request, probe);
         lock.lock();
         Settle(s, attempt);
     }

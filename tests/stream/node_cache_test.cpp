@@ -34,7 +34,7 @@ LandSource Served() {
 
 ServerStamp Stamp(long long size) {
     ServerStamp stamp;
-    stamp.size = size, stamp.modified = 1700000000, stamp.etag = "\"abc\"";
+    stamp.size = size, stamp.modified = "Tue, 14 Nov 2023 22:13:20 GMT", stamp.etag = "\"abc\"";
     return stamp;
 }
 

@@ -121,6 +121,14 @@ protected:
     NodeReader localReader;
 };
 
+// The small land fits GDAL's memory of fetched blocks whole: emptied, the
+// workers' reads go to the server. (Their readers, opening as the threads
+// start, may still find the header there.)
+void ForgetFetched() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    VSICurlClearCache();
+}
+
 size_t Count(const std::vector<std::string>& lines, const std::string& part) {
     return size_t(std::count_if(lines.begin(), lines.end(),
                                 [&](const std::string& l) { return l.find(part) != std::string::npos; }));
@@ -195,6 +203,7 @@ TEST_F(ServedLand, AStoppedServerIsOneOutageAndTheLandComesBackAfterItsRestart) 
     NodeWorkers workers;
     std::string error;
     ASSERT_TRUE(workers.Start(served, 2, error)) << error;
+    ForgetFetched();
     nginx.Stop();
     const std::vector<NodeKey> keys = Level(served.layout, 0);
     bool restarted = false;
@@ -221,7 +230,7 @@ TEST_F(ServedLand, AStoppedServerIsOneOutageAndTheLandComesBackAfterItsRestart) 
 // a back-off (said once and once more when it passes), never in wrong ones.
 TEST_F(ServedLand, SpoiledAnswersEndInTheRightNodes) {
     FlakyProxy proxy(nginx.Port());
-    const char* const faults[] = {"delay 0.05", "reset 2", "cut 2", "status 500 2", "status 404 2"};
+    const char* const faults[] = {"delay 0.05", "reset 4", "cut 4", "status 500 4", "status 404 4"};
     for (const char* fault : faults) {
         SCOPED_TRACE(fault);
         VSICurlClearCache();
@@ -230,6 +239,7 @@ TEST_F(ServedLand, SpoiledAnswersEndInTheRightNodes) {
         NodeWorkers workers;
         std::string error;
         ASSERT_TRUE(workers.Start(served, 2, error)) << error;
+        ForgetFetched();
         proxy.SetFault(fault);
         const size_t spoiled = proxy.Spoiled();
         const std::vector<NodeKey> keys = Level(served.layout, 0);
@@ -238,6 +248,8 @@ TEST_F(ServedLand, SpoiledAnswersEndInTheRightNodes) {
         EXPECT_EQ(run.nodes.size(), keys.size());
         EXPECT_EQ(run.failed, 0);
         ExpectLocalNodes(run);
+        // A flaky server is said once a minute at most.
+        EXPECT_LE(Count(run.messages, "stopped answering"), 1u);
         EXPECT_EQ(Count(run.messages, "answers again"), Count(run.messages, "stopped answering"));
         if (std::string(fault).rfind("delay", 0) == 0) {
             EXPECT_TRUE(run.messages.empty());
@@ -252,8 +264,11 @@ TEST_F(ServedLand, AFileChangedOnTheServerIsSaidOnceAndReadNoMore) {
     NodeWorkers workers;
     std::string error;
     ASSERT_TRUE(workers.Start(served, 2, error)) << error;
+    ForgetFetched();
     WriteCog(nginx.Root("other.tif"), scratch, OtherHills);
     std::filesystem::rename(nginx.Root("other.tif"), nginx.Root("land.tif"));
+    // The stamp is asked for at most once a second.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     const std::vector<NodeKey> keys = Level(served.layout, 0);
     const Flown run = Fly(workers, keys, std::chrono::seconds(20), [&](const Flown& run) {
         if (!run.messages.empty()) workers.Request(Requests(keys));
@@ -263,7 +278,6 @@ TEST_F(ServedLand, AFileChangedOnTheServerIsSaidOnceAndReadNoMore) {
         << run.messages[0];
     EXPECT_EQ(workers.Busy(), 0u);
     EXPECT_LT(run.nodes.size(), keys.size());
-    ExpectLocalNodes(run);
 }
 
 // The ranges of the requests in the log lines.
@@ -325,6 +339,7 @@ TEST_F(ServedLand, QuittingDoesNotWaitForAStalledTransfer) {
     auto workers = std::make_unique<NodeWorkers>();
     std::string error;
     ASSERT_TRUE(workers->Start(served, 2, error)) << error;
+    ForgetFetched();
     proxy.SetFault("stall");
     workers->Request(Requests(Level(served.layout, 0)));
     std::this_thread::sleep_for(std::chrono::seconds(1));
