@@ -107,8 +107,8 @@ bool NextRequest(Shared& s, std::unique_lock<std::mutex>& lock, NodeRequest& req
 }
 
 // Why a network read failed: the server does not answer, the file changed,
-// or the server answers and this read failed all the same.
-// Right after the read, on its thread: GDAL's own words for what failed.
+// or the server answers and this read failed all the same (in GDAL's own
+// words, taken right after the read on its thread).
 void Judge(const Shared& s, Attempt& a) {
     const std::string readReason = GdalReason(a.result.error.c_str());
     ServerStamp now;
@@ -140,6 +140,18 @@ bool ClaimStampCheck(Shared& s) {
     return now - last >= wait && s.stampChecked.compare_exchange_strong(last, now);
 }
 
+// After a network read that succeeded: the file may have changed under it
+// (asked at most once a second), and while the server was down only the
+// server, not GDAL's memory of the file, says it answers again.
+void ConfirmRead(Shared& s, Attempt& a) {
+    ServerStamp stamp;
+    std::string ignored;
+    if (ClaimStampCheck(s) && ServerHeaders(s.source.openName, stamp, ignored) && stamp != s.stamp)
+        a.result.ok = false, a.outcome = Outcome::Changed;
+    else if (a.probe)
+        a.serverAnswers = AskServer(s.source.openName, stamp, a.reason);
+}
+
 // Outside the lock: reading a node, opening the thread's reader first when
 // it is not open (a server that was down at the start may answer now).
 Attempt ReadOnce(Shared& s, std::unique_ptr<NodeReader>& reader, bool& opened, const NodeRequest& request, bool probe) {
@@ -152,26 +164,13 @@ Attempt ReadOnce(Shared& s, std::unique_ptr<NodeReader>& reader, bool& opened, c
     }
     if (!opened) opened = reader->Open(s.source, a.result.error);
     a.result.ok = opened && ReadChecked(s, *reader, request, a.result);
-    if (!a.result.ok && s.network && opened) {
-        reader = std::make_unique<NodeReader>();
-        opened = false;
-    }
-    ServerStamp now;
-    std::string ignored;
-    if (a.result.ok && s.network && ClaimStampCheck(s) && ServerHeaders(s.source.openName, now, ignored) &&
-        now != s.stamp) {
-        a.result.ok = false, a.outcome = Outcome::Changed;
-        return a;
-    }
-    if (a.result.ok) {
-        if (s.cache) s.cache->Store(request, a.result.grid);
-        // GDAL may have held the blocks: only the server says it is back.
-        ServerStamp stamp;
-        if (probe) a.serverAnswers = AskServer(s.source.openName, stamp, a.reason);
-        return a;
-    }
+    if (a.result.ok && s.network) ConfirmRead(s, a);
+    if (a.result.ok && s.cache) s.cache->Store(request, a.result.grid);
+    if (a.result.ok || a.outcome == Outcome::Changed) return a;
     a.outcome = Outcome::NodeFailed;
-    if (s.network) Judge(s, a);
+    if (!s.network) return a;
+    if (opened) reader = std::make_unique<NodeReader>(), opened = false;
+    Judge(s, a);
     return a;
 }
 
