@@ -65,3 +65,23 @@ close_console() {
   done
   fail "the console never closed"
 }
+
+# Share of a screenshot NAME.png (cut to the window's WIDTHxHEIGHT when
+# given) that is land: pixels clearly greener or redder than blue.
+land_share() {
+  /usr/bin/convert "$1.png" ${2:+-crop "$2+0+0" +repage} -scale 25% \
+    -fx "(g > b + 0.04 || r > b + 0.04) ? 1 : 0" -format "%[fx:mean]" info:
+}
+
+# Screenshots NAME.png until land covers more than 30 % of it (20 s at
+# most); the last share is left in $share.
+wait_for_land() {
+  share=0
+  for _ in $(seq 10); do
+    sleep 2
+    /usr/bin/import -window root "$1.png"
+    share=$(land_share "$1" "${2:-}")
+    awk -v s="$share" 'BEGIN { exit !(s > 0.3) }' && return 0
+  done
+  return 1
+}

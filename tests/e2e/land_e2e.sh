@@ -25,24 +25,12 @@ grep -q "Usage: quadscape \[FILE\]" help.txt || fail "--help does not say what i
 [ $? -eq 2 ] || fail "a bad option does not exit with 2"
 grep -q "unknown option --no-such-option" bad.txt || fail "a bad option is not named"
 
-# Land share of a screenshot: texels clearly greener or redder than blue.
-land_share() {
-  /usr/bin/convert "$1.png" -scale 25% -fx "(g > b + 0.04 || r > b + 0.04) ? 1 : 0" -format "%[fx:mean]" info:
-}
-
 ./quadscape "$land/jacksboro.tif" >stdout.txt 2>log.txt &
 viewer=$!
 wait_log "Streaming land $land/jacksboro.tif:" 60
 wait_log "Available Console Commands:" 60
 close_console
-share=0
-for _ in $(seq 10); do
-  sleep 2
-  /usr/bin/import -window root land.png
-  share=$(land_share land)
-  awk -v s="$share" 'BEGIN { exit !(s > 0.3) }' && break
-done
-awk -v s="$share" 'BEGIN { exit !(s > 0.3) }' || fail "the screenshot shows little land ($share of it)"
+wait_for_land land || fail "the screenshot shows little land ($share of it)"
 grep -F "ERROR" log.txt && fail "the land printed an ERROR line"
 
 # F12: the window's picture, sky above and land below, under the first free

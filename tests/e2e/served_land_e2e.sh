@@ -40,26 +40,15 @@ proxy=$!
 for _ in $(seq 100); do [ -s proxy_port ] && break; sleep 0.1; done
 proxy_url=http://127.0.0.1:$(cat proxy_port)/land.tif
 
-# Land share of the window's part of a screenshot: texels clearly greener
-# or redder than blue.
+# The land is measured on the window's part of the screen.
 window="$(awk '$1 == "ScreenX" { w = $2 } $1 == "ScreenY" { h = $2 } END { print w "x" h }' config.cfg)"
-land_share() {
-  /usr/bin/convert "$1.png" -crop "$window+0+0" +repage -scale 25% -fx "(g > b + 0.04 || r > b + 0.04) ? 1 : 0" \
-    -format "%[fx:mean]" info:
-}
 
 ./quadscape "$proxy_url" --disk-cache 0 >stdout.txt 2>log.txt &
 viewer=$!
 wait_log "Streaming land $proxy_url:" 60
 wait_log "Available Console Commands:" 60
 close_console
-share=0
-for _ in $(seq 10); do
-  sleep 2
-  /usr/bin/import -window root land.png
-  share=$(land_share land)
-  awk -v s="$share" 'BEGIN { exit !(s > 0.3) }' && break
-done
+wait_for_land land "$window"
 [ -n "${QS_KEEP_SHOTS:-}" ] && cp land.png "$QS_KEEP_SHOTS"/served-land.png
 awk -v s="$share" 'BEGIN { exit !(s > 0.3) }' || fail "the screenshot shows little land ($share of it)"
 grep -F "ERROR" log.txt && fail "the land printed an ERROR line"
