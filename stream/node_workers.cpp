@@ -221,14 +221,22 @@ void Settle(Shared& s, Attempt& a) {
     s.wake.notify_all();
 }
 
+// A reader of a thread its owner stopped waiting for stays open until the
+// process ends: closing it could meet GDAL's own clean-up at exit.
+void KeepOpenToTheEnd(std::unique_ptr<NodeReader> reader) {
+    static auto* mutex = new std::mutex;
+    static auto* kept = new std::vector<std::unique_ptr<NodeReader>>;
+    std::lock_guard<std::mutex> lock(*mutex);
+    kept->push_back(std::move(reader));
+}
+
 // Each thread opens its reader itself: GDAL shares the datasets a VRT opens
 // (its tiles' overviews) among handles opened on one thread, and a shared
 // dataset must not be read from two threads.
 void Work(std::shared_ptr<Shared> shared) {
     Shared& s = *shared;
-    // Held by pointer: a thread whose owner stopped waiting for it leaves
-    // its reader open, since closing it could meet GDAL's own clean-up when
-    // the process exits.
+    // Held by pointer: a thread whose owner stopped waiting for it keeps
+    // its reader open (KeepOpenToTheEnd).
     // Opening reads the file's header: it counts as a read.
     auto reader = std::make_unique<NodeReader>();
     std::string openError;
@@ -244,7 +252,7 @@ void Work(std::shared_ptr<Shared> shared) {
         Settle(s, attempt);
     }
     if (s.abandoned) {
-        reader.release();
+        KeepOpenToTheEnd(std::move(reader));
     } else {
         lock.unlock();
         reader.reset();
