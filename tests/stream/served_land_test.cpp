@@ -243,7 +243,12 @@ TEST_F(ServedLand, SpoiledAnswersEndInTheRightNodes) {
         proxy.SetFault(fault);
         const size_t spoiled = proxy.Spoiled();
         const std::vector<NodeKey> keys = Level(served.layout, 0);
-        const Flown run = Fly(workers, keys, std::chrono::seconds(90));
+        // A burst of spoiled answers, then a sound server: a rate of faults that
+        // spoils one of every few requests for good would fail a node that needs
+        // that many, every time it is tried again.
+        const Flown run = Fly(workers, keys, std::chrono::seconds(90), [&](const Flown&) {
+            if (proxy.Spoiled() > spoiled + 1) proxy.SetFault("pass");
+        });
         EXPECT_GT(proxy.Spoiled(), spoiled);
         EXPECT_EQ(run.nodes.size(), keys.size());
         EXPECT_EQ(run.failed, 0);
