@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "formats/config_file.h"
 
@@ -43,10 +44,9 @@ bool ParseSize(const char* text, int& width, int& height) {
            ParseWholeNumber(x + 1, 2, kLargestWindowSide, height);
 }
 
-// The value after an option that takes text, or false when there is none.
-bool TakeText(int argc, const char* const* argv, int& i, std::string& value) {
-    if (i + 1 >= argc) return false;
-    value = argv[++i];
+// Text that is not empty.
+bool TakeText(const char* text, std::string& value) {
+    value = text;
     return !value.empty();
 }
 
@@ -127,77 +127,85 @@ const char* ViewerUsage() {
            "F12 saves the picture as screenshot-0001.png (the first free number).\n";
 }
 
+namespace {
+
+// One option of the command line: what it takes, what it sets, and the line
+// that refuses a missing or bad value.
+struct OptionRule {
+    const char* name;
+    bool takesValue;
+    bool (*apply)(const char* value, ViewerOptions& options);
+    std::string refusal;
+};
+
+const std::vector<OptionRule>& OptionRules() {
+    static const std::vector<OptionRule> rules = {
+        {"--help", false, [](const char*, ViewerOptions& o) { return o.help = true; }, ""},
+        {"-h", false, [](const char*, ViewerOptions& o) { return o.help = true; }, ""},
+        {"--exaggeration", true,
+         [](const char* v, ViewerOptions& o) {
+             double exaggeration = 0;
+             if (!ParsePositive(v, 1000, exaggeration)) return false;
+             o.land.exaggeration = exaggeration;
+             return true;
+         },
+         "--exaggeration needs a number above 0 and at most 1000"},
+        {"--cache", true,
+         [](const char* v, ViewerOptions& o) {
+             double megabytes = 0;
+             if (!ParsePositive(v, 1 << 20, megabytes) || megabytes < 16) return false;
+             o.land.cacheBytes = size_t(megabytes * 1048576.0);
+             return true;
+         },
+         "--cache needs a number of megabytes from 16 to 1048576"},
+        {"--disk-cache", true, [](const char* v, ViewerOptions& o) { return ParseMegabytes(v, o.land.diskCacheBytes); },
+         "--disk-cache needs a number of megabytes from 0 to 1048576"},
+        {"--image", true, [](const char* v, ViewerOptions& o) { return TakeText(v, o.land.imagePath); },
+         "--image needs an image file"},
+        {"--bands", true, [](const char* v, ViewerOptions& o) { return ParseBands(v, o.land.imageBands); },
+         "--bands needs three band numbers, e.g. 3,2,1"},
+        {"--light", false, [](const char*, ViewerOptions& o) { return o.land.imageLight = true; }, ""},
+        {"--sun", true,
+         [](const char* v, ViewerOptions& o) { return ParseSun(v, o.land.sunAzimuth, o.land.sunElevation); },
+         "--sun needs AZIMUTH,ELEVATION in degrees, the elevation above 0 and at most 90, e.g. 315,45"},
+        {"--record", true, [](const char* v, ViewerOptions& o) { return TakeText(v, o.record.folder); },
+         "--record needs a folder for the frames"},
+        {"--path", true, [](const char* v, ViewerOptions& o) { return TakeText(v, o.record.flightPath); },
+         "--path needs a flight file"},
+        {"--fps", true,
+         [](const char* v, ViewerOptions& o) {
+             return o.record.fpsOrSizeGiven = ParseWholeNumber(v, 1, kMostFps, o.record.fps);
+         },
+         "--fps needs a whole number from 1 to " + std::to_string(kMostFps)},
+        {"--size", true,
+         [](const char* v, ViewerOptions& o) {
+             return o.record.fpsOrSizeGiven = ParseSize(v, o.record.width, o.record.height);
+         },
+         "--size needs WIDTHxHEIGHT, each from 2 to " + std::to_string(kLargestWindowSide)},
+    };
+    return rules;
+}
+
+const OptionRule* RuleFor(const char* name) {
+    for (const OptionRule& rule : OptionRules())
+        if (std::strcmp(rule.name, name) == 0) return &rule;
+    return nullptr;
+}
+
+}  // namespace
+
 bool ParseViewerArguments(int argc, const char* const* argv, ViewerOptions& options, std::string& error) {
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        double value = 0;
-        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-            options.help = true;
-        } else if (std::strcmp(arg, "--exaggeration") == 0) {
-            if (!hasValue || !ParsePositive(argv[++i], 1000, value)) {
-                error = "--exaggeration needs a number above 0 and at most 1000";
-                return false;
-            }
-            options.exaggeration = value;
-        } else if (std::strcmp(arg, "--cache") == 0) {
-            if (!hasValue || !ParsePositive(argv[++i], 1 << 20, value) || value < 16) {
-                error = "--cache needs a number of megabytes from 16 to 1048576";
-                return false;
-            }
-            options.cacheBytes = size_t(value * 1048576.0);
-        } else if (std::strcmp(arg, "--disk-cache") == 0) {
-            if (!hasValue || !ParseMegabytes(argv[++i], options.diskCacheBytes)) {
-                error = "--disk-cache needs a number of megabytes from 0 to 1048576";
-                return false;
-            }
-        } else if (std::strcmp(arg, "--image") == 0) {
-            if (!TakeText(argc, argv, i, options.imagePath)) {
-                error = "--image needs an image file";
-                return false;
-            }
-        } else if (std::strcmp(arg, "--bands") == 0) {
-            if (!hasValue || !ParseBands(argv[++i], options.imageBands)) {
-                error = "--bands needs three band numbers, e.g. 3,2,1";
-                return false;
-            }
-        } else if (std::strcmp(arg, "--light") == 0) {
-            options.imageLight = true;
-        } else if (std::strcmp(arg, "--sun") == 0) {
-            if (!hasValue || !ParseSun(argv[++i], options.sunAzimuth, options.sunElevation)) {
-                error = "--sun needs AZIMUTH,ELEVATION in degrees, the elevation above 0 and at most 90, e.g. 315,45";
-                return false;
-            }
-        } else if (std::strcmp(arg, "--record") == 0) {
-            if (!TakeText(argc, argv, i, options.record.folder)) {
-                error = "--record needs a folder for the frames";
-                return false;
-            }
-        } else if (std::strcmp(arg, "--path") == 0) {
-            if (!TakeText(argc, argv, i, options.record.flightPath)) {
-                error = "--path needs a flight file";
-                return false;
-            }
-        } else if (std::strcmp(arg, "--fps") == 0) {
-            if (!hasValue || !ParseWholeNumber(argv[++i], 1, kMostFps, options.record.fps)) {
-                error = "--fps needs a whole number from 1 to " + std::to_string(kMostFps);
-                return false;
-            }
-            options.record.fpsOrSizeGiven = true;
-        } else if (std::strcmp(arg, "--size") == 0) {
-            if (!hasValue || !ParseSize(argv[++i], options.record.width, options.record.height)) {
-                error = "--size needs WIDTHxHEIGHT, each from 2 to " + std::to_string(kLargestWindowSide);
-                return false;
-            }
-            options.record.fpsOrSizeGiven = true;
+        if (const OptionRule* rule = RuleFor(arg)) {
+            const char* value = rule->takesValue ? (i + 1 < argc ? argv[++i] : nullptr) : "";
+            if (value == nullptr || !rule->apply(value, options)) return error = rule->refusal, false;
         } else if (arg[0] == '-' && arg[1] != '\0') {
-            error = std::string("unknown option ") + arg;
-            return false;
-        } else if (!options.landPath.empty()) {
-            error = "one land file at a time";
-            return false;
+            return error = std::string("unknown option ") + arg, false;
+        } else if (!options.land.path.empty()) {
+            return error = "one land file at a time", false;
         } else {
-            options.landPath = arg;
+            options.land.path = arg;
         }
     }
     return true;
@@ -210,7 +218,7 @@ bool CheckRecordOptions(const ViewerOptions& options, std::string& error) {
         error = "--path, --fps and --size go with --record DIR";
         return false;
     }
-    if (options.landPath.empty() || record.flightPath.empty()) {
+    if (options.land.path.empty() || record.flightPath.empty()) {
         error = "--record needs a land FILE and --path FLIGHT";
         return false;
     }

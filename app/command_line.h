@@ -3,9 +3,8 @@
 #pragma once
 #include <cstddef>
 #include <string>
-#include <vector>
 
-#include "stream/land_source.h"
+#include "stream/land_options.h"
 
 // A flight along a camera path drawn into numbered pictures instead of the
 // interactive loop (--record DIR --path FLIGHT).
@@ -18,14 +17,7 @@ struct RecordOptions {
 };
 
 struct ViewerOptions {
-    std::string landPath;  // empty: the viewer as autoexec.csf leaves it
-    double exaggeration = 1;
-    size_t cacheBytes = 0;                                 // 0: the streamed land's default budget
-    size_t diskCacheBytes = LandOptions{}.diskCacheBytes;  // nodes of land from a server kept on disk; 0: none
-    std::string imagePath;                                 // imagery draped over the land
-    std::vector<int> imageBands;
-    bool imageLight = false;  // the sun's light over the imagery
-    double sunAzimuth = kDefaultSunAzimuth, sunElevation = kDefaultSunElevation;
+    LandOptions land;  // land.path empty: the viewer as autoexec.csf leaves it
     bool help = false;
     RecordOptions record;
 };

@@ -32,14 +32,10 @@ constexpr auto kRetryPause = std::chrono::milliseconds(5);
 
 // One line for the console's log and for standard output.
 __attribute__((format(printf, 1, 2))) void Say(const char* format, ...) {
-    char line[1024];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
+    Console::PrintfLineAlsoTo(stdout, 1024, format, args);
     va_end(args);
-    Console::Print(line);
-    std::fputs(line, stdout);
-    std::fflush(stdout);
 }
 
 // A framebuffer of its own: the frames' size does not depend on the window.

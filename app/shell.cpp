@@ -308,17 +308,8 @@ void PlaceCameraOverLand() {
 }
 
 bool OpenLandOnStart(const ViewerOptions& options) {
-    LandOptions land;
-    land.path = options.landPath;
-    land.exaggeration = options.exaggeration;
-    land.imagePath = options.imagePath;
-    land.imageBands = options.imageBands;
-    land.imageLight = options.imageLight;
-    land.sunAzimuth = options.sunAzimuth;
-    land.sunElevation = options.sunElevation;
-    land.diskCacheBytes = options.diskCacheBytes;
     Terrain& terrain = CurrentTerrainOrNew(TerrainSettingsFromConfig());
-    const bool opened = options.cacheBytes ? terrain.OpenLand(land, options.cacheBytes) : terrain.OpenLand(land);
+    const bool opened = terrain.OpenLand(options.land);
     if (opened) PlaceCameraOverLand();
     return opened;
 }
@@ -356,7 +347,7 @@ int RunViewer(const ViewerOptions& options) {
     const bool recording = !options.record.folder.empty();
     if (!StartUp()) return recording ? 1 : 0;
     if (recording) return RecordAndQuit(options, flight);
-    if (!options.landPath.empty() && OpenLandOnStart(options)) Console::Print("Press F12 to save a screenshot\n");
+    if (!options.land.path.empty() && OpenLandOnStart(options)) Console::Print("Press F12 to save a screenshot\n");
     TestObject::SetUp();
     while (!QuitRequested()) RunFrame();
     ReleaseSubsystems();

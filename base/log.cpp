@@ -55,7 +55,7 @@ void Print(const char* text) {
 // are formatted on the heap.
 static constexpr size_t kStackText = 300;
 
-static void PrintFormatted(size_t bufferSize, bool keepNewline, const char* format, va_list args) {
+static void PrintFormatted(size_t bufferSize, bool keepNewline, std::FILE* copy, const char* format, va_list args) {
     assert(bufferSize > 1);
     va_list again;
     va_copy(again, args);
@@ -73,20 +73,28 @@ static void PrintFormatted(size_t bufferSize, bool keepNewline, const char* form
     va_end(again);
     if (keepNewline && kept < static_cast<size_t>(length) + 1) text[kept - 2] = '\n';
     Print(text);
+    if (copy != nullptr) {
+        std::fputs(text, copy);
+        std::fflush(copy);
+    }
 }
 
 void Printf(size_t bufferSize, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    PrintFormatted(bufferSize, false, format, args);
+    PrintFormatted(bufferSize, false, nullptr, format, args);
     va_end(args);
 }
 
 void PrintfLine(size_t bufferSize, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    PrintFormatted(bufferSize, true, format, args);
+    PrintFormatted(bufferSize, true, nullptr, format, args);
     va_end(args);
+}
+
+void PrintfLineAlsoTo(std::FILE* copy, size_t bufferSize, const char* format, va_list args) {
+    PrintFormatted(bufferSize, true, copy, format, args);
 }
 
 }  // namespace Console

@@ -3,7 +3,9 @@
 // 1. It sits below every subsystem so that any of them may report.
 #pragma once
 #include <cstddef>
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -30,6 +32,9 @@ void Printf(size_t bufferSize, const char* format, ...) __attribute__((format(pr
 // Printf whose cut text keeps its final newline, so the next message still
 // starts a log line of its own.
 void PrintfLine(size_t bufferSize, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// PrintfLine that also writes the same text to a stream of the program's own
+// (the flight recorder's lines go to standard output as well).
+void PrintfLineAlsoTo(std::FILE* copy, size_t bufferSize, const char* format, va_list args);
 constexpr size_t kUncut = SIZE_MAX;
 
 // Where the last complete colour code ("^" and six hexadecimal digits) of

@@ -14,32 +14,37 @@ namespace {
 // The view stays within GDAL's raster sizes however fine the image.
 constexpr int64_t kMostViewSide = int64_t(1) << 28;
 
-double LargerSpacing(const LandLayout& l) { return std::max(l.spacingX, l.spacingZ); }
+double LargerSpacing(const LandLayout& layout) { return std::max(layout.spacingX, layout.spacingZ); }
 
 // View pixels between neighbouring texels of a node of the level with side
 // texels: the view's pixels across the node over its texel steps, a power
 // of two.
-int64_t TexelStride(const LandLayout& l, int fineness, int level, int side) {
-    return (int64_t(l.NodeSamples(level)) << fineness) / (side - 1);
+int64_t TexelStride(const LandLayout& layout, int fineness, int level, int side) {
+    return (int64_t(layout.NodeSamples(level)) << fineness) / (side - 1);
 }
 
-double ImageCell(const LandLayout& l, int fineness) { return LargerSpacing(l) / double(int64_t(1) << fineness); }
+double ImageCell(const LandLayout& layout, int fineness) {
+    return LargerSpacing(layout) / double(int64_t(1) << fineness);
+}
 
 // A texel is read as the centre of a window of its stride: the view reaches
 // half the largest stride (the top level's fewest texels) beyond the node
 // grid on every side.
-int Margin(const LandLayout& l, int fineness) { return int(TexelStride(l, fineness, l.levels - 1, kNodeSide) / 2); }
+int Margin(const LandLayout& layout, int fineness) {
+    return int(TexelStride(layout, fineness, layout.levels - 1, kNodeSide) / 2);
+}
 
-int64_t ViewSide(int nodes, const LandLayout& l, int fineness) {
-    return (int64_t(nodes) * l.NodeSamples(l.levels - 1) << fineness) + 1 + 2 * Margin(l, fineness);
+int64_t ViewSide(int nodes, const LandLayout& layout, int fineness) {
+    return (int64_t(nodes) * layout.NodeSamples(layout.levels - 1) << fineness) + 1 + 2 * Margin(layout, fineness);
 }
 
 // The least power of two that makes the land's cells at most the image's
 // (in metres, on both axes), within the largest view.
-int ChooseFineness(const LandLayout& l, double imageCellMetres) {
+int ChooseFineness(const LandLayout& layout, double imageCellMetres) {
     int fineness = 0;
-    while (LargerSpacing(l) / double(int64_t(1) << fineness) > imageCellMetres * (1 + 1e-9) &&
-           ViewSide(std::max(l.rootsX, l.rootsZ), l, fineness + 1) <= kMostViewSide)
+    while (LargerSpacing(layout) / double(int64_t(1) << fineness) > imageCellMetres * (1 + 1e-9) &&
+           ViewSide(std::max(layout.NodesAcross(layout.levels - 1), layout.NodesDown(layout.levels - 1)), layout,
+                    fineness + 1) <= kMostViewSide)
         ++fineness;
     return fineness;
 }
@@ -52,16 +57,17 @@ struct LandPlace {
 bool PlaceLand(const LandSource& source, LandPlace& place, std::string& error) {
     OwnedDataset land(
         GDALOpenEx(source.openName.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
-    if (!land) return error = source.input + " cannot be opened again: " + GdalReason("unknown reason"), false;
+    if (!land) return error = source.options.path + " cannot be opened again: " + GdalReason("unknown reason"), false;
     if (GDALGetGeoTransform(land.get(), place.gt) != CE_None)
-        return error = source.input + " has no place on Earth (no geotransform): imagery cannot be draped over it",
+        return error =
+                   source.options.path + " has no place on Earth (no geotransform): imagery cannot be draped over it",
                false;
     place.wkt = GDALGetProjectionRef(land.get());
     return true;
 }
 
-Extent LandExtent(const LandLayout& l, const double* gt) {
-    return Extent{gt[0], gt[0] + l.width * gt[1], gt[3] + l.height * gt[5], gt[3]};
+Extent LandExtent(const LandLayout& layout, const double* gt) {
+    return Extent{gt[0], gt[0] + layout.width * gt[1], gt[3] + layout.height * gt[5], gt[3]};
 }
 
 // The view's pixel (q + margin) · 2^fineness lies on the land's sample q.
@@ -78,11 +84,13 @@ void ViewGeoTransform(const double* land, int fineness, int margin, double* view
 }
 
 // Made once for the land, the image, its bands and the view's grid.
-bool WriteView(const LandOptions& options, const LandSource& source, const Imagery& imagery, const LandPlace& place,
+bool WriteView(const std::string& imageName, const LandSource& source, const Imagery& imagery, const LandPlace& place,
                int fineness, std::string& path, std::string& error) {
-    const LandLayout& l = source.layout;
-    const int margin = Margin(l, fineness);
-    const int width = int(ViewSide(l.rootsX, l, fineness)), height = int(ViewSide(l.rootsZ, l, fineness));
+    const LandLayout& layout = source.layout;
+    const int margin = Margin(layout, fineness);
+    const int top = layout.levels - 1;
+    const int width = int(ViewSide(layout.NodesAcross(top), layout, fineness)),
+              height = int(ViewSide(layout.NodesDown(top), layout, fineness));
     double gt[6];
     ViewGeoTransform(place.gt, fineness, margin, gt);
     std::string land;
@@ -90,7 +98,7 @@ bool WriteView(const LandOptions& options, const LandSource& source, const Image
     std::string key = land + "|" + std::to_string(width) + "x" + std::to_string(height);
     for (int b : imagery.bands) key += "|" + std::to_string(b);
     for (double v : gt) key += "|" + std::to_string(v);
-    if (!CacheFileFor(options.imagePath, "-draped-" + Fingerprint(key) + ".vrt", path, error)) return false;
+    if (!CacheFileFor(imageName, "-draped-" + Fingerprint(key) + ".vrt", path, error)) return false;
     VSIStatBufL stat;
     if (VSIStatL(path.c_str(), &stat) == 0) return true;
     if (!WarpImagery(imagery, place.wkt, gt, width, height, path, error)) {
@@ -102,28 +110,28 @@ bool WriteView(const LandOptions& options, const LandSource& source, const Image
 
 }  // namespace
 
-int TextureSide(const LandLayout& l, double imageCell, int level) {
-    const double cells = l.NodeSamples(level) * LargerSpacing(l) / imageCell;
+int TextureSide(const LandLayout& layout, double imageCell, int level) {
+    const double cells = layout.NodeSamples(level) * LargerSpacing(layout) / imageCell;
     int steps = 16;
     while (steps < cells * (1 - 1e-9) && 2 * steps + 1 <= kMostTextureSide) steps *= 2;
     return steps + 1;
 }
 
-bool OpenDrapedImage(const LandOptions& options, LandSource& source, std::string& error) {
+bool OpenDrapedImage(const std::string& imageName, LandSource& source, std::string& error) {
     Imagery imagery;
-    if (!OpenImagery(options.imagePath, options.imageBands, imagery, error)) return false;
+    if (!OpenImagery(imageName, source.options.imageBands, imagery, error)) return false;
     LandPlace place;
     ImageFootprint footprint;
     if (!PlaceLand(source, place, error) || !LocateImagery(imagery, place.wkt, footprint, error)) return false;
-    const LandLayout& l = source.layout;
-    if (!footprint.extent.Overlaps(LandExtent(l, place.gt)))
-        return error = options.imagePath + " does not overlap " + source.input + ": it lies elsewhere on Earth", false;
-    const double metresEast = l.spacingX / place.gt[1], metresNorth = l.spacingZ / -place.gt[5];
-    const int fineness = ChooseFineness(l, std::min(footprint.cellX * metresEast, footprint.cellY * metresNorth));
+    const LandLayout& layout = source.layout;
+    if (!footprint.extent.Overlaps(LandExtent(layout, place.gt)))
+        return error = imageName + " does not overlap " + source.options.path + ": it lies elsewhere on Earth", false;
+    const double metresEast = layout.spacingX / place.gt[1], metresNorth = layout.spacingZ / -place.gt[5];
+    const int fineness = ChooseFineness(layout, std::min(footprint.cellX * metresEast, footprint.cellY * metresNorth));
     std::string view;
-    if (!WriteView(options, source, imagery, place, fineness, view, error)) return false;
+    if (!WriteView(imageName, source, imagery, place, fineness, view, error)) return false;
     source.imageOpenName = view;
-    source.imageCell = ImageCell(l, fineness);
+    source.imageCell = ImageCell(layout, fineness);
     source.stretchLow = imagery.stretch.low;
     source.stretchHigh = imagery.stretch.high;
     return true;
@@ -133,7 +141,7 @@ bool OpenImageReader(const LandSource& source, ImageReader& r, std::string& erro
     r.view.reset(
         GDALOpenEx(source.imageOpenName.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
     if (!r.view)
-        return error = "the view of the imagery over " + source.input +
+        return error = "the view of the imagery over " + source.options.path +
                        " cannot be opened: " + GdalReason("unknown reason"),
                false;
     r.stretch = Stretch{source.stretchLow, source.stretchHigh};
@@ -143,10 +151,10 @@ bool OpenImageReader(const LandSource& source, ImageReader& r, std::string& erro
     return true;
 }
 
-bool ReadNodeTexture(ImageReader& r, const LandLayout& l, NodeKey key, int side, std::vector<uint32_t>& texels,
+bool ReadNodeTexture(ImageReader& r, const LandLayout& layout, NodeKey key, int side, std::vector<uint32_t>& texels,
                      std::string& error) {
-    const int64_t span = int64_t(l.NodeSamples(key.level)) << r.fineness;
-    const double stride = double(TexelStride(l, r.fineness, key.level, side));
+    const int64_t span = int64_t(layout.NodeSamples(key.level)) << r.fineness;
+    const double stride = double(TexelStride(layout, r.fineness, key.level, side));
     // Texel i's centre on the view's pixel (west + i · stride)'s centre.
     const double west = double(key.x * span + r.margin), north = double(key.z * span + r.margin);
     const Window window{west + 0.5 - 0.5 * stride, north + 0.5 - 0.5 * stride, stride * side, stride * side};

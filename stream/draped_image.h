@@ -7,10 +7,11 @@
 #include "stream/land_source.h"
 #include "tools/import/imagery.h"
 
-// Opens options.imagePath over the opened land and sets source.imageOpenName,
-// imageCell, stretchLow and stretchHigh. False with one line: the image's
-// own refusals, land without a place on Earth, an image beside the land.
-bool OpenDrapedImage(const LandOptions& options, LandSource& source, std::string& error);
+// Opens the image (as GDAL names it) with the bands of source.options over
+// the opened land and sets source.imageOpenName, imageCell, stretchLow and
+// stretchHigh. False with one line: the image's own refusals, land without
+// a place on Earth, an image beside the land.
+bool OpenDrapedImage(const std::string& imageName, LandSource& source, std::string& error);
 
 // The most texels along a node's side at a level that the image holds:
 // 2^k + 1 with 2^k the least power of two at least the node's span over

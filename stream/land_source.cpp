@@ -20,23 +20,18 @@ namespace {
 // The top level has at most this many nodes across and down.
 constexpr int kMostRoots = 2;
 
-int RootsFor(int samples, int nodeSamples) { return std::max(1, (samples - 1 + nodeSamples - 1) / nodeSamples); }
-
-void ChooseLevels(LandLayout& l) {
-    l.levels = 1;
-    while (RootsFor(l.width, l.NodeSamples(l.levels - 1)) > kMostRoots ||
-           RootsFor(l.height, l.NodeSamples(l.levels - 1)) > kMostRoots)
-        ++l.levels;
-    l.rootsX = RootsFor(l.width, l.NodeSamples(l.levels - 1));
-    l.rootsZ = RootsFor(l.height, l.NodeSamples(l.levels - 1));
+void ChooseLevels(LandLayout& layout) {
+    layout.levels = 1;
+    while (layout.NodesAcross(layout.levels - 1) > kMostRoots || layout.NodesDown(layout.levels - 1) > kMostRoots)
+        ++layout.levels;
 }
 
 // Size and spacing of what the readers open: the raster, or its north-up view.
-bool Lay(const Elevation& e, LandSource& source, std::string& error) {
-    LandLayout& l = source.layout;
+bool DescribeLayout(const Elevation& e, LandSource& source, std::string& error) {
+    LandLayout& layout = source.layout;
     if (IsNorthUp(e.geoTransform)) {
-        l.width = e.width, l.height = e.height;
-        l.spacingX = e.cellWidth, l.spacingZ = e.cellHeight;
+        layout.width = e.width, layout.height = e.height;
+        layout.spacingX = e.cellWidth, layout.spacingZ = e.cellHeight;
         return true;
     }
     if (!MakeNorthUpView(e, source.openName, error)) return false;
@@ -44,25 +39,25 @@ bool Lay(const Elevation& e, LandSource& source, std::string& error) {
     double gt[6];
     if (!view || GDALGetGeoTransform(view.get(), gt) != CE_None)
         return error = "the north-up view of " + e.input + " cannot be read: " + GdalReason("unknown reason"), false;
-    l.width = GDALGetRasterXSize(view.get()), l.height = GDALGetRasterYSize(view.get());
-    l.spacingX = gt[1] * e.metresEast, l.spacingZ = -gt[5] * e.metresNorth;
+    layout.width = GDALGetRasterXSize(view.get()), layout.height = GDALGetRasterYSize(view.get());
+    layout.spacingX = gt[1] * e.metresEast, layout.spacingZ = -gt[5] * e.metresNorth;
     return true;
 }
 
 // Heights from the coarsest level, and the highest elevation in metres.
 bool MeasureHeights(LandSource& source, double& highestMetres, std::string& error) {
-    LandLayout& l = source.layout;
+    LandLayout& layout = source.layout;
     LevelReader reader;
-    if (!OpenLevels(source, l.levels, reader, error)) return false;
-    const int top = l.levels - 1;
+    if (!OpenLevels(source, layout.levels, reader, error)) return false;
+    const int top = layout.levels - 1;
     std::vector<double> metres;
-    if (!ReadLevel(reader, top, 0, 0, LevelSamples(l.width, top), LevelSamples(l.height, top), metres, error))
-        return error = "reading " + source.input + " failed: " + error, false;
-    l.lowest = HUGE_VALF, l.highest = -HUGE_VALF;
+    if (!ReadLevel(reader, top, 0, 0, LevelSamples(layout.width, top), LevelSamples(layout.height, top), metres, error))
+        return error = "reading " + source.options.path + " failed: " + error, false;
+    layout.lowest = HUGE_VALF, layout.highest = -HUGE_VALF;
     highestMetres = 0;
     for (double m : metres) {
-        const float height = LandHeight(m, l.exaggeration);
-        l.lowest = std::min(l.lowest, height), l.highest = std::max(l.highest, height);
+        const float height = LandHeight(m, layout.exaggeration);
+        layout.lowest = std::min(layout.lowest, height), layout.highest = std::max(layout.highest, height);
         if (std::isfinite(m)) highestMetres = std::max(highestMetres, m);
     }
     return true;
@@ -70,27 +65,27 @@ bool MeasureHeights(LandSource& source, double& highestMetres, std::string& erro
 
 // The importer's rule: true elevations get the hypsometric tint; heights of
 // no known unit get the ramp spread over their own range above sea level.
-std::string ColourRampFor(const std::string& input, const LandLayout& l, double highestMetres) {
+std::string ColourRampFor(const std::string& input, const LandLayout& layout, double highestMetres) {
     ImportOptions options;
     options.input = input;
     if (ColourRuleFor(options) == ColourRule::TrueElevation) return HypsometricRamp();
     VerticalScale scale;
     scale.baseHeight = kWaterLevel;
-    scale.metresUp = 1 / l.exaggeration;
+    scale.metresUp = 1 / layout.exaggeration;
     return RelativeRamp(scale, highestMetres);
 }
 
 // Without overviews a distant view would read the whole raster: a local
 // file gets them once, a file on a server is not downloaded to make them.
 bool RefuseRemoteWithoutOverviews(const Elevation& e, const LandSource& source, std::string& error) {
-    const LandLayout& l = source.layout;
-    if (std::max(l.width, l.height) <= kOverviewsFrom || l.levels < 2 ||
+    const LandLayout& layout = source.layout;
+    if (std::max(layout.width, layout.height) <= kOverviewsFrom || layout.levels < 2 ||
         GDALGetOverviewCount(GDALGetRasterBand(e.file.get(), 1)) > 0)
         return true;
-    return error = source.input +
+    return error = source.options.path +
                    " has no overviews: a distant view would read the whole file from the server. Make a copy fit to "
                    "stream (quadscape-import " +
-                   source.input + " --cog land.tif reads it once) and open or serve that",
+                   source.options.path + " --cog land.tif reads it once) and open or serve that",
            false;
 }
 
@@ -104,7 +99,7 @@ float LandHeight(double metres, double exaggeration) {
     return std::max(height, std::nextafter(kWaterLevel, HUGE_VALF));
 }
 
-bool OpenLandSource(const LandOptions& options, LandSource& source, std::string& error) {
+bool OpenLandSource(const LandOptions& options, LandSource& source, std::string& error, OpenProgress progress) {
     QuietGdal();
     if (!(options.exaggeration > 0 && std::isfinite(options.exaggeration)))
         return error = "the exaggeration must be a number above 0", false;
@@ -114,22 +109,20 @@ bool OpenLandSource(const LandOptions& options, LandSource& source, std::string&
     Elevation elevation;
     if (!OpenElevation(importOptions, elevation, error)) return false;
     source = LandSource{};
-    source.input = options.path;
+    source.options = options;
     source.openName = importOptions.input;
-    if (IsNetworkName(options.path)) source.diskCacheBytes = options.diskCacheBytes;
     source.scale = elevation.scale, source.offset = elevation.offset;
     source.layout.exaggeration = options.exaggeration;
-    if (!Lay(elevation, source, error)) return false;
+    if (!DescribeLayout(elevation, source, error)) return false;
     ChooseLevels(source.layout);
     if (IsNetworkName(options.path) && !RefuseRemoteWithoutOverviews(elevation, source, error)) return false;
     double highestMetres = 0;
-    if (!EnsureOverviews(source, options.progress, error) || !MeasureHeights(source, highestMetres, error))
-        return false;
+    if (!EnsureOverviews(source, progress, error) || !MeasureHeights(source, highestMetres, error)) return false;
     source.colourRamp = ColourRampFor(importOptions.input, source.layout, highestMetres);
-    source.sunAzimuth = options.sunAzimuth, source.sunElevation = options.sunElevation;
-    source.imageLight = options.imageLight;
     if (options.imagePath.empty()) return true;
-    LandOptions image = options;
-    image.imagePath = GdalOpenName(options.imagePath);
-    return OpenDrapedImage(image, source, error);
+    return OpenDrapedImage(GdalOpenName(options.imagePath), source, error);
+}
+
+size_t DiskCacheBytes(const LandSource& source) {
+    return IsNetworkName(source.options.path) ? source.options.diskCacheBytes : 0;
 }

@@ -4,10 +4,13 @@
 // level L is kNodeQuads x kNodeQuads cells of that level. Nothing here
 // knows of OpenGL: the terrain uploads and draws what the readers return.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "stream/land_options.h"
 
 constexpr int kNodeQuads = 16;
 constexpr int kNodeSide = kNodeQuads + 1;  // samples along a node's side
@@ -33,26 +36,6 @@ struct NodeKeyHash {
     }
 };
 
-constexpr double kDefaultSunAzimuth = 315, kDefaultSunElevation = 45;  // from the north-west
-
-struct LandOptions {
-    std::string path;
-    double exaggeration = 1;  // vertical, over true proportions
-    // Told how far a one-time overview build has come (0 to 1), for a
-    // progress bar; may be null.
-    void (*progress)(double done) = nullptr;
-    // Imagery draped over the land: any raster GDAL opens with colour, in
-    // any coordinate system; empty for the elevation tint alone.
-    std::string imagePath;
-    std::vector<int> imageBands;  // red, green, blue band numbers; empty: by colour interpretation, else 1, 2, 3
-    bool imageLight = false;      // the sun's light over the imagery too (photographs carry their own)
-    double sunAzimuth = kDefaultSunAzimuth;      // degrees clockwise from north
-    double sunElevation = kDefaultSunElevation;  // degrees above the horizon
-    // A network source keeps the nodes it read in the cache folder, at most
-    // this many bytes for all sources (least recently used out first); 0: none.
-    size_t diskCacheBytes = size_t(1024) << 20;
-};
-
 // How the raster lies in the world, in metres: x east and z north (the
 // viewer's axes), the land's centre at the origin, heights up from the
 // water plane's sea level (LandHeight).
@@ -60,7 +43,6 @@ struct LandLayout {
     int width = 0, height = 0;          // finest samples, north-up, row 0 north
     double spacingX = 1, spacingZ = 1;  // metres between neighbouring samples east and south
     int levels = 1;                     // levels 0 .. levels - 1
-    int rootsX = 1, rootsZ = 1;         // nodes of the top level across and down
     double exaggeration = 1;
     float lowest = 0, highest = 0;  // world heights of the land, from its coarsest level
 
@@ -71,6 +53,12 @@ struct LandLayout {
     double ColumnAt(double x) const { return x / spacingX + 0.5 * width; }
     double RowAt(double z) const { return 0.5 * height - z / spacingZ; }
     int NodeSamples(int level) const { return kNodeQuads << level; }  // finest samples across a node
+    // Nodes of a level across and down: as many as hold a cell of the raster.
+    int NodesAcross(int level) const { return NodesOver(width, level); }
+    int NodesDown(int level) const { return NodesOver(height, level); }
+    int NodesOver(int samples, int level) const {
+        return std::max(1, (samples - 1 + NodeSamples(level) - 1) / NodeSamples(level));
+    }
 };
 
 // A node as read: kNodeSide² samples row by row, row 0 north. Heights are
@@ -115,14 +103,11 @@ float LandHeight(double metres, double exaggeration);
 // into metres at the centre latitude. Builds overviews once, with progress
 // lines, when a large raster has none. False with one line of reason.
 struct LandSource {
-    std::string input;     // the raster as the user named it
+    LandOptions options;   // as the user gave them; options.path is the raster as named
     std::string openName;  // what every reader opens: the file, or a VRT made for it
     LandLayout layout;
     double scale = 1, offset = 0;  // metres = band value × scale + offset
-    size_t diskCacheBytes = 0;     // of a network source (LandOptions); 0 for a local file
     std::string colourRamp;        // elevation tints in gdaldem's colour-relief text
-    double sunAzimuth = kDefaultSunAzimuth, sunElevation = kDefaultSunElevation;
-    bool imageLight = false;
     // The imagery as every reader opens it (a warped VRT onto the land's
     // north-up grid), its cell size in metres, and its 16-bit stretch
     // (value to 0..255: (v - low) * 255 / (high - low)); empty without imagery.
@@ -130,7 +115,12 @@ struct LandSource {
     double imageCell = 0;
     double stretchLow = 0, stretchHigh = 255;
 };
-bool OpenLandSource(const LandOptions& options, LandSource& source, std::string& error);
+// Told how far a one-time overview build has come (0 to 1), for a progress bar.
+using OpenProgress = void (*)(double done);
+bool OpenLandSource(const LandOptions& options, LandSource& source, std::string& error,
+                    OpenProgress progress = nullptr);
+// The bytes a source keeps on disk: a network source's bound, none for a local file.
+size_t DiskCacheBytes(const LandSource& source);
 
 // The texels along the side of a node of the level that a reader gives when
 // asked for `asked` (0: the most): 2^k + 1 from kNodeSide up to as many as

@@ -56,7 +56,8 @@ int LevelSamples(int finestSamples, int level) { return (finestSamples + (1 << l
 bool OpenLevels(const LandSource& source, int levels, LevelReader& r, std::string& error) {
     GDALAllRegister();
     r.dataset.reset(GDALOpenEx(source.openName.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
-    if (!r.dataset) return error = source.input + " cannot be opened again: " + GdalReason("unknown reason"), false;
+    if (!r.dataset)
+        return error = source.options.path + " cannot be opened again: " + GdalReason("unknown reason"), false;
     r.width = GDALGetRasterXSize(r.dataset.get());
     r.height = GDALGetRasterYSize(r.dataset.get());
     GDALRasterBandH band = GDALGetRasterBand(r.dataset.get(), 1);

@@ -4,11 +4,11 @@
 #include <cpl_conv.h>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <system_error>
-#include <thread>
 #include <vector>
 
+#include "base/read_file.h"
+#include "base/write_file.h"
 #include "stream/cache_folder.h"
 #include "stream/node_file.h"
 
@@ -32,28 +32,11 @@ std::string ProgramStamp() {
 // Everything in the source that changes what a reader returns for a node.
 std::string SourceKey(const LandSource& s, const ServerStamp& stamp) {
     std::string key = s.openName + "|" + stamp.Text() + "|" + std::to_string(kNodeFileVersion) + "|" + ProgramStamp();
-    const double numbers[] = {s.layout.exaggeration, s.scale,      s.offset,      s.sunAzimuth,        s.sunElevation,
-                              s.imageCell,           s.stretchLow, s.stretchHigh, double(s.imageLight)};
+    key += "|" + LandOptionsKey(s.options);
+    // What the files themselves made of the options.
+    const double numbers[] = {s.scale, s.offset, s.imageCell, s.stretchLow, s.stretchHigh};
     for (double n : numbers) key += "|" + std::to_string(n);
     return key + "|" + s.colourRamp + "|" + s.imageOpenName;
-}
-
-bool ReadWhole(const std::string& path, std::string& bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return false;
-    bytes.clear();
-    char buffer[65536];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, n);
-    const bool ok = !std::ferror(file);
-    std::fclose(file);
-    return ok;
-}
-
-bool WriteWhole(const std::string& path, const std::string& bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
 }
 
 struct HeldFile {
@@ -97,7 +80,7 @@ std::string NodeCache::FileFor(const NodeRequest& r) const {
 bool NodeCache::Load(const NodeRequest& request, NodeGrid& grid) {
     const std::string path = FileFor(request);
     std::string bytes;
-    if (!ReadWhole(path, bytes)) return false;
+    if (!ReadWholeFile(path.c_str(), bytes)) return false;
     if (!DecodeNode(bytes, grid) || !(grid.key == request.key)) {
         std::error_code ignored;
         fs::remove(path, ignored);
@@ -112,12 +95,8 @@ bool NodeCache::Load(const NodeRequest& request, NodeGrid& grid) {
 void NodeCache::Store(const NodeRequest& request, const NodeGrid& grid) {
     const std::string path = FileFor(request);
     const std::string bytes = EncodeNode(grid);
-    const std::string temporary =
-        path + "." + std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id())) + ".part";
-    if (!WriteWhole(temporary, bytes) || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return;
-    }
+    int ignored = 0;
+    if (WriteFileAtomically(path, bytes, ignored, false) != WriteStep::Done) return;
     std::lock_guard<std::mutex> lock(mutex_);
     total_ += bytes.size();
     if (total_ > bound_) Evict();

@@ -12,12 +12,12 @@
 namespace {
 
 // World heights of side² samples of one level from level sample (x0, z0) on.
-bool ReadHeights(LevelReader& reader, const LandLayout& l, int level, int x0, int z0, int side,
+bool ReadHeights(LevelReader& reader, const LandLayout& layout, int level, int x0, int z0, int side,
                  std::vector<float>& heights, std::string& error) {
     std::vector<double> metres;
     if (!ReadLevel(reader, level, x0, z0, side, side, metres, error)) return false;
     heights.resize(metres.size());
-    for (size_t i = 0; i < metres.size(); ++i) heights[i] = LandHeight(metres[i], l.exaggeration);
+    for (size_t i = 0; i < metres.size(); ++i) heights[i] = LandHeight(metres[i], layout.exaggeration);
     return true;
 }
 
@@ -47,10 +47,9 @@ void Measure(NodeGrid& grid) {
         grid.error = std::max(grid.error, std::fabs(grid.heights[i] - grid.coarseHeights[i]));
 }
 
-bool InsideGrid(const LandLayout& l, NodeKey key) {
-    if (key.level < 0 || key.level >= l.levels) return false;
-    const int shift = l.levels - 1 - key.level;
-    return key.x >= 0 && key.z >= 0 && key.x < (l.rootsX << shift) && key.z < (l.rootsZ << shift);
+bool InsideGrid(const LandLayout& layout, NodeKey key) {
+    if (key.level < 0 || key.level >= layout.levels) return false;
+    return key.x >= 0 && key.z >= 0 && key.x < layout.NodesAcross(key.level) && key.z < layout.NodesDown(key.level);
 }
 
 int SideOfSteps(int steps) {
@@ -63,10 +62,10 @@ int SideOfSteps(int steps) {
 // (side + 2)² row by row. Texels that fall on a level's samples are that
 // level's; texels finer than the finest level are its bilinear
 // interpolation.
-bool ReadTexelMetres(LevelReader& reader, const LandLayout& l, NodeKey key, int side, std::vector<double>& metres,
+bool ReadTexelMetres(LevelReader& reader, const LandLayout& layout, NodeKey key, int side, std::vector<double>& metres,
                      std::string& error) {
     const int wide = side + 2, steps = side - 1;
-    const int span = l.NodeSamples(key.level);
+    const int span = layout.NodeSamples(key.level);
     if (steps <= span) {
         const int level = int(std::lround(std::log2(double(span) / steps)));
         return ReadLevel(reader, level, key.x * steps - 1, key.z * steps - 1, wide, wide, metres, error);
@@ -91,9 +90,9 @@ bool ReadTexelMetres(LevelReader& reader, const LandLayout& l, NodeKey key, int 
 }  // namespace
 
 int NodeTextureSide(const LandSource& source, int level, int asked) {
-    const LandLayout& l = source.layout;
-    const int most = source.imageOpenName.empty() ? SideOfSteps(l.NodeSamples(level) * kTintTexelsPerSample)
-                                                  : TextureSide(l, source.imageCell, level);
+    const LandLayout& layout = source.layout;
+    const int most = source.imageOpenName.empty() ? SideOfSteps(layout.NodeSamples(level) * kTintTexelsPerSample)
+                                                  : TextureSide(layout, source.imageCell, level);
     return asked <= 0 ? most : std::min(SideOfSteps(asked - 1), most);
 }
 
@@ -116,45 +115,46 @@ bool NodeReader::Open(const LandSource& source, std::string& error) {
 }
 
 bool NodeReader::ReadSurface(NodeKey key, int side, NodeGrid& grid, std::string& error) {
-    const LandLayout& l = source_.layout;
+    const LandLayout& layout = source_.layout;
     std::vector<double> metres;
-    if (!ReadTexelMetres(*levels_, l, key, side, metres, error)) return false;
+    if (!ReadTexelMetres(*levels_, layout, key, side, metres, error)) return false;
     std::vector<uint32_t> image;
-    if (image_ && !ReadNodeTexture(*image_, l, key, side, image, error)) return false;
+    if (image_ && !ReadNodeTexture(*image_, layout, key, side, image, error)) return false;
     const int wide = side + 2;
     std::vector<float> heights(metres.size());
     std::vector<double> inner(size_t(side) * side);
     for (int z = 0; z < wide; ++z)
         for (int x = 0; x < wide; ++x) {
             const size_t i = size_t(z) * wide + x;
-            heights[i] = LandHeight(metres[i], l.exaggeration);
+            heights[i] = LandHeight(metres[i], layout.exaggeration);
             if (x > 0 && z > 0 && x <= side && z <= side) inner[size_t(z - 1) * side + x - 1] = metres[i];
         }
-    const double step = double(l.NodeSamples(key.level)) / (side - 1);
-    const Surface surface{heights, inner, side, l.spacingX * step, l.spacingZ * step};
+    const double step = double(layout.NodeSamples(key.level)) / (side - 1);
+    const Surface surface{heights, inner, side, layout.spacingX * step, layout.spacingZ * step};
     grid.textureSide = side;
-    grid.texture =
-        SurfaceTexels(*ramp_, surface, SunFrom(source_.sunAzimuth, source_.sunElevation), image, source_.imageLight);
+    grid.texture = SurfaceTexels(*ramp_, surface, SunFrom(source_.options.sunAzimuth, source_.options.sunElevation),
+                                 image, source_.options.imageLight);
     return true;
 }
 
 bool NodeReader::Read(const NodeRequest& request, NodeGrid& grid, std::string& error) {
     const NodeKey key = request.key;
-    const std::string node = source_.input + ": node " + std::to_string(key.x) + ", " + std::to_string(key.z) +
+    const std::string node = source_.options.path + ": node " + std::to_string(key.x) + ", " + std::to_string(key.z) +
                              " of level " + std::to_string(key.level);
     if (!levels_) return error = node + " cannot be read: the reader is not open", false;
-    const LandLayout& l = source_.layout;
-    if (!InsideGrid(l, key)) return error = node + " lies outside the land", false;
+    const LandLayout& layout = source_.layout;
+    if (!InsideGrid(layout, key)) return error = node + " lies outside the land", false;
     grid.key = key;
     std::string reason;
-    if (!ReadHeights(*levels_, l, key.level, key.x * kNodeQuads, key.z * kNodeQuads, kNodeSide, grid.heights, reason))
+    if (!ReadHeights(*levels_, layout, key.level, key.x * kNodeQuads, key.z * kNodeQuads, kNodeSide, grid.heights,
+                     reason))
         return error = node + " failed to read: " + reason, false;
-    if (key.level + 1 == l.levels) {
+    if (key.level + 1 == layout.levels) {
         grid.coarseHeights = grid.heights;
     } else {
         constexpr int kHalf = kNodeQuads / 2;
         std::vector<float> parent;
-        if (!ReadHeights(*levels_, l, key.level + 1, key.x * kHalf, key.z * kHalf, kHalf + 1, parent, reason))
+        if (!ReadHeights(*levels_, layout, key.level + 1, key.x * kHalf, key.z * kHalf, kHalf + 1, parent, reason))
             return error = node + " failed to read its parent level: " + reason, false;
         grid.coarseHeights = ParentSurface(parent, kHalf + 1);
     }

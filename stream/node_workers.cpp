@@ -76,11 +76,11 @@ bool OpenNetworkSide(Shared& s, std::string& error) {
     s.network = true;
     std::string reason;
     if (!AskServer(s.source.openName, s.stamp, reason))
-        return error = s.source.input + ": the server does not answer (" + reason + ")", false;
-    if (s.source.diskCacheBytes == 0) return true;
+        return error = s.source.options.path + ": the server does not answer (" + reason + ")", false;
+    if (DiskCacheBytes(s.source) == 0) return true;
     s.cache = std::make_unique<NodeCache>();
     std::string cacheError;
-    if (s.cache->Open(s.source, s.stamp, s.source.diskCacheBytes, cacheError)) return true;
+    if (s.cache->Open(s.source, s.stamp, DiskCacheBytes(s.source), cacheError)) return true;
     s.cache.reset();
     s.messages.push_back("ERROR: " + cacheError + " (the land's nodes are not kept on disk)");
     return true;
@@ -128,7 +128,7 @@ bool ReadChecked(const Shared& s, NodeReader& reader, const NodeRequest& request
     CPLErrorReset();
     const bool read = reader.Read(request, result.grid, result.error);
     if (!read || !s.network || CPLGetLastErrorType() < CE_Failure) return read;
-    result.error = s.source.input + ": a block failed to read: " + GdalReason("unknown reason");
+    result.error = s.source.options.path + ": a block failed to read: " + GdalReason("unknown reason");
     return false;
 }
 
@@ -188,7 +188,7 @@ void SettleServerFailure(Shared& s, Attempt& a) {
     }
     if (s.backoff.Down() && !a.probe) return;  // another read already saw it
     if (s.backoff.Failed(Backoff::Clock::now()))
-        s.messages.push_back("ERROR: " + s.source.input + ": the server stopped answering (" + a.reason +
+        s.messages.push_back("ERROR: " + s.source.options.path + ": the server stopped answering (" + a.reason +
                              "); the land stays at the detail it has and sharpens again when it answers");
 }
 
@@ -200,7 +200,7 @@ void Settle(Shared& s, Attempt& a) {
             if (a.probe && !a.serverAnswers)
                 s.backoff.Failed(Backoff::Clock::now());
             else if (s.network && s.backoff.Succeeded())
-                s.messages.push_back(s.source.input + ": the server answers again; the land sharpens");
+                s.messages.push_back(s.source.options.path + ": the server answers again; the land sharpens");
             s.failures.erase(a.result.grid.key);
             Finish(s, std::move(a.result));
             break;
@@ -211,7 +211,7 @@ void Settle(Shared& s, Attempt& a) {
             s.inFlight.erase(a.result.grid.key);
             if (!s.changed)
                 s.messages.push_back(
-                    "ERROR: " + s.source.input +
+                    "ERROR: " + s.source.options.path +
                     " changed on the server since it was opened (its size, date or tag differ): the land "
                     "keeps the detail it has; open it again to see the new file");
             s.changed = true;

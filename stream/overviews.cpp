@@ -31,7 +31,7 @@ bool FolderWritable(const std::string& file) {
 // A VRT in the cache folder that shows the raster as it is, to carry the
 // overviews its own folder cannot.
 bool CacheView(const LandSource& source, std::string& view, std::string& error) {
-    if (!CacheFileFor(source.input, ".vrt", view, error)) return false;
+    if (!CacheFileFor(source.options.path, ".vrt", view, error)) return false;
     VSIStatBufL stat;
     if (VSIStatL(view.c_str(), &stat) == 0) return true;
     OwnedDataset raster = OpenReadOnly(AbsoluteName(source.openName));
@@ -40,14 +40,15 @@ bool CacheView(const LandSource& source, std::string& view, std::string& error) 
         copy.reset(
             GDALCreateCopy(GDALGetDriverByName("VRT"), view.c_str(), raster.get(), FALSE, nullptr, nullptr, nullptr));
     if (!copy)
-        return error = "a view of " + source.input + " cannot be made in " + view + ": " + GdalReason("unknown reason"),
+        return error = "a view of " + source.options.path + " cannot be made in " + view + ": " +
+                       GdalReason("unknown reason"),
                false;
     return true;
 }
 
 struct Progress {
     std::string name;
-    void (*report)(double done);
+    OpenProgress report;
     int tenths = 0;  // printed so far
 };
 
@@ -62,21 +63,22 @@ int CPL_STDCALL PrintProgress(double done, const char*, void* data) {
     return TRUE;
 }
 
-bool Build(const std::string& target, const LandSource& source, void (*report)(double), std::string& error) {
+bool Build(const std::string& target, const LandSource& source, OpenProgress report, std::string& error) {
     OwnedDataset dataset = OpenReadOnly(target);
-    if (!dataset) return error = source.input + " cannot be opened again: " + GdalReason("unknown reason"), false;
+    if (!dataset)
+        return error = source.options.path + " cannot be opened again: " + GdalReason("unknown reason"), false;
     std::vector<int> factors;
     for (int level = 1; level < source.layout.levels; ++level) factors.push_back(1 << level);
     Console::PrintfLine(Console::kUncut,
                         "Building overviews of %s once: without them a distant view would read the whole raster\n",
-                        source.input.c_str());
-    Progress progress{source.input, report};
+                        source.options.path.c_str());
+    Progress progress{source.options.path, report};
     // Read-only, GDAL writes them to a sidecar: the raster is never touched.
     const CPLErr built = GDALBuildOverviews(dataset.get(), "AVERAGE", int(factors.size()), factors.data(), 0, nullptr,
                                             PrintProgress, &progress);
     dataset.reset();
     if (built == CE_None) return true;
-    error = "building overviews of " + source.input + " failed: " + GdalReason("unknown reason");
+    error = "building overviews of " + source.options.path + " failed: " + GdalReason("unknown reason");
     // A half-written sidecar would pass for a finished one next time.
     VSIUnlink((target + ".ovr").c_str());
     return false;
@@ -84,9 +86,10 @@ bool Build(const std::string& target, const LandSource& source, void (*report)(d
 
 }  // namespace
 
-bool EnsureOverviews(LandSource& source, void (*progress)(double done), std::string& error) {
-    const LandLayout& l = source.layout;
-    if (std::max(l.width, l.height) <= kOverviewsFrom || l.levels < 2 || HasOverviews(source.openName)) return true;
+bool EnsureOverviews(LandSource& source, OpenProgress progress, std::string& error) {
+    const LandLayout& layout = source.layout;
+    if (std::max(layout.width, layout.height) <= kOverviewsFrom || layout.levels < 2 || HasOverviews(source.openName))
+        return true;
     if (!FolderWritable(source.openName)) {
         std::string view;
         if (!CacheView(source, view, error)) return false;

@@ -14,4 +14,4 @@ constexpr int kOverviewsFrom = 2048;
 // VRT of it in the cache folder, which source.openName then names. The
 // raster itself is never written; progress (may be null) hears how far
 // the build has come. False with one line.
-bool EnsureOverviews(LandSource& source, void (*progress)(double done), std::string& error);
+bool EnsureOverviews(LandSource& source, OpenProgress progress, std::string& error);

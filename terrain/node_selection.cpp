@@ -3,13 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-int NodesAcross(const LandLayout& layout, int level) {
-    return std::max(1, (layout.width - 2) / layout.NodeSamples(level) + 1);
-}
-int NodesDown(const LandLayout& layout, int level) {
-    return std::max(1, (layout.height - 2) / layout.NodeSamples(level) + 1);
-}
-
 void ErrorHistogram::Add(float error) {
     const double bin = error <= kSmallest ? 0.0 : std::ceil(4.0 * std::log2(error / kSmallest));
     ++counts[std::min(int(bin), kBins - 1)];
@@ -112,7 +105,7 @@ void Visit(Walk& w, const NodeKey& key, const NodeBounds& bounds) {
         return;
     }
     const int level = key.level - 1;
-    const int across = NodesAcross(w.layout, level), down = NodesDown(w.layout, level);
+    const int across = w.layout.NodesAcross(level), down = w.layout.NodesDown(level);
     NodeKey children[4];
     const NodeBounds* childBounds[4];
     int count = 0, missing = 0;
@@ -144,8 +137,8 @@ void SelectNodes(const LandLayout& layout, const LevelRanges& ranges, const View
     out.visited = 0;
     Walk w{layout, ranges, view, cameraX, cameraY, cameraZ, lookup, out, {}};
     const int top = layout.levels - 1;
-    for (int z = 0; z < NodesDown(layout, top); ++z)
-        for (int x = 0; x < NodesAcross(layout, top); ++x) {
+    for (int z = 0; z < layout.NodesDown(top); ++z)
+        for (int x = 0; x < layout.NodesAcross(top); ++x) {
             const NodeKey root{top, x, z};
             if (const NodeBounds* bounds = lookup(root)) Visit(w, root, *bounds);
         }

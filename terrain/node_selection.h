@@ -86,6 +86,3 @@ struct NodeBox {
 NodeBox BoxOf(const LandLayout& layout, const NodeKey& key, const NodeBounds& bounds);
 // From a point to the nearest point of a box, 0 inside it.
 double DistanceToBox(const NodeBox& box, double x, double y, double z);
-// Nodes of a level across and down.
-int NodesAcross(const LandLayout& layout, int level);
-int NodesDown(const LandLayout& layout, int level);

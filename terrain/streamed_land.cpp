@@ -281,18 +281,18 @@ size_t LoadedNodeBytes(int textureSide) {
            size_t(textureSide) * textureSide * 4;
 }
 
-std::unique_ptr<StreamedLand> OpenStreamedLand(const LandOptions& options, size_t budgetBytes, std::string& error) {
+std::unique_ptr<StreamedLand> OpenStreamedLand(const LandOptions& options, OpenProgress progress, std::string& error) {
     auto land = std::make_unique<StreamedLand>();
-    if (!OpenLandSource(options, land->source, error)) return nullptr;
+    if (!OpenLandSource(options, land->source, error, progress)) return nullptr;
     const LandLayout& layout = land->source.layout;
-    land->budgetBytes = budgetBytes;
+    land->budgetBytes = options.cacheBytes;
     land->levelErrors.assign(layout.levels, ErrorHistogram{});
     NodeReader reader;
     if (!reader.Open(land->source, error)) return nullptr;
     MakeSharedBuffers(*land);
     const int top = layout.levels - 1;
-    for (int z = 0; z < NodesDown(layout, top); ++z)
-        for (int x = 0; x < NodesAcross(layout, top); ++x) {
+    for (int z = 0; z < layout.NodesDown(top); ++z)
+        for (int x = 0; x < layout.NodesAcross(top); ++x) {
             NodeGrid grid;
             if (!reader.Read({{top, x, z}, kNodeSide}, grid, error)) {
                 ReleaseStreamedLand(*land);

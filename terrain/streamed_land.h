@@ -18,8 +18,6 @@
 #include "stream/node_workers.h"
 #include "terrain/node_selection.h"
 
-// Default cache budget: with the rest of the viewer, well inside 1 GB.
-constexpr size_t kDefaultLandCacheBytes = size_t(384) << 20;
 // Nodes uploaded per frame at most: a burst of arrivals never makes a long frame.
 constexpr int kUploadsPerFrame = 24;
 // Nor a burst of fine surfaces: texels uploaded per frame stop after this
@@ -75,7 +73,9 @@ struct StreamedLand {
 
 // Opens the raster, starts the workers and reads the top level at once, so
 // the first frame shows the whole land. Null with one line of reason.
-std::unique_ptr<StreamedLand> OpenStreamedLand(const LandOptions& options, size_t budgetBytes, std::string& error);
+// The cache's budget is options.cacheBytes; progress hears of a one-time
+// overview build.
+std::unique_ptr<StreamedLand> OpenStreamedLand(const LandOptions& options, OpenProgress progress, std::string& error);
 void ReleaseStreamedLand(StreamedLand& land);
 
 // Per frame, before drawing: uploads arrived nodes, selects what to draw,

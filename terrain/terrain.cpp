@@ -449,15 +449,13 @@ void Terrain::Generate(int mapSize, int patchSize, float farDistance) {
     Build();
 }
 
-bool Terrain::OpenLand(const LandOptions& options, size_t cacheBytes) {
+bool Terrain::OpenLand(const LandOptions& options) {
     // Opening is quick unless the raster's overviews are built first: that
     // one-time build gets the progress screen of a long map build.
     ProgressScope progress;
     BuildProgress::Phase("opening the land");
-    LandOptions reporting = options;
-    reporting.progress = BuildProgress::Advance;
     std::string error;
-    std::unique_ptr<StreamedLand> land = OpenStreamedLand(reporting, cacheBytes, error);
+    std::unique_ptr<StreamedLand> land = OpenStreamedLand(options, BuildProgress::Advance, error);
     if (!land) {
         Console::PrintfLine(400, "ERROR: Could not open land %s: %s\n", options.path.c_str(), error.c_str());
         return false;

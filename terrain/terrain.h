@@ -73,7 +73,7 @@ public:
     // Streamed land in place of the resident map (which is released), until
     // a map is loaded or made. False after one "ERROR: ..." line, the
     // current land or map kept.
-    bool OpenLand(const LandOptions& options, size_t cacheBytes = kDefaultLandCacheBytes);
+    bool OpenLand(const LandOptions& options);
     bool HasLand() const { return land_ != nullptr; }
     const StreamedLand* Land() const { return land_.get(); }
     // The last frame's figures of streamed land (zero without it).

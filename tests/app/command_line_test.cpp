@@ -15,7 +15,7 @@ TEST(CommandLine, ReadsARecordingAndItsDefaults) {
     ViewerOptions options;
     std::string error;
     ASSERT_TRUE(Parse({"land.tif", "--record", "out", "--path", "flight.txt"}, options, error)) << error;
-    EXPECT_EQ(options.landPath, "land.tif");
+    EXPECT_EQ(options.land.path, "land.tif");
     EXPECT_EQ(options.record.folder, "out");
     EXPECT_EQ(options.record.flightPath, "flight.txt");
     EXPECT_EQ(options.record.fps, 30);
@@ -83,14 +83,14 @@ TEST(CommandLine, ReadsTheSunAndRefusesOneBelowTheHorizon) {
             EXPECT_EQ(error.rfind("--sun needs AZIMUTH,ELEVATION", 0), 0u) << error;
             continue;
         }
-        EXPECT_DOUBLE_EQ(options.sunAzimuth, c.azimuth) << c.text;
-        EXPECT_DOUBLE_EQ(options.sunElevation, c.elevation) << c.text;
+        EXPECT_DOUBLE_EQ(options.land.sunAzimuth, c.azimuth) << c.text;
+        EXPECT_DOUBLE_EQ(options.land.sunElevation, c.elevation) << c.text;
     }
     ViewerOptions plain;
     std::string error;
     ASSERT_TRUE(Parse({"land.tif"}, plain, error));
-    EXPECT_EQ(plain.sunAzimuth, 315);
-    EXPECT_EQ(plain.sunElevation, 45);
+    EXPECT_EQ(plain.land.sunAzimuth, 315);
+    EXPECT_EQ(plain.land.sunElevation, 45);
 }
 
 TEST(CommandLine, RefusesRecordingOptionsThatDoNotGoTogether) {
@@ -119,8 +119,8 @@ TEST(CommandLine, ReadsAUrlAndTheDiskCache) {
     ViewerOptions options;
     std::string error;
     ASSERT_TRUE(Parse({"https://example.org/dem/land.tif"}, options, error)) << error;
-    EXPECT_EQ(options.landPath, "https://example.org/dem/land.tif");
-    EXPECT_EQ(options.diskCacheBytes, size_t(1024) << 20);
+    EXPECT_EQ(options.land.path, "https://example.org/dem/land.tif");
+    EXPECT_EQ(options.land.diskCacheBytes, size_t(1024) << 20);
     struct Case {
         const char* value;
         bool ok;
@@ -137,7 +137,7 @@ TEST(CommandLine, ReadsAUrlAndTheDiskCache) {
         ViewerOptions sized;
         ASSERT_EQ(Parse({"land.tif", "--disk-cache", c.value}, sized, error), c.ok) << c.value;
         if (c.ok) {
-            EXPECT_EQ(sized.diskCacheBytes, c.bytes) << c.value;
+            EXPECT_EQ(sized.land.diskCacheBytes, c.bytes) << c.value;
         } else {
             EXPECT_EQ(error, "--disk-cache needs a number of megabytes from 0 to 1048576") << c.value;
         }

@@ -38,8 +38,8 @@ std::vector<NodeGrid> ReadEveryNode(const LandSource& source) {
     std::vector<NodeGrid> nodes;
     const LandLayout& l = source.layout;
     for (int level = 0; level < l.levels; ++level)
-        for (int z = 0; z < NodesDown(l, level); ++z)
-            for (int x = 0; x < NodesAcross(l, level); ++x) {
+        for (int z = 0; z < l.NodesDown(level); ++z)
+            for (int x = 0; x < l.NodesAcross(level); ++x) {
                 NodeGrid n;
                 n.key = {level, x, z};
                 n.textureSide = NodeTextureSide(source, level);
@@ -413,7 +413,7 @@ TEST_F(StreamTest, NeighbouringNodesShareTheirEdgeTexels) {
         };
         for (int level = 0; level < l.levels; ++level) {
             const std::vector<const NodeGrid*> row = LevelNodes(nodes, level);
-            const int across = NodesAcross(l, level);
+            const int across = l.NodesAcross(level);
             for (size_t i = 0; i < row.size(); ++i) {
                 const NodeGrid& n = *row[i];
                 const int side = n.textureSide;

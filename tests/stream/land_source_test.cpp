@@ -142,8 +142,8 @@ TEST_F(StreamTest, EveryOrientationGivesTheSameNorthUpLand) {
         std::string error;
         ASSERT_TRUE(reader.Open(source, error)) << error;
         nodes.emplace_back();
-        for (int z = 0; z < NodesDown(l, 0); ++z)
-            for (int x = 0; x < NodesAcross(l, 0); ++x) nodes.back().push_back(ReadNode(reader, {0, x, z}));
+        for (int z = 0; z < l.NodesDown(0); ++z)
+            for (int x = 0; x < l.NodesAcross(0); ++x) nodes.back().push_back(ReadNode(reader, {0, x, z}));
     }
     const std::vector<Orientation> orientations = Orientations();
     for (size_t o = 1; o < nodes.size(); ++o) {
@@ -166,10 +166,10 @@ TEST_F(StreamTest, TheTopLevelCoversTheRasterInAtMostTwoByTwoNodes) {
             Open(WriteRaster(scratch.Path(std::to_string(size[0]) + "x" + std::to_string(size[1]) + ".tif"), r)).layout;
         const std::string what = std::to_string(size[0]) + " x " + std::to_string(size[1]);
         const int top = l.levels - 1;
-        EXPECT_LE(l.rootsX, 2) << what;
-        EXPECT_LE(l.rootsZ, 2) << what;
-        EXPECT_GE(l.rootsX * l.NodeSamples(top), l.width - 1) << what;
-        EXPECT_GE(l.rootsZ * l.NodeSamples(top), l.height - 1) << what;
+        EXPECT_LE(l.NodesAcross(top), 2) << what;
+        EXPECT_LE(l.NodesDown(top), 2) << what;
+        EXPECT_GE(l.NodesAcross(top) * l.NodeSamples(top), l.width - 1) << what;
+        EXPECT_GE(l.NodesDown(top) * l.NodeSamples(top), l.height - 1) << what;
         if (top > 0) {
             EXPECT_TRUE(2 * l.NodeSamples(top - 1) < l.width - 1 || 2 * l.NodeSamples(top - 1) < l.height - 1) << what;
         }

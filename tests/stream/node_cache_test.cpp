@@ -27,8 +27,8 @@ NodeGrid NodeAt(NodeKey key) {
 
 LandSource Served() {
     LandSource source;
-    source.input = "http://127.0.0.1:1/land.tif";
-    source.openName = "/vsicurl/" + source.input;
+    source.options.path = "http://127.0.0.1:1/land.tif";
+    source.openName = "/vsicurl/" + source.options.path;
     return source;
 }
 

@@ -104,14 +104,14 @@ TEST_F(NodeReading, NeighboursShareTheirEdgeSamplesAtEveryLevel) {
     for (const Case& c : kCases) {
         const LandLayout l = OpenCase(c).layout;
         for (int level = 0; level < l.levels; ++level)
-            for (int z = 0; z < NodesDown(l, level); ++z)
-                for (int x = 0; x < NodesAcross(l, level); ++x) {
+            for (int z = 0; z < l.NodesDown(level); ++z)
+                for (int x = 0; x < l.NodesAcross(level); ++x) {
                     const NodeGrid node = Read({level, x, z});
                     const std::string what = std::string(c.name) + ", level " + std::to_string(level) + ", node " +
                                              std::to_string(x) + ", " + std::to_string(z);
-                    if (x + 1 < NodesAcross(l, level))
+                    if (x + 1 < l.NodesAcross(level))
                         ExpectSameEdge(node, Read({level, x + 1, z}), true, what + " and east");
-                    if (z + 1 < NodesDown(l, level))
+                    if (z + 1 < l.NodesDown(level))
                         ExpectSameEdge(node, Read({level, x, z + 1}), false, what + " and south");
                 }
     }
@@ -131,8 +131,8 @@ TEST_F(NodeReading, CoarseIsExactlyTheParentsSurface) {
     const LandLayout l = OpenCase(kCases[1]).layout;
     ASSERT_GE(l.levels, 3);
     for (int level = 0; level < l.levels; ++level)
-        for (int z = 0; z < NodesDown(l, level); ++z)
-            for (int x = 0; x < NodesAcross(l, level); ++x) {
+        for (int z = 0; z < l.NodesDown(level); ++z)
+            for (int x = 0; x < l.NodesAcross(level); ++x) {
                 const NodeGrid child = Read({level, x, z});
                 float largest = 0;
                 for (size_t i = 0; i < child.heights.size(); ++i)

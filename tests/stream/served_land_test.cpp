@@ -139,7 +139,7 @@ TEST_F(ServedLand, ReadsTheSameNodesAsTheLocalFile) {
     EXPECT_EQ(served.layout.levels, localSource.layout.levels);
     EXPECT_EQ(served.layout.lowest, localSource.layout.lowest);
     EXPECT_EQ(served.layout.highest, localSource.layout.highest);
-    EXPECT_EQ(served.input, nginx.Url("land.tif"));
+    EXPECT_EQ(served.options.path, nginx.Url("land.tif"));
     NodeWorkers workers;
     std::string error;
     ASSERT_TRUE(workers.Start(served, 2, error)) << error;

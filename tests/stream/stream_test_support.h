@@ -95,9 +95,6 @@ protected:
     TempDir cache{"stream-cache"};
 };
 
-inline int NodesAcross(const LandLayout& l, int level) { return l.rootsX << (l.levels - 1 - level); }
-inline int NodesDown(const LandLayout& l, int level) { return l.rootsZ << (l.levels - 1 - level); }
-
 inline NodeGrid ReadNode(NodeReader& reader, NodeKey key) {
     NodeGrid grid;
     std::string error;
@@ -109,8 +106,8 @@ inline NodeGrid ReadNode(NodeReader& reader, NodeKey key) {
 inline std::vector<NodeKey> EveryNode(const LandLayout& l) {
     std::vector<NodeKey> keys;
     for (int level = l.levels - 1; level >= 0; --level)
-        for (int z = 0; z < NodesDown(l, level); ++z)
-            for (int x = 0; x < NodesAcross(l, level); ++x) keys.push_back({level, x, z});
+        for (int z = 0; z < l.NodesDown(level); ++z)
+            for (int x = 0; x < l.NodesAcross(level); ++x) keys.push_back({level, x, z});
     return keys;
 }
 

@@ -23,9 +23,10 @@ protected:
     }
 
     // Without water, under a sky of the clear colour.
-    Terrain& OpenLand(const LandOptions& options, size_t cacheBytes = kDefaultLandCacheBytes) {
+    Terrain& OpenLand(LandOptions options, size_t cacheBytes = kDefaultLandCacheBytes) {
         Make();
-        EXPECT_TRUE(terrain->OpenLand(options, cacheBytes));
+        options.cacheBytes = cacheBytes;
+        EXPECT_TRUE(terrain->OpenLand(options));
         terrain->Look().skyCubeMap = MagentaSky();
         terrain->Controls().drawWater = false;
         return *terrain;

@@ -1,12 +1,6 @@
 #include "tools/data/byte_buffer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 void PutU8(Bytes& out, uint32_t value) { out.push_back(static_cast<uint8_t>(value)); }
@@ -46,40 +40,6 @@ float GetF32(const Bytes& in, size_t offset) {
     float value;
     std::memcpy(&value, &bits, sizeof value);
     return value;
-}
-
-namespace {
-
-bool WriteAll(int fd, std::string_view bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) return false;
-        done += size_t(wrote);
-    }
-    return true;
-}
-
-}  // namespace
-
-WriteStep WriteFileAtomically(const std::string& path, std::string_view bytes, int& errorNumber) {
-    std::string temporary = path + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) {
-        errorNumber = errno;
-        return WriteStep::Create;
-    }
-    const bool written = fchmod(fd, 0644) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
-    errorNumber = errno;
-    const bool closed = close(fd) == 0;
-    if (written && !closed) errorNumber = errno;
-    if (!written || !closed || rename(temporary.c_str(), path.c_str()) != 0) {
-        if (written && closed) errorNumber = errno;
-        unlink(temporary.c_str());
-        return WriteStep::Write;
-    }
-    return WriteStep::Done;
 }
 
 bool WriteFileBytes(const std::string& path, const Bytes& bytes) {

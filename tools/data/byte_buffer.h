@@ -4,8 +4,9 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
+
+#include "base/write_file.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -19,15 +20,6 @@ void PutText(Bytes& out, const char* text);
 uint16_t GetU16(const Bytes& in, size_t offset);
 uint32_t GetU32(const Bytes& in, size_t offset);
 float GetF32(const Bytes& in, size_t offset);
-
-// Which step of writing a file failed.
-enum class WriteStep { Done, Create, Write };
-
-// The one way the tools put a file on disk: the bytes go to a new file beside
-// path, reach the disk, and are renamed over path, so that path holds its old
-// content or the whole new one, never a part. On failure nothing is left
-// beside path and errorNumber holds the failing call's errno.
-WriteStep WriteFileAtomically(const std::string& path, std::string_view bytes, int& errorNumber);
 
 // WriteFileAtomically, reporting a failure on standard error; false on failure.
 bool WriteFileBytes(const std::string& path, const Bytes& bytes);

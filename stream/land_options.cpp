@@ -1,0 +1,26 @@
+#include "stream/land_options.h"
+
+#include <cstdio>
+
+namespace {
+
+void Append(std::string& key, const std::string& text) { key += std::to_string(text.size()) + ":" + text; }
+void Append(std::string& key, double number) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", number);
+    Append(key, std::string(text));
+}
+void Append(std::string& key, bool flag) { Append(key, std::string(flag ? "1" : "0")); }
+void Append(std::string& key, const std::vector<int>& numbers) {
+    std::string list;
+    for (int n : numbers) list += std::to_string(n) + ",";
+    Append(key, list);
+}
+
+}  // namespace
+
+std::string LandOptionsKey(const LandOptions& options) {
+    std::string key;
+    std::apply([&key](const auto&... field) { (Append(key, field), ...); }, KeyedFields(options));
+    return key;
+}

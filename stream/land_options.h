@@ -1,0 +1,77 @@
+// What the user asks of streamed land, in one record from the command line
+// to the readers. Every field is either part of the disk cache's key (it
+// changes what a reader returns for a node) or said not to be; a field
+// added to the record and to neither list does not compile, so no option
+// can bring stale nodes back from the disk.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+constexpr double kDefaultSunAzimuth = 315, kDefaultSunElevation = 45;  // from the north-west
+// Memory for loaded land: with the rest of the viewer, well inside 1 GB.
+constexpr size_t kDefaultLandCacheBytes = size_t(384) << 20;
+constexpr size_t kDefaultDiskCacheBytes = size_t(1024) << 20;
+
+struct LandOptions {
+    std::string path;         // the raster as the user named it: a file or a URL
+    double exaggeration = 1;  // vertical, over true proportions
+    // Imagery draped over the land: any raster GDAL opens with colour, in
+    // any coordinate system; empty for the elevation tint alone.
+    std::string imagePath;
+    std::vector<int> imageBands;                 // red, green, blue band numbers; empty: by colour interpretation, else 1, 2, 3
+    bool imageLight = false;                     // the sun's light over the imagery too (photographs carry their own)
+    double sunAzimuth = kDefaultSunAzimuth;      // degrees clockwise from north
+    double sunElevation = kDefaultSunElevation;  // degrees above the horizon
+    size_t cacheBytes = kDefaultLandCacheBytes;  // memory for the nodes loaded
+    // A network source keeps the nodes it read in the cache folder, at most
+    // this many bytes for all sources (least recently used out first); 0: none.
+    size_t diskCacheBytes = kDefaultDiskCacheBytes;
+};
+
+// The fields that change what a reader returns for a node (of a const
+// record or not).
+template <class Options>
+auto KeyedFields(Options& o) {
+    return std::tie(o.path, o.exaggeration, o.imagePath, o.imageBands, o.imageLight, o.sunAzimuth, o.sunElevation);
+}
+// The fields that do not: how much is kept, in memory and on disk.
+template <class Options>
+auto UnkeyedFields(Options& o) {
+    return std::tie(o.cacheBytes, o.diskCacheBytes);
+}
+
+// The keyed fields as text, one after another, each told apart from the next.
+std::string LandOptionsKey(const LandOptions& options);
+
+namespace land_options_detail {
+
+// Stands for any field in an aggregate initialisation: counting how many
+// the record takes counts its fields.
+struct AnyField {
+    template <class T>
+    operator T() const;
+};
+
+template <class T, class = void, class... Fields>
+struct TakesFields : std::false_type {};
+template <class T, class... Fields>
+struct TakesFields<T, std::void_t<decltype(T{std::declval<Fields>()...})>, Fields...> : std::true_type {};
+
+template <class T, class... Fields>
+constexpr size_t FieldCount() {
+    if constexpr (TakesFields<T, void, Fields..., AnyField>::value)
+        return FieldCount<T, Fields..., AnyField>();
+    else
+        return sizeof...(Fields);
+}
+
+}  // namespace land_options_detail
+
+static_assert(land_options_detail::FieldCount<LandOptions>() ==
+                  std::tuple_size_v<decltype(KeyedFields(std::declval<const LandOptions&>()))> +
+                      std::tuple_size_v<decltype(UnkeyedFields(std::declval<const LandOptions&>()))>,
+              "every field of LandOptions is keyed or unkeyed: add it to KeyedFields or UnkeyedFields");
