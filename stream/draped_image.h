@@ -4,8 +4,8 @@
 #pragma once
 #include <string>
 
+#include "raster/imagery.h"
 #include "stream/land_source.h"
-#include "tools/import/imagery.h"
 
 // Opens options.imagePath over the opened land and sets source.imageOpenName,
 // imageCell, stretchLow and stretchHigh. False with one line: the image's
