@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/glfw_keys.h"
 #include "app/input.h"
 #include "formats/config_file.h"
+#include "formats/glfw_keys.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "tools/import/gdal_grid.h"
+#include "raster/gdal_grid.h"
 #include "tools/import/importer.h"
 
 namespace {
@@ -42,12 +42,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ImportOptions options;
-    options.input = kFile;
+    options.source.input = kFile;
     options.maxSize = 64;
 #ifdef IMPORT_RAW
     if (size < 1) return 0;
     const int side = static_cast<int>(std::sqrt((size - 1) / 2.0)) + data[0] % 3 - 1;
-    options.rawSide = side < 1 ? 1 : side;
+    options.source.rawSide = side < 1 ? 1 : side;
     Store(data + 1, size - 1);
 #else
     Store(data, size);

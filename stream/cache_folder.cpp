@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "tools/import/gdal_grid.h"
+#include "raster/gdal_grid.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #pragma once
 #include <string>
 
+#include "raster/imagery.h"
 #include "stream/land_source.h"
-#include "tools/import/imagery.h"
 
 // Opens the image (as GDAL names it) with the bands of source.options over
 // the opened land and sets source.imageOpenName, imageCell, stretchLow and

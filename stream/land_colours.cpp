@@ -4,7 +4,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "tools/import/base_texture.h"
+#include "raster/colour_ramps.h"
 
 namespace {
 

@@ -6,14 +6,14 @@
 #include <cmath>
 
 #include "formats/scene.h"
+#include "raster/colour_ramps.h"
+#include "raster/elevation_grid.h"
+#include "raster/network_files.h"
+#include "raster/vertical_scale.h"
 #include "stream/draped_image.h"
 #include "stream/level_reader.h"
 #include "stream/north_up_view.h"
 #include "stream/overviews.h"
-#include "tools/import/base_texture.h"
-#include "tools/import/elevation_grid.h"
-#include "tools/import/network_files.h"
-#include "tools/import/vertical_scale.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ bool MeasureHeights(LandSource& source, double& highestMetres, std::string& erro
 // The importer's rule: true elevations get the hypsometric tint; heights of
 // no known unit get the ramp spread over their own range above sea level.
 std::string ColourRampFor(const std::string& input, const LandLayout& layout, double highestMetres) {
-    ImportOptions options;
+    ElevationInput options;
     options.input = input;
     if (ColourRuleFor(options) == ColourRule::TrueElevation) return HypsometricRamp();
     VerticalScale scale;
@@ -104,13 +104,13 @@ bool OpenLandSource(const LandOptions& options, LandSource& source, std::string&
     if (!(options.exaggeration > 0 && std::isfinite(options.exaggeration)))
         return error = "the exaggeration must be a number above 0", false;
     if (IsNetworkName(options.path) || IsNetworkName(options.imagePath)) SetNetworkDefaults();
-    ImportOptions importOptions;
-    importOptions.input = GdalOpenName(options.path);
+    ElevationInput elevationInput;
+    elevationInput.input = GdalOpenName(options.path);
     Elevation elevation;
-    if (!OpenElevation(importOptions, elevation, error)) return false;
+    if (!OpenElevation(elevationInput, elevation, error)) return false;
     source = LandSource{};
     source.options = options;
-    source.openName = importOptions.input;
+    source.openName = elevationInput.input;
     source.scale = elevation.scale, source.offset = elevation.offset;
     source.layout.exaggeration = options.exaggeration;
     if (!DescribeLayout(elevation, source, error)) return false;
@@ -118,7 +118,7 @@ bool OpenLandSource(const LandOptions& options, LandSource& source, std::string&
     if (IsNetworkName(options.path) && !RefuseRemoteWithoutOverviews(elevation, source, error)) return false;
     double highestMetres = 0;
     if (!EnsureOverviews(source, progress, error) || !MeasureHeights(source, highestMetres, error)) return false;
-    source.colourRamp = ColourRampFor(importOptions.input, source.layout, highestMetres);
+    source.colourRamp = ColourRampFor(elevationInput.input, source.layout, highestMetres);
     if (options.imagePath.empty()) return true;
     return OpenDrapedImage(GdalOpenName(options.imagePath), source, error);
 }

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "raster/gdal_grid.h"
 #include "stream/land_source.h"
-#include "tools/import/gdal_grid.h"
 
 struct LevelReader {
     // Where a level's samples are read: band pixel q · stride is level

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "tools/import/gdal_grid.h"
+#include "raster/gdal_grid.h"
 
 std::string ServerStamp::Text() const { return std::to_string(size) + "|" + modified + "|" + etag; }
 

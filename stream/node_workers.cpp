@@ -16,10 +16,10 @@
 #include <unordered_set>
 #include <utility>
 
+#include "raster/gdal_grid.h"
+#include "raster/network_files.h"
 #include "stream/network.h"
 #include "stream/node_cache.h"
-#include "tools/import/gdal_grid.h"
-#include "tools/import/network_files.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-#include "tools/import/elevation_grid.h"
+#include "raster/elevation_grid.h"
 
 bool IsNorthUp(const double geoTransform[6]);
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "base/log.h"
+#include "raster/gdal_grid.h"
 #include "stream/cache_folder.h"
-#include "tools/import/gdal_grid.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "tools/import/network_files.h"
+#include "raster/network_files.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <set>
 
-#include "app/glfw_keys.h"
 #include "app/input.h"
 #include "console/console.h"
+#include "formats/glfw_keys.h"
 #include "formats/key_codes.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "raster/gdal_grid.h"
 #include "tests/import/import_test_support.h"
-#include "tools/import/gdal_grid.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-// Imagery: which bands of an image are its colours, and the importer's base
-// texture made from an image draped over the map instead of the tint.
+// The importer's base texture made from an image draped over the map
+// instead of the tint.
 #include <gdal_utils.h>
 
 #include <algorithm>
@@ -7,7 +7,6 @@
 #include <filesystem>
 
 #include "tools/data/image.h"
-#include "tools/import/imagery.h"
 #include "tools/import/map_grid.h"
 #include "tests/import/import_test_support.h"
 
@@ -16,53 +15,6 @@ namespace {
 using namespace import_test;
 
 std::string RealLand(const std::string& name) { return std::string(QS_REAL_LAND_DIR) + "/" + name; }
-
-// A georeferenced 8-bit image of 8² pixels whose bands say the given colours.
-std::string WriteBands(const std::string& path, const std::vector<GDALColorInterp>& colours) {
-    GDALAllRegister();
-    GDALDatasetH image =
-        GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), 8, 8, int(colours.size()), GDT_Byte, nullptr);
-    EXPECT_NE(image, nullptr) << path;
-    if (image == nullptr) return path;
-    double gt[6] = {500000, 10, 0, 5000000, 0, -10};
-    GDALSetGeoTransform(image, gt);
-    for (size_t b = 0; b < colours.size(); ++b)
-        GDALSetRasterColorInterpretation(GDALGetRasterBand(image, int(b) + 1), colours[b]);
-    GDALClose(image);
-    return path;
-}
-
-TEST(ImageryBands, AreTheColoursTheImageNamesElseTheFirstThreeAndOneBandIsGrey) {
-    struct Case {
-        const char* name;
-        std::vector<GDALColorInterp> colours;
-        std::vector<int> asked;
-        int red, green, blue, alpha;
-    };
-    const GDALColorInterp grey = GCI_GrayIndex, none = GCI_Undefined, alpha = GCI_AlphaBand;
-    const Case cases[] = {
-        {"named backwards", {GCI_BlueBand, GCI_GreenBand, GCI_RedBand}, {}, 3, 2, 1, 0},
-        {"landsat-like", {grey, none, none, none, none, none}, {}, 1, 2, 3, 0},
-        {"asked", {grey, none, none, none, none, none}, {4, 3, 2}, 4, 3, 2, 0},
-        {"with alpha", {GCI_RedBand, GCI_GreenBand, GCI_BlueBand, alpha}, {}, 1, 2, 3, 4},
-        {"alpha among them", {none, alpha, none, none, none}, {}, 1, 3, 4, 2},
-        {"grey", {grey}, {}, 1, 1, 1, 0},
-        {"grey with alpha", {grey, alpha}, {}, 1, 1, 1, 2},
-    };
-    Scratch folder("bands");
-    for (const Case& c : cases) {
-        Imagery imagery;
-        std::string error;
-        ASSERT_TRUE(
-            OpenImagery(WriteBands(folder.Path(std::string(c.name) + ".tif"), c.colours), c.asked, imagery, error))
-            << c.name << ": " << error;
-        EXPECT_EQ(std::vector<int>(imagery.bands, imagery.bands + 3), (std::vector<int>{c.red, c.green, c.blue}))
-            << c.name;
-        EXPECT_EQ(imagery.alphaBand, c.alpha) << c.name;
-        EXPECT_EQ(imagery.stretch.low, 0) << "8-bit bands are taken as they are";
-        EXPECT_EQ(imagery.stretch.high, 255);
-    }
-}
 
 // A picture as GDAL reads it, RGB, row 0 on top.
 std::vector<Rgba> ReadTexels(GDALDatasetH picture, int side) {
@@ -99,10 +51,10 @@ struct Expected {
 // grid the importer places it on.
 Expected WarpLandsatOntoTexture(const std::string& elevation, int side) {
     ImportOptions options;
-    options.input = elevation;
+    options.source.input = elevation;
     Elevation e;
     std::string error;
-    EXPECT_TRUE(OpenElevation(options, e, error)) << error;
+    EXPECT_TRUE(OpenElevation(options.source, e, error)) << error;
     const Placement p = PlaceOnMap(e, ChooseMapSize(options, SamplesAcross(e)));
     const double* map = p.geoTransform;  // rows from the south
     const double step = double(p.mapSize) / side;

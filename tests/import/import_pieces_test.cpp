@@ -1,6 +1,5 @@
 // The importer's pieces on small hand-made grids: options, names, map size
-// and placement, resampling, hole filling and the scene.
-#include <cpl_vsi.h>
+// and placement, hole filling and the scene.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +10,7 @@
 
 #include "formats/heightmap_raw.h"
 #include "formats/scene.h"
-#include "tools/import/gdal_grid.h"
+#include "raster/gdal_grid.h"
 #include "tools/import/map_grid.h"
 #include "tools/import/scene_script.h"
 
@@ -29,12 +28,12 @@ TEST(ImportOptions, TakeEveryOptionAndRefuseWhatIsWrong) {
                        "--colors", "c.txt", "--height-range", "100", "900", "--image", "photo.tif"},
                       o, error))
         << error;
-    EXPECT_EQ(o.input, "in.tif");
+    EXPECT_EQ(o.source.input, "in.tif");
     EXPECT_EQ(o.outDir, "dir");
     EXPECT_TRUE(o.force);
     EXPECT_EQ(o.maxSize, 8192);
     EXPECT_EQ(o.size, 2048);
-    EXPECT_EQ(o.band, 2);
+    EXPECT_EQ(o.source.band, 2);
     EXPECT_EQ(o.colorsFile, "c.txt");
     EXPECT_EQ(o.imagePath, "photo.tif");
     EXPECT_TRUE(o.heightRange);
@@ -105,7 +104,7 @@ Elevation InMemory(const Grid& grid, const std::vector<double>& geoTransform = {
     if (!geoTransform.empty()) GDALSetGeoTransform(dataset, const_cast<double*>(geoTransform.data()));
     Elevation e;
     std::string error;
-    EXPECT_TRUE(DescribeElevation(OwnedDataset(dataset), ImportOptions{}, e, error)) << error;
+    EXPECT_TRUE(DescribeElevation(OwnedDataset(dataset), ElevationInput{}, e, error)) << error;
     return e;
 }
 
@@ -156,23 +155,6 @@ TEST(Placement, KeepsTheGroundProportionsOfNonSquareCells) {
     std::string error;
     ASSERT_TRUE(ResampleOntoMap(e, p, map, counts, error)) << error;
     EXPECT_EQ(counts.outside, 65 * 65 - 65 * 34);
-}
-
-TEST(Resampling, AveragesWhenShrinkingAndIsSmoothWhenGrowing) {
-    Grid checks(4, 4);
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x) checks.At(x, y) = static_cast<float>((x + y) % 2);
-    Grid half(2, 2);
-    ASSERT_TRUE(ResampleWindow(checks, Window{0, 0, 4, 4}, half, GRIORA_Cubic));
-    for (float v : half.values) EXPECT_FLOAT_EQ(v, 0.5f);
-
-    Grid ramp(8, 2);
-    for (int x = 0; x < 8; ++x) ramp.At(x, 0) = ramp.At(x, 1) = static_cast<float>(x);
-    Grid grown(32, 2);
-    ASSERT_TRUE(ResampleWindow(ramp, Window{0, 0, 8, 2}, grown, GRIORA_Cubic));
-    // Interior samples of a linear ramp stay on it: sample i lies at source
-    // position (i + 0.5) / 4 - 0.5.
-    for (int i = 6; i < 26; ++i) EXPECT_NEAR(grown.At(i, 0), (i + 0.5) / 4 - 0.5, 1e-3) << i;
 }
 
 TEST(NoData, HolesAreFilledAndWhatReachesTheEdgeStaysOutside) {
@@ -236,23 +218,6 @@ TEST(NoData, AWideVoidFillsSmoothly) {
     std::printf("wide void: %.3f m from the surface at most, second differences off by %.4f m at most\n", error, kink);
     EXPECT_LT(error, 0.1);
     EXPECT_LT(kink, 0.02);
-}
-
-TEST(RawInput, ReadsTheViewersHeightsAndRefusesAWrongSize) {
-    const char* path = "/vsimem/import_pieces.raw";
-    std::vector<uint8_t> bytes = {0, 0, 0, 2, 1, 0, 0xFF, 0xFF};
-    VSIFCloseL(VSIFileFromMemBuffer(path, bytes.data(), bytes.size(), FALSE));
-    std::string error;
-    const OwnedDataset raw = OpenRawHeightmap(path, 2, error);
-    ASSERT_TRUE(raw) << error;
-    GDALRasterBandH band = GDALGetRasterBand(raw.get(), 1);
-    std::vector<float> values(4);
-    ASSERT_EQ(GDALRasterIO(band, GF_Read, 0, 0, 2, 2, values.data(), 2, 2, GDT_Float32, 0, 0), CE_None);
-    for (float& v : values) v *= static_cast<float>(GDALGetRasterScale(band, nullptr));
-    EXPECT_EQ(values, (std::vector<float>{0, 1, 1 / 512.0f, 65535 / 512.0f}));
-    EXPECT_FALSE(OpenRawHeightmap(path, 3, error));
-    EXPECT_EQ(error, "holds 8 bytes, but a raw heightmap of side 3 holds 18");
-    VSIUnlink(path);
 }
 
 TEST(SceneScript, LoadsTheMapAndPlacesTheCameraWithPositiveValues) {

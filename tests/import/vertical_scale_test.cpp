@@ -30,7 +30,7 @@ ImportOptions WithRange(double low, double high) {
 
 ImportOptions RawInput(double exaggeration = 0) {
     ImportOptions options = WithExaggeration(exaggeration);
-    options.rawSide = 3;
+    options.source.rawSide = 3;
     return options;
 }
 

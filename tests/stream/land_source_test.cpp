@@ -8,7 +8,6 @@
 
 #include "formats/scene.h"
 #include "tests/stream/stream_test_support.h"
-#include "tools/import/vertical_scale.h"
 
 namespace {
 

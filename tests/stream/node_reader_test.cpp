@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "formats/scene.h"
+#include "raster/colour_ramps.h"
 #include "tests/stream/stream_test_support.h"
-#include "tools/import/base_texture.h"
 
 namespace {
 
@@ -156,8 +156,8 @@ TEST_F(NodeReading, CoarseIsExactlyTheParentsSurface) {
             }
 }
 
-uint32_t Packed(const Rgba& c) {
-    return uint32_t(c.r) | uint32_t(c.g) << 8 | uint32_t(c.b) << 16 | uint32_t(c.a) << 24;
+uint32_t Packed(uint8_t r, uint8_t g, uint8_t b) {
+    return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 | 0xFFu << 24;
 }
 
 int Brightness(uint32_t colour) { return int(colour & 0xFF) + int(colour >> 8 & 0xFF) + int(colour >> 16 & 0xFF); }
@@ -207,13 +207,13 @@ TEST_F(StreamTest, TheSurfaceIsTheElevationTintUnderTheSun) {
     const uint8_t flat = uint8_t(std::lround(255 * std::sqrt(0.5)));
     for (int sun = 0; sun < 2; ++sun) {
         const uint32_t* c = &centre[size_t(sun) * 4];
-        EXPECT_EQ(c[0], Packed(Rgba{ShadedChannel(uint8_t(r), flat), ShadedChannel(uint8_t(g), flat),
-                                    ShadedChannel(uint8_t(b), flat), 255}));
+        EXPECT_EQ(c[0], Packed(ShadedChannel(uint8_t(r), flat), ShadedChannel(uint8_t(g), flat),
+                               ShadedChannel(uint8_t(b), flat)));
         const bool northWestSun = sun == 0;
         EXPECT_EQ(Brightness(c[1]) > Brightness(c[0]), northWestSun) << "sun " << sun;
         EXPECT_EQ(Brightness(c[2]) < Brightness(c[0]), northWestSun) << "sun " << sun;
-        EXPECT_EQ(c[3], Packed(Rgba{ShadedChannel(kSeaColour.r, flat), ShadedChannel(kSeaColour.g, flat),
-                                    ShadedChannel(kSeaColour.b, flat), 255}));
+        EXPECT_EQ(c[3], Packed(ShadedChannel(kSeaColour.r, flat), ShadedChannel(kSeaColour.g, flat),
+                               ShadedChannel(kSeaColour.b, flat)));
     }
 }
 

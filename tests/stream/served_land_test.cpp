@@ -11,11 +11,11 @@
 #include <set>
 #include <thread>
 
+#include "raster/gdal_grid.h"
 #include "stream/node_file.h"
 #include "stream/node_workers.h"
 #include "tests/stream/served_land_support.h"
 #include "tests/stream/stream_test_support.h"
-#include "tools/import/gdal_grid.h"
 
 namespace {
 

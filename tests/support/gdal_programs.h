@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/import/gdal_grid.h"
+#include "raster/gdal_grid.h"
 
 // A raster made by one of GDAL's programs, closed with the object.
 using Made = OwnedDataset;

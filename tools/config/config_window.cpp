@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/glfw_keys.h"
+#include "formats/glfw_keys.h"
 #include "tools/config/config_check.h"
 #include "tools/config/config_io.h"
 #include "tools/config/config_model.h"

@@ -4,37 +4,15 @@
 
 #include <string>
 
+#include "raster/colour_ramps.h"
+#include "raster/elevation_grid.h"
+#include "raster/imagery.h"
 #include "tools/data/image.h"
-#include "tools/import/elevation_grid.h"
-#include "tools/import/imagery.h"
 #include "tools/import/map_grid.h"
 #include "tools/import/vertical_scale.h"
 
-enum class ColourRule {
-    TrueElevation,  // metres: a hypsometric tint, one colour for one elevation on any land
-    Relative,       // heights of no known unit: the ramp spread over the land's own range
-};
-
-// TrueElevation for a raster with a place on Earth (a geotransform or ground
-// control points); Relative for the viewer's raw heights and bare images.
-ColourRule ColourRuleFor(const ImportOptions& options);
-
 // Side of the texture: the map size, at most 4096.
 int BaseTextureSide(int mapSize);
-
-// The built-in ramps in gdaldem's colour-relief format. The hypsometric
-// tint: sea, sand at the shore, lowland green, upland, rock, and snow only
-// above about 3500 m.
-std::string HypsometricRamp();
-// Lake bed under the water plane, sand at the water's edge, lowland green,
-// rock and snow, spread over the land's own heights.
-std::string RelativeRamp(const VerticalScale& scale, double highest);
-
-// The colour of the sea at sea level, also given to the land outside the survey.
-constexpr Rgba kSeaColour{62, 116, 134, 255};
-
-// One colour channel under a hillshade value (255: facing the light).
-uint8_t ShadedChannel(uint8_t colour, uint8_t shade);
 
 // False with one line of reason when the file cannot be read or holds no
 // line gdaldem takes as a colour: an elevation, "nv" or a percentage, then

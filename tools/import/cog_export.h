@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "tools/import/elevation_grid.h"
+#include "raster/elevation_grid.h"
 
 // The file can be written: its folder exists and takes it or can be made,
 // and it replaces nothing unless force is set.

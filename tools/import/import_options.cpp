@@ -94,8 +94,8 @@ bool ParseOption(const std::string& option, ArgumentReader& args, ImportOptions&
     if (option == "--force") return o.force = true;
     if (option == "--size") return args.PowerOfTwo("--size", o.size);
     if (option == "--max-size") return args.PowerOfTwo("--max-size", o.maxSize);
-    if (option == "--band") return args.Integer("--band", 1, 65535, o.band);
-    if (option == "--raw-side") return args.Integer("--raw-side", 2, kLargestMapSize + 1, o.rawSide);
+    if (option == "--band") return args.Integer("--band", 1, 65535, o.source.band);
+    if (option == "--raw-side") return args.Integer("--raw-side", 2, kLargestMapSize + 1, o.source.rawSide);
     if (option == "--colors") return args.Text("--colors", o.colorsFile);
     if (option == "--image") return args.Text("--image", o.imagePath);
     if (option == "--cog") return args.Text("--cog", o.cogOut);
@@ -137,13 +137,13 @@ bool ParseImportArguments(int argc, const char* const* argv, ImportOptions& opti
         if (argument.size() > 1 && argument[0] == '-') {
             if (!ParseOption(argument, args, options)) return false;
             maxSizeGiven = maxSizeGiven || argument == "--max-size";
-        } else if (options.input.empty()) {
-            options.input = argument;
+        } else if (options.source.input.empty()) {
+            options.source.input = argument;
         } else {
-            return args.Fail("more than one input: " + options.input + " and " + argument);
+            return args.Fail("more than one input: " + options.source.input + " and " + argument);
         }
     }
-    if (options.input.empty()) return args.Fail("no input file given");
+    if (options.source.input.empty()) return args.Fail("no input file given");
     // A size asked for is its own maximum; only a maximum given with it can refuse it.
     if (maxSizeGiven && options.size > options.maxSize)
         return args.Fail("--size " + std::to_string(options.size) + " is beyond --max-size " +

@@ -4,12 +4,12 @@
 
 #include <string>
 
+#include "raster/elevation_grid.h"
+
 struct ImportOptions {
-    std::string input;
     std::string outDir = ".";
-    int rawSide = 0;  // > 0: the input is a headerless raw heightmap of this side
-    int band = 0;     // 0: the raster's only band
-    int size = 0;     // 0: chosen from the raster's size
+    ElevationInput source;  // what to read
+    int size = 0;  // 0: chosen from the raster's size
     int maxSize = 4096;
     double exaggeration = 0;  // 0: chosen so the relief stands tall enough
     bool heightRange = false;

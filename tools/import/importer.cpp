@@ -19,8 +19,8 @@ std::string Line(const char* format, Values... values) {
 }
 
 void ReportRaster(const ImportOptions& options, const Elevation& e, ImportResult& result) {
-    result.report.push_back(Line("%s: %d x %d samples, cells %.6g x %.6g m%s", options.input.c_str(), e.width, e.height,
-                                 e.cellWidth, e.cellHeight, e.geographic ? " (from degrees)" : ""));
+    result.report.push_back(Line("%s: %d x %d samples, cells %.6g x %.6g m%s", options.source.input.c_str(), e.width,
+                                 e.height, e.cellWidth, e.cellHeight, e.geographic ? " (from degrees)" : ""));
 }
 
 void ReportPlacement(const Placement& p, const NoDataCounts& noData, ImportResult& result) {
@@ -57,9 +57,9 @@ std::vector<std::string> ImportFileNames(const std::string& name) {
 }
 
 bool BuildImport(const ImportOptions& options, ImportResult& result, std::string& error) {
-    result.name = ImportName(options.input);
+    result.name = ImportName(options.source.input);
     Elevation elevation;
-    if (!OpenElevation(options, elevation, error)) return false;
+    if (!OpenElevation(options.source, elevation, error)) return false;
     Imagery imagery;
     if (!options.imagePath.empty() && !OpenImagery(options.imagePath, {}, imagery, error)) return false;
     ReportRaster(options, elevation, result);
@@ -78,7 +78,8 @@ bool BuildImport(const ImportOptions& options, ImportResult& result, std::string
     ReportScale(scale, clipped, result);
 
     Image texture;
-    if (!PaintBaseTexture(metres, scale, ColourRuleFor(options), options.colorsFile, texture, error)) return false;
+    if (!PaintBaseTexture(metres, scale, ColourRuleFor(options.source), options.colorsFile, texture, error))
+        return false;
     if (imagery.file && !DrapeImagery(imagery, elevation, placement, texture, error)) return false;
     const std::vector<std::string> names = ImportFileNames(result.name);
     const std::string script = SceneScript(MakeSceneSetup(result.name, map));

@@ -3,11 +3,11 @@
 // texture and a script that shows it: "script NAME" in the viewer.
 #include <cstdio>
 
+#include "raster/gdal_grid.h"
+#include "raster/network_files.h"
 #include "tools/import/base_texture.h"
 #include "tools/import/cog_export.h"
-#include "tools/import/gdal_grid.h"
 #include "tools/import/importer.h"
-#include "tools/import/network_files.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ int ExportCog(const ImportOptions& options) {
     std::string error;
     if (!CheckCogOutput(options.cogOut, options.force, error)) return Refuse(error);
     Elevation elevation;
-    if (!OpenElevation(options, elevation, error)) return Refuse(error);
+    if (!OpenElevation(options.source, elevation, error)) return Refuse(error);
     if (!WriteCog(elevation, options.cogOut, error)) return Refuse(error);
     std::printf("%s\n", DescribeCog(options.cogOut).c_str());
     std::printf("To fly over it: quadscape %s\n", options.cogOut.c_str());
@@ -43,13 +43,13 @@ int main(int argc, char** argv) {
     }
     QuietGdal();
     // A URL is read through GDAL's network file system, a block at a time.
-    if (IsNetworkName(options.input) || IsNetworkName(options.imagePath)) SetNetworkDefaults();
-    options.input = GdalOpenName(options.input);
+    if (IsNetworkName(options.source.input) || IsNetworkName(options.imagePath)) SetNetworkDefaults();
+    options.source.input = GdalOpenName(options.source.input);
     options.imagePath = GdalOpenName(options.imagePath);
     if (!options.cogOut.empty()) return ExportCog(options);
     // Checked before the work, so a refusal costs nothing.
     if (!options.colorsFile.empty() && !CheckColourFile(options.colorsFile, error)) return Refuse(error);
-    if (!CheckOutputs(options.outDir, ImportFileNames(ImportName(options.input)), options.force, error))
+    if (!CheckOutputs(options.outDir, ImportFileNames(ImportName(options.source.input)), options.force, error))
         return Refuse(error);
     ImportResult result;
     if (!BuildImport(options, result, error)) return Refuse(error);

@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "tools/import/elevation_grid.h"
+#include "raster/elevation_grid.h"
+#include "tools/import/import_options.h"
 #include "tools/import/no_data.h"
 
 // The least map size chosen for a small raster: 512 cells is the smallest

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "tools/import/grid.h"
+#include "raster/grid.h"
 
 struct NoDataCounts {
     int64_t filled = 0;   // holes filled

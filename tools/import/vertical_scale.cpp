@@ -67,7 +67,7 @@ ElevationRange FiniteRange(const Grid& map) {
 VerticalScale ChooseVerticalScale(const ImportOptions& options, double metresAcross, int mapSize,
                                   const ElevationRange& range) {
     if (options.heightRange) return RangeScale(options, metresAcross);
-    if (options.rawSide > 0) return RawScale(options, metresAcross);
+    if (options.source.rawSide > 0) return RawScale(options, metresAcross);
     VerticalScale s;
     s.metresAcross = metresAcross;
     s.seaLevel = range.lowest <= 0;

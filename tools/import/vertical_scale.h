@@ -9,21 +9,9 @@
 #include <vector>
 
 #include "formats/scene.h"
-#include "tools/import/elevation_grid.h"
-
-struct VerticalScale {
-    double metresAcross = 1;   // ground distance of one unit across
-    double metresUp = 1;       // elevation difference of one unit up
-    double exaggeration = 1;   // metresAcross / metresUp
-    double baseElevation = 0;  // this elevation ...
-    double baseHeight = 0;     // ... is drawn at this height
-    bool seaLevel = false;     // the base is sea level on the water plane
-    bool explicitRange = false;
-    bool rawHeights = false;  // the viewer's own heights, the water plane where it was
-
-    double HeightOf(double elevation) const { return baseHeight + (elevation - baseElevation) / metresUp; }
-    double ElevationOf(double height) const { return baseElevation + (height - baseHeight) * metresUp; }
-};
+#include "raster/grid.h"
+#include "raster/vertical_scale.h"
+#include "tools/import/import_options.h"
 
 // The highest height a raw sample holds.
 constexpr double kTopHeight = 65535.0 / 512.0;

@@ -1,7 +1,7 @@
 // Contents: what may be read; the viewer's raw heightmap as a raster;
 // picking the elevation band; where its samples lie on the ground, and
 // whether that can be on Earth.
-#include "tools/import/elevation_grid.h"
+#include "raster/elevation_grid.h"
 
 #include <cpl_string.h>
 #include <cpl_vsi.h>
@@ -20,7 +20,7 @@ constexpr double kPi = 3.14159265358979323846;
 // The Earth's mean radius, metres.
 constexpr double kEarthRadius = 6371008.8;
 
-bool PickBand(GDALDatasetH dataset, const ImportOptions& options, GDALRasterBandH& band, std::string& error) {
+bool PickBand(GDALDatasetH dataset, const ElevationInput& options, GDALRasterBandH& band, std::string& error) {
     const int bands = GDALGetRasterCount(dataset);
     if (bands == 0) return error = options.input + " holds no raster", false;
     if (options.band > bands)
@@ -164,7 +164,7 @@ OwnedDataset OpenRawHeightmap(const std::string& path, int side, std::string& er
     return raster;
 }
 
-bool DescribeElevation(OwnedDataset dataset, const ImportOptions& options, Elevation& e, std::string& error) {
+bool DescribeElevation(OwnedDataset dataset, const ElevationInput& options, Elevation& e, std::string& error) {
     e.input = options.input;
     e.file = std::move(dataset);
     GDALRasterBandH band = nullptr;
@@ -183,7 +183,7 @@ bool DescribeElevation(OwnedDataset dataset, const ImportOptions& options, Eleva
     return Georeference(options.input, e, error);
 }
 
-bool OpenElevation(const ImportOptions& options, Elevation& elevation, std::string& error) {
+bool OpenElevation(const ElevationInput& options, Elevation& elevation, std::string& error) {
     LimitGdalCache();
     if (!CheckReadable(options.input, error)) return false;
     OwnedDataset dataset;

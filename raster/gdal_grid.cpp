@@ -1,4 +1,4 @@
-#include "tools/import/gdal_grid.h"
+#include "raster/gdal_grid.h"
 
 #include <cpl_conv.h>
 #include <cpl_error.h>

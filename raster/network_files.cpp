@@ -1,4 +1,4 @@
-#include "tools/import/network_files.h"
+#include "raster/network_files.h"
 
 #include <cpl_conv.h>
 

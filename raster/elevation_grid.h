@@ -5,9 +5,16 @@
 
 #include <string>
 
-#include "tools/import/gdal_grid.h"
-#include "tools/import/grid.h"
-#include "tools/import/import_options.h"
+#include "raster/gdal_grid.h"
+#include "raster/grid.h"
+
+// What to open as elevation: the raster as the user named it, and how to
+// read it.
+struct ElevationInput {
+    std::string input;
+    int rawSide = 0;  // > 0: the input is a headerless raw heightmap of this side
+    int band = 0;     // 0: the raster's only band
+};
 
 struct Elevation {
     std::string input;  // as the user named it
@@ -33,10 +40,10 @@ bool CheckReadable(const std::string& path, std::string& error);
 // not a raster, a colour or multi-band image without --band, fewer than
 // 2 × 2 samples, a geotransform without a usable cell size or that cannot
 // lie on Earth.
-bool OpenElevation(const ImportOptions& options, Elevation& elevation, std::string& error);
+bool OpenElevation(const ElevationInput& options, Elevation& elevation, std::string& error);
 
 // The same for a dataset already open (options.input names it in errors).
-bool DescribeElevation(OwnedDataset dataset, const ImportOptions& options, Elevation& elevation, std::string& error);
+bool DescribeElevation(OwnedDataset dataset, const ElevationInput& options, Elevation& elevation, std::string& error);
 
 // The viewer's headerless format as a raster: side² unsigned 16-bit
 // little-endian samples scaled as the viewer reads them (raw / 512, one unit

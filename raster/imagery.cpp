@@ -1,6 +1,6 @@
 // Contents: choosing an image's colour bands, its stretch, where it lies in
 // the land's coordinates, its warped view and reading texels from it.
-#include "tools/import/imagery.h"
+#include "raster/imagery.h"
 
 #include <cpl_string.h>
 #include <gdalwarper.h>
@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "tools/import/elevation_grid.h"
+#include "raster/elevation_grid.h"
 
 namespace {
 

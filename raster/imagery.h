@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/import/gdal_grid.h"
+#include "raster/gdal_grid.h"
 
 // Band values to channels: (value - low) * 255 / (high - low), clamped.
 // 8-bit bands keep their values.

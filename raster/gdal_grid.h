@@ -1,6 +1,6 @@
-// The few GDAL services the importer needs, over its in-memory grids: a GDAL
-// view of a grid without a copy, resampling and warping onto a grid, and
-// GDAL's last error as text.
+// The few GDAL services the importer and streamed land need, over in-memory
+// grids: a GDAL view of a grid without a copy, resampling and warping onto a
+// grid, and GDAL's last error as text.
 #pragma once
 
 #include <gdal.h>
@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "tools/import/grid.h"
+#include "raster/grid.h"
 
 // A GDAL in-memory dataset of one Float32 band that reads and writes the
 // grid's own floats; the grid must outlive it.

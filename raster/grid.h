@@ -1,4 +1,4 @@
-// The importer's in-memory raster: a grid of floats, row by row, row 0 first.
+// An in-memory raster: a grid of floats, row by row, row 0 first.
 #pragma once
 
 #include <cstddef>
