@@ -103,6 +103,7 @@ bool ReadChecked(const Setup& setup, NodeReader& reader, const NodeRequest& requ
     return false;
 }
 
+// True for the one read that is to ask for the file's stamp now.
 bool ClaimStampCheck(const Setup& setup, Shared& s) {
     std::lock_guard<std::mutex> lock(s.mutex);
     return s.server.ClaimStampCheck(setup.clock());
@@ -143,6 +144,7 @@ Attempt ReadOnce(const Setup& setup, Shared& s, std::unique_ptr<NodeReader>& rea
     return a;
 }
 
+// Lines about the source as a whole, for the frame to print.
 void Say(const Setup& setup, Shared& s, Verdict::Say say, const std::string& reason) {
     const std::string& input = setup.source.input;
     switch (say) {
@@ -221,9 +223,9 @@ bool NodeWorkers::Start(const LandSource& source, int threads, std::string& erro
         std::lock_guard<std::mutex> lock(shared_->mutex);
         shared_->messages.push_back("ERROR: " + cacheError + " (the land's nodes are not kept on disk)");
     }
-    setup_ = setup;
+    setup_ = std::move(setup);
     threads_.Start(std::max(threads, 1), shared_->mutex, shared_->lives,
-                   [setup, shared = shared_] { Work(*setup, *shared); });
+                   [setup = setup_, shared = shared_] { Work(*setup, *shared); });
     return true;
 }
 
