@@ -3,7 +3,6 @@
 #include <cpl_string.h>
 #include <cpl_vsi.h>
 
-#include <algorithm>
 #include <cstdlib>
 
 #include "raster/gdal_grid.h"
@@ -29,21 +28,4 @@ bool ServerHeaders(const std::string& name, ServerStamp& stamp, std::string& rea
 bool AskServer(const std::string& name, ServerStamp& stamp, std::string& reason) {
     VSICurlPartialClearCache(name.c_str());
     return ServerHeaders(name, stamp, reason);
-}
-
-bool Backoff::Failed(Clock::time_point now) {
-    const bool starts = !Down();
-    seconds = starts ? kFirstSeconds : std::min(2 * seconds, kMostSeconds);
-    retryAt = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-    if (!starts) return false;
-    said = lastSaid == Clock::time_point{} || now - lastSaid >= std::chrono::duration<double>(kQuietSeconds);
-    if (said) lastSaid = now;
-    return said;
-}
-
-bool Backoff::Succeeded() {
-    const bool ends = Down() && said;
-    seconds = 0;
-    said = false;
-    return ends;
 }

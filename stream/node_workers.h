@@ -5,22 +5,24 @@
 // A network source lives with its server: a read that fails is no lost
 // node but a sign the server fails; reads back off for the source as a
 // whole and retry until one succeeds, said once when it starts and once
-// when it ends, while the frame draws what it has. The nodes read are kept
-// on disk (NodeCache). A file that changed on the server is read no more.
-// A read of a local file that fails gives a failed node, as ever.
+// when it ends, while the frame draws what it has (ServerPolicy). The nodes
+// read are kept on disk (NodeCache). A file that changed on the server is
+// read no more. A read of a local file that fails gives a failed node, as
+// ever.
 #pragma once
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "stream/land_source.h"
+#include "stream/request_queue.h"
+#include "stream/worker_threads.h"
 
-struct NodeResult {
-    NodeGrid grid;  // grid.key is the node asked for
-    bool ok = false;
-    std::string error;  // when not ok
-};
+// The time the workers back off by; a test gives one it moves itself. A
+// thread waiting for a back-off to pass looks at it again at each Request.
+using WorkerClock = std::function<std::chrono::steady_clock::time_point()>;
 
 class NodeWorkers {
 public:
@@ -34,7 +36,8 @@ public:
 
     // Starts the threads, each with a reader of its own; false with one line
     // of reason when the land cannot be read.
-    bool Start(const LandSource& source, int threads, std::string& error);
+    bool Start(const LandSource& source, int threads, std::string& error,
+               WorkerClock clock = std::chrono::steady_clock::now);
     // A frame's requests, most needed first, replace the queue of requests
     // not yet started; a node being read or finished and not yet taken is
     // not asked again.
@@ -46,9 +49,12 @@ public:
     // node), said once each, oldest first.
     std::vector<std::string> TakeMessages();
 
-    struct Shared;  // what the threads share with their owner, and may outlive it
+    // What the threads share with their owner, and may outlive it:
+    struct Setup;   // set before the threads start, only read after
+    struct Shared;  // under its mutex
 
 private:
     std::shared_ptr<Shared> shared_;
-    std::vector<std::thread> threads_;
+    std::shared_ptr<const Setup> setup_;
+    WorkerThreads threads_;
 };

@@ -1,7 +1,8 @@
 // Land read from a real web server on loopback: the same nodes as the local
 // file, a server that stops and comes back, a proxy that delays, resets,
 // cuts and refuses, a file that changes on the server, a warm disk cache
-// that asks for no block, and quitting while a transfer stalls.
+// that asks for no block, and quitting while a transfer stalls. Where the
+// workers back off, they go by a clock the test moves on, not by the wall's.
 #include <cpl_vsi.h>
 
 #include <algorithm>
@@ -62,10 +63,14 @@ struct Flown {
     int failed = 0;
 };
 
+// The workers' time a loop of Fly moves a test's clock on.
+constexpr std::chrono::milliseconds kFrameTime(100);
+
 // Asks for keys every few milliseconds, as the frame does, until all came
-// back or the time is up; `during` runs once a loop (to stop a server...).
+// back or the time is up; `during` runs once a loop (to stop a server...),
+// and the workers' time, when they go by `clock`, moves on kFrameTime.
 Flown Fly(NodeWorkers& workers, const std::vector<NodeKey>& keys, std::chrono::seconds limit,
-          const std::function<void(const Flown&)>& during = nullptr) {
+          const std::function<void(const Flown&)>& during = nullptr, TestClock* clock = nullptr) {
     Flown run;
     const auto giveUp = Clock::now() + limit;
     while (run.nodes.size() < keys.size() && Clock::now() < giveUp) {
@@ -80,6 +85,7 @@ Flown Fly(NodeWorkers& workers, const std::vector<NodeKey>& keys, std::chrono::s
         }
         for (std::string& line : workers.TakeMessages()) run.messages.push_back(std::move(line));
         if (during) during(run);
+        if (clock) clock->Advance(kFrameTime);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     for (std::string& line : workers.TakeMessages()) run.messages.push_back(std::move(line));
@@ -201,20 +207,25 @@ TEST_F(ServedLand, ALargeFileWithoutOverviewsIsRefused) {
 TEST_F(ServedLand, AStoppedServerIsOneOutageAndTheLandComesBackAfterItsRestart) {
     const LandSource served = OpenServed(nginx.Url("land.tif"));
     NodeWorkers workers;
+    TestClock clock;
     std::string error;
-    ASSERT_TRUE(workers.Start(served, 2, error)) << error;
+    ASSERT_TRUE(workers.Start(served, 2, error, clock.Reader())) << error;
     ForgetFetched();
     nginx.Stop();
     const std::vector<NodeKey> keys = Level(served.layout, 0);
     bool restarted = false;
     size_t nodesWhileDown = 0;
-    const Flown run = Fly(workers, keys, std::chrono::seconds(60), [&](const Flown& run) {
-        if (restarted || run.messages.empty()) return;
-        // Down for a few back-offs, then back.
-        std::this_thread::sleep_for(std::chrono::seconds(4));
-        nodesWhileDown = run.nodes.size();
-        restarted = nginx.Start();
-    });
+    int framesDown = 0;
+    const Flown run = Fly(
+        workers, keys, std::chrono::seconds(60),
+        [&](const Flown& run) {
+            if (restarted || run.messages.empty()) return;
+            // Down for a few back-offs (4 s of the workers' time), then back.
+            if (++framesDown * kFrameTime < std::chrono::seconds(4)) return;
+            nodesWhileDown = run.nodes.size();
+            restarted = nginx.Start();
+        },
+        &clock);
     EXPECT_TRUE(restarted);
     EXPECT_EQ(nodesWhileDown, 0u);
     ASSERT_EQ(run.nodes.size(), keys.size());
@@ -237,8 +248,9 @@ TEST_F(ServedLand, SpoiledAnswersEndInTheRightNodes) {
         proxy.SetFault("pass");
         const LandSource served = OpenServed(proxy.Url("land.tif"));
         NodeWorkers workers;
+        TestClock clock;
         std::string error;
-        ASSERT_TRUE(workers.Start(served, 2, error)) << error;
+        ASSERT_TRUE(workers.Start(served, 2, error, clock.Reader())) << error;
         ForgetFetched();
         proxy.SetFault(fault);
         const size_t spoiled = proxy.Spoiled();
@@ -246,9 +258,12 @@ TEST_F(ServedLand, SpoiledAnswersEndInTheRightNodes) {
         // A burst of spoiled answers, then a sound server: a rate of faults that
         // spoils one of every few requests for good would fail a node that needs
         // that many, every time it is tried again.
-        const Flown run = Fly(workers, keys, std::chrono::seconds(90), [&](const Flown&) {
-            if (proxy.Spoiled() > spoiled + 1) proxy.SetFault("pass");
-        });
+        const Flown run = Fly(
+            workers, keys, std::chrono::seconds(90),
+            [&](const Flown&) {
+                if (proxy.Spoiled() > spoiled + 1) proxy.SetFault("pass");
+            },
+            &clock);
         EXPECT_GT(proxy.Spoiled(), spoiled);
         EXPECT_EQ(run.nodes.size(), keys.size());
         EXPECT_EQ(run.failed, 0);
@@ -267,13 +282,14 @@ TEST_F(ServedLand, SpoiledAnswersEndInTheRightNodes) {
 TEST_F(ServedLand, AFileChangedOnTheServerIsSaidOnceAndReadNoMore) {
     const LandSource served = OpenServed(nginx.Url("land.tif"));
     NodeWorkers workers;
+    TestClock clock;
     std::string error;
-    ASSERT_TRUE(workers.Start(served, 2, error)) << error;
+    ASSERT_TRUE(workers.Start(served, 2, error, clock.Reader())) << error;
     ForgetFetched();
     WriteCog(nginx.Root("other.tif"), scratch, OtherHills);
     std::filesystem::rename(nginx.Root("other.tif"), nginx.Root("land.tif"));
     // The stamp is asked for at most once a second.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    clock.Advance(std::chrono::milliseconds(1100));
     const std::vector<NodeKey> keys = Level(served.layout, 0);
     const Flown run = Fly(workers, keys, std::chrono::seconds(20), [&](const Flown& run) {
         if (!run.messages.empty()) workers.Request(Requests(keys));

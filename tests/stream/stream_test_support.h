@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 #include <ogr_srs_api.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -125,6 +128,20 @@ inline std::vector<NodeResult> TakeAll(NodeWorkers& workers) {
     EXPECT_EQ(workers.Busy(), 0u);
     return all;
 }
+
+// Time the workers back off by that the test moves on itself, so a back-off
+// passes without being waited for. Its time lives as long as a thread that
+// asks for it (a read left to end on its own may ask late).
+class TestClock {
+public:
+    void Advance(std::chrono::milliseconds step) { *passed_ += step.count(); }
+    WorkerClock Reader() const {
+        return [passed = passed_] { return std::chrono::steady_clock::time_point(std::chrono::milliseconds(*passed)); };
+    }
+
+private:
+    std::shared_ptr<std::atomic<int64_t>> passed_ = std::make_shared<std::atomic<int64_t>>(0);
+};
 
 inline size_t At(int column, int row) { return size_t(row) * kNodeSide + column; }
 
