@@ -2,6 +2,10 @@
 // the configuration tool, which binds the key a user presses. Header-only:
 // the tool includes it without linking the viewer.
 #pragma once
+// The key codes alone: no OpenGL header comes with them.
+#ifndef GLFW_INCLUDE_NONE
+#define GLFW_INCLUDE_NONE
+#endif
 #include <GLFW/glfw3.h>
 
 #include <array>
