@@ -203,7 +203,7 @@ int DrawLandNodes(const StreamedLand& land, const TerrainLook& look, const LandS
                   const ViewFrustum& view) {
     glPushMatrix();
     LoadViewRotation();
-    glBindProgramARB(GL_VERTEX_PROGRAM_ARB, look.landVertexProgram);
+    MaterialManager::BindVertexProgram(look.landVertexProgram);
     PatchPass pass{GL_TRIANGLES, GL_FLOAT, 4, 0};
     SetUpLandSurface(look, surface, pass);
     const float far = std::max(view.farDistance, 1.0f);
@@ -352,7 +352,7 @@ int Terrain::Render(const ViewFrustum& view, const TerrainDebugView& debug) {
 
     glPushMatrix();
     MaterialManager::Enable(Capability::VertexProgram);
-    glBindProgramARB(GL_VERTEX_PROGRAM_ARB, look_.terrainVertexProgram);
+    MaterialManager::BindVertexProgram(look_.terrainVertexProgram);
     glEnableVertexAttribArrayARB(0);
     glEnableVertexAttribArrayARB(1);
     if (land_)
