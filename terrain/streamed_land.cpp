@@ -269,8 +269,8 @@ int ReaderThreads() { return int(std::clamp(std::thread::hardware_concurrency(),
 }  // namespace
 
 int SurfaceSideFor(const LandSource& source, int level, double distance, double pixelsPerTangent, int shrink) {
-    const LandLayout& l = source.layout;
-    const double span = l.NodeSamples(level) * std::max(l.spacingX, l.spacingZ);
+    const LandLayout& layout = source.layout;
+    const double span = layout.NodeSamples(level) * std::max(layout.spacingX, layout.spacingZ);
     const double most = kMostTextureSide - 1;
     const double pixels = distance > span * pixelsPerTangent / most ? span * pixelsPerTangent / distance : most;
     return NodeTextureSide(source, level, int(std::ceil(std::ldexp(pixels, -shrink))) + 1);
@@ -330,7 +330,8 @@ void UpdateStreamedLand(StreamedLand& land, const ViewFrustum& view, float pixel
     land.lastFrameSeconds = start;
     TakeArrivals(land);
 
-    const float pixelsPerTangent = 0.5f * (view.screenHeight > 0 ? view.screenHeight : 768.0f) / view.tanV;
+    const float pixelsPerTangent =
+        0.5f * (view.screenHeight > 0 ? view.screenHeight : kAssumedScreenHeight) / view.tanV;
     RefreshRanges(land, pixelError, pixelsPerTangent);
     land.pixelsPerTangent = pixelsPerTangent;
     const Vector3 eye = view.Position();

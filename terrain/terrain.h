@@ -125,12 +125,10 @@ private:
 };
 
 // The terrain subsystem's process-wide state: the current terrain (none
-// until the first map command makes it), the debug views and the buffer
-// object last bound per target (terrain/vertex_buffer.h).
+// until the first map command makes it) and the debug views.
 struct TerrainState {
     std::unique_ptr<Terrain> current;
     TerrainDebugView debug;
-    VertexBuffer* boundBuffers[2] = {nullptr, nullptr};
 };
 
 TerrainState& GetTerrainState();
