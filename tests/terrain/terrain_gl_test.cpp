@@ -273,7 +273,7 @@ TEST_F(TerrainTest, ReleaseEmptiesEverythingAndCanRunTwice) {
     EXPECT_EQ(t.Map().quadTree.nodeCount, 0u);
     EXPECT_EQ(BoundVertexBuffer(0), nullptr);
     EXPECT_EQ(BoundVertexBuffer(1), nullptr);
-    t.Cull(MainCamera().Frustum());
+    t.Cull(MainCamera().Frustum(), 0);
     EXPECT_EQ(t.Map().visibleList, nullptr);
 }
 
