@@ -10,6 +10,7 @@
 #include "formats/scene.h"
 #include "resources/material_manager.h"
 #include "terrain/index_lists.h"
+#include "terrain/land_program.h"
 #include "terrain/resident_land.h"
 #include "terrain/sky_water.h"
 #include "terrain/streamed_land.h"
@@ -52,7 +53,7 @@ void ForEachRange(const ResidentMap& map, const TerrainPatch& patch, Draw draw) 
 // Patch by patch: its origin, its heights and one draw per range. Returns
 // the number of indices drawn.
 int DrawPatch(const ResidentMap& map, const PatchPass& pass, const TerrainPatch& patch) {
-    glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 0, patch.originX, patch.originY, patch.originZ, 0);
+    glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, kMapOriginSlot, patch.originX, patch.originY, patch.originZ, 0);
     glVertexAttribPointerARB(1, 1, pass.heightType, GL_FALSE, 0, patch.chunk->Address(patch.chunkOffset));
     int n = 0;
     ForEachRange(map, patch, [&](const IndexRange& range) {
@@ -95,7 +96,7 @@ void StartChunk(const ResidentMap& map, const PatchPass& pass, const TerrainPatc
     glVertexAttribPointerARB(1, 1, pass.heightType, GL_FALSE, 0, patch.chunk->Address(0));
     const int x = patch.originX - patch.originX % map.chunkSide;
     const int z = patch.originZ - patch.originZ % map.chunkSide;
-    glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 0, float(x), 0, float(z), 0);
+    glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, kMapOriginSlot, float(x), 0, float(z), 0);
 }
 
 // Wireframe: plain lines in the current colour, no fragment program and no
@@ -145,8 +146,8 @@ void EndLandSurface(const LandSurface& surface) {
 int DrawVisiblePatches(ResidentMap& map, const TerrainLook& look, const LandSurface& surface, float farDistance,
                        bool patchByPatch) {
     const int mapSize = map.MapSize();
-    glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 1, 1.0f / mapSize, 8.0f / map.patchSize,
-                                 10.0f / (farDistance * farDistance), 1.0f);
+    glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, kMapScaleSlot, 1.0f / mapSize, 8.0f / map.patchSize,
+                                 kFogAtFarPlane / (farDistance * farDistance), 1.0f);
     glTranslatef(-mapSize * 0.5f, 0.0f, -mapSize * 0.5f);
 
     const GLuint side = map.patchSize + 1;
@@ -176,11 +177,16 @@ int DrawVisiblePatches(ResidentMap& map, const TerrainLook& look, const LandSurf
     return n;
 }
 
+// The model-view matrix as the shell loaded it. It is read back, not
+// rebuilt from the frustum: the external view draws the main camera's
+// frame from another camera. No render-state cache keeps matrices.
+void ReadLoadedView(float (&view)[16]) { glGetFloatv(GL_MODELVIEW_MATRIX, view); }
+
 // The view's rotation alone: streamed land is placed relative to the
 // camera in double precision, so no large coordinate reaches the floats.
 void LoadViewRotation() {
     float view[16];
-    glGetFloatv(GL_MODELVIEW_MATRIX, view);
+    ReadLoadedView(view);
     view[12] = view[13] = view[14] = 0;
     glLoadMatrixf(view);
 }
@@ -197,14 +203,16 @@ void SetNodeParameters(const LandLayout& layout, const DrawnNode& drawn, const L
     const double z = layout.WorldZ(key.z * side) - double(eye.z);
     // The skirt hangs a sample step below the node's lowest point.
     const double skirt = node.bounds.lowest - step * std::min(layout.spacingX, layout.spacingZ) - double(eye.y);
-    glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 0, float(x), -eye.y, float(z), 0);
-    glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 1, float(step * layout.spacingX),
+    glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, kLandOriginSlot, float(x), -eye.y, float(z), 0);
+    glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, kLandStepSlot, float(step * layout.spacingX),
                                  float(-step * layout.spacingZ), float(skirt), 0);
     const float length = std::max(drawn.morphEnd - drawn.morphStart, 1e-3f);
-    glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 2, 1.0f / length, -drawn.morphStart / length, node.arrival, 0);
+    glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, kLandBlendSlot, 1.0f / length, -drawn.morphStart / length,
+                                 node.arrival, 0);
     // Texel i at i / (side - 1) of the span: its centre, half a texel in.
     const float texels = float(node.textureSide);
-    glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 5, (texels - 1) / (kNodeQuads * texels), 0.5f / texels, 0, 0);
+    glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, kLandTexelSlot, (texels - 1) / (kNodeQuads * texels),
+                                 0.5f / texels, 0, 0);
 }
 
 void DrawNodeBillboards(const QuadTree& tree, const float* view, GLuint sphereTexture) {
@@ -297,7 +305,7 @@ Vector3 Normalize(Vector3 v) { return v * (1.0f / Length(v)); }
 // billboards' triangles.
 int DrawQuadTree(const QuadTree& tree, GLuint sphereTexture, const TerrainDebugView& debug) {
     float view[16];
-    glGetFloatv(GL_MODELVIEW_MATRIX, view);
+    ReadLoadedView(view);
     int triangles = 0;
     if (debug.quadtree) {
         DrawNodeBillboards(tree, view, sphereTexture);
@@ -331,8 +339,8 @@ int StreamedLand::Draw(const TerrainLook& look, const ViewFrustum& view, const T
     const LandSurface surface{wireframe, false, true};
     SetUpLandSurface(look, surface, pass);
     const float far = std::max(view.farDistance, 1.0f);
-    glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 3, 10.0f * 1.4426950f / (far * far), 0, 0, 1);
-    glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 4, 1, 1, 1, 1);
+    glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, kLandFogSlot, kFogAtFarPlane * kLog2E / (far * far), 0, 0, 1);
+    glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, kLandWireColourSlot, 1, 1, 1, 1);
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, gridBuffer_);
     glVertexAttribPointerARB(0, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
     glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, indexBuffer_);

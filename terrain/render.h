@@ -6,7 +6,8 @@
 //
 // Both kinds go through a vertex program with two streams: attribute 0 the
 // position on a grid every patch or node shares, attribute 1 the heights of
-// the patch's chunk or of the node.
+// the patch's chunk or of the node. The program's parameter slots are named
+// in terrain/land_program.h.
 #pragma once
 #include "base/math3d.h"
 
