@@ -123,12 +123,13 @@ void PlaceCamera(const CameraKey& pose) {
 }
 
 // Sky, land and water alone, without the debug views: nothing but the land
-// and the view shapes the picture.
+// and the view shapes the picture. The redraws of one recorded frame wait
+// for the land alone, not for a clock: each counts as the longest frame.
 void DrawLandFrame(Terrain& terrain) {
     Camera& camera = MainCamera();
     camera.ApplyView();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    terrain.Cull(camera.Frustum());
+    terrain.Cull(camera.Frustum(), kLongestFrameSeconds);
     terrain.Render(camera.Frustum(), TerrainDebugView{});
     RenderState::CheckBaseline("Recorded frame");
     glFlush();

@@ -134,25 +134,11 @@ uint32_t DrawTimedParticleSystem(ParticleSystem* system) {
     return primitives;
 }
 
-// The terrain draws the sky only when it has a map (commands run during
-// the event poll can make or drop one).
+// The terrain draws the sky only when it has land (commands run during
+// the event poll can make or drop it).
 bool FrameDrawsSky() {
     const Terrain* terrain = CurrentTerrain();
-    return terrain && (terrain->HasMap() || terrain->HasLand());
-}
-
-// Holds the camera over streamed land's extent and above its ground.
-void KeepCameraOverLand(const StreamedLand& land, const Terrain& terrain) {
-    const LandLayout& layout = land.source.layout;
-    const float halfX = float(0.5 * layout.width * layout.spacingX);
-    const float halfZ = float(0.5 * layout.height * layout.spacingZ);
-    Camera& camera = MainCamera();
-    Vector3 p = camera.Position();
-    p.x = std::min(std::max(p.x, -halfX), halfX);
-    p.z = std::min(std::max(p.z, -halfZ), halfZ);
-    const float ground = terrain.HeightAt(p.x, p.z, 1) + 1.0f;
-    if (ground > p.y) p.y = ground;
-    camera.SetPosition(p);
+    return terrain && terrain->HasLand();
 }
 
 }  // namespace
@@ -189,16 +175,13 @@ bool StartUp() {
 
 void KeepCameraOverTerrain() {
     const Terrain* terrain = CurrentTerrain();
-    if (terrain && terrain->Land()) {
-        KeepCameraOverLand(*terrain->Land(), *terrain);
-        return;
-    }
-    if (!terrain || !terrain->HasMap()) return;
-    const float half = float(terrain->SamplesPerSide() >> 1);
+    if (!terrain || !terrain->HasLand()) return;
+    const LandExtent extent = terrain->Extent();
+    const float halfWidth = float(extent.halfWidth), halfDepth = float(extent.halfDepth);
     Camera& camera = MainCamera();
     Vector3 p = camera.Position();
-    p.x = std::min(std::max(p.x, -half), half);
-    p.z = std::min(std::max(p.z, -half), half);
+    p.x = std::min(std::max(p.x, -halfWidth), halfWidth);
+    p.z = std::min(std::max(p.z, -halfDepth), halfDepth);
     const float ground = terrain->HeightAt(p.x, p.z, 1) + 1.0f;
     if (ground > p.y) p.y = ground;
     camera.SetPosition(p);
@@ -233,7 +216,7 @@ void RunFrame() {
 
     static ProfilerSection* const cullingSection = Profiler::CreateSection("Terrain Culling", 0.2f, 4.0f);
     Profiler::Begin(cullingSection);
-    if (Terrain* terrain = CurrentTerrain()) terrain->Cull(MainCamera().Frustum());
+    if (Terrain* terrain = CurrentTerrain()) terrain->Cull(MainCamera().Frustum(), FrameTime());
     Profiler::End(cullingSection);
 
     TestObject::UpdateSprite(FrameTime());
@@ -277,9 +260,9 @@ void ShutDown() {
 
 void PlaceCameraOverLand() {
     const Terrain* terrain = CurrentTerrain();
-    if (!terrain || !terrain->Land()) return;
-    const LandLayout& layout = terrain->Land()->source.layout;
-    const double width = layout.width * layout.spacingX, depth = layout.height * layout.spacingZ;
+    if (!terrain || !terrain->HasLand()) return;
+    const LandExtent land = terrain->Extent();
+    const double width = 2 * land.halfWidth, depth = 2 * land.halfDepth;
     const double extent = std::max(width, depth);
     // Far enough to see across the land, with the near plane moved out in
     // proportion so the depth buffer keeps its precision.

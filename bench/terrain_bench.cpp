@@ -99,14 +99,14 @@ void BM_CullAndSelect(benchmark::State& state) {
     for (auto _ : state) {
         PlaceCamera(kPoses[frame++ % poses]);
         terrain->Map().visibleList = nullptr;
-        terrain->Cull(MainCamera().Frustum());
+        terrain->Cull(MainCamera().Frustum(), 0);
         benchmark::DoNotOptimize(terrain->Map().visibleList);
     }
     uint64_t visible = 0, spheres = 0;
     for (const Pose& pose : kPoses) {
         PlaceCamera(pose);
         terrain->Map().visibleList = nullptr;
-        terrain->Cull(MainCamera().Frustum());
+        terrain->Cull(MainCamera().Frustum(), 0);
         for (const TerrainPatch* p = terrain->Map().visibleList; p; p = p->next) ++visible;
         spheres += SphereTests(*terrain, 0);
     }

@@ -92,7 +92,7 @@ void PlaceCamera(const Terrain& terrain, int frame) {
 int DrawFrame(Terrain& terrain) {
     glClear(GL_DEPTH_BUFFER_BIT);
     MainCamera().ApplyView();
-    terrain.Cull(MainCamera().Frustum());
+    terrain.Cull(MainCamera().Frustum(), 0);
     const int triangles = terrain.Render(MainCamera().Frustum(), TerrainDebugView());
     glFinish();
     return triangles;

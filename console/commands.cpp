@@ -72,10 +72,11 @@ public:
 // --- Terrain ---
 
 // The current terrain for a command that works on the resident map's
-// levels or textures; with streamed land current, one line says so instead.
+// levels or textures; with land the level rules do not choose (streamed
+// land), one line says so instead.
 Terrain* MapTerrain(const char* command) {
     Terrain* terrain = CurrentTerrain();
-    if (terrain && terrain->HasLand()) {
+    if (terrain && !terrain->FollowsLevelRules()) {
         Console::Printf(120, "%s applies to the resident map only, not to streamed land\n", command);
         return nullptr;
     }
@@ -111,7 +112,9 @@ public:
 class _Cmdteruselod : public Console::Command {
 public:
     _Cmdteruselod() { Console::RegisterCommand(this, "teruselod", {}); }
-    void Execute(Values) override { ToggleLodSwitch(SelectsPerPatch, ToggledSelection, "Dynamic LoD selection", "teruselod"); }
+    void Execute(Values) override {
+        ToggleLodSwitch(SelectsPerPatch, ToggledSelection, "Dynamic LoD selection", "teruselod");
+    }
 } cmdTerUseLod;
 
 class _CmdSetBaseMap : public Console::Command {

@@ -4,13 +4,17 @@
 # arrived), so a node is its parent's shape before the parent replaces it.
 #   attrib[0]: (column, row, skirt) on the shared grid
 #   attrib[1]: (height, parent's height) of the node's own stream
-#   local[0]: the node's first sample relative to the camera (x, -camera y, z)
-#   local[1]: (metres east per column, metres north per row, skirt bottom
-#             relative to the camera, 0)
-#   local[2]: (1 / blend length, -blend start / blend length, least blend, 0)
-#   local[3]: (fog scale: 10 log2(e) / far^2, 0, 0, 1)
-#   local[4]: the wireframe's colour
-#   local[5]: (texels per grid step, half a texel) of the node's surface
+# The drawing names the local slots in terrain/land_program.h:
+#   local[0] kLandOriginSlot: the node's first sample relative to the camera
+#            (x, -camera y, z)
+#   local[1] kLandStepSlot: (metres east per column, metres north per row,
+#            skirt bottom relative to the camera, 0)
+#   local[2] kLandBlendSlot: (1 / blend length, -blend start / blend length,
+#            least blend, 0)
+#   local[3] kLandFogSlot: (fog scale: kFogAtFarPlane kLog2E / far^2, 0, 0, 1)
+#   local[4] kLandWireColourSlot: the wireframe's colour
+#   local[5] kLandTexelSlot: (texels per grid step, half a texel) of the
+#            node's surface
 # Outputs: the wireframe's colour, texcoord[0].x the fog exponent in base 2,
 #          texcoord[1] the surface's coordinates.
 ATTRIB grid = vertex.attrib[0];

@@ -1,8 +1,10 @@
 !!ARBvp1.0
 # Terrain patch vertex: the grid position comes from the stream shared by all
 # patches, the height from the patch's own stream.
-#   local[0]: patch origin in grid units (x, 0, z, 0)
-#   local[1]: (1 / mapSize, 8 / patchSize, 10 / far^2, 1)
+# The drawing names the local slots in terrain/land_program.h:
+#   local[0] kMapOriginSlot: patch origin in grid units (x, 0, z, 0)
+#   local[1] kMapScaleSlot: (1 / mapSize, 8 / patchSize,
+#            kFogAtFarPlane / far^2, 1)
 # Outputs: texcoord[0] map coordinates, texcoord[1] detail coordinates at
 #          two scales (xy, zw), texcoord[2] (height, fog exponent in base 2).
 ATTRIB grid = vertex.attrib[0];
@@ -31,7 +33,7 @@ MUL turned.xy, pos.x, { 0.8, -0.6, 0, 0 };
 MAD turned.xy, pos.z, { 0.6, 0.8, 0, 0 }, turned;
 MUL result.texcoord[1].zw, turned.xxxy, tile.y;
 # Fog grows with the squared eye distance relative to the far plane;
-# log2(e) lets the fragment program use EX2.
+# log2(e) (kLog2E) lets the fragment program use EX2.
 DP4 eye.x, mv[0], pos;
 DP4 eye.y, mv[1], pos;
 DP4 eye.z, mv[2], pos;

@@ -11,6 +11,9 @@ constexpr float kWaterLevel = 8.15f;
 constexpr float kStartFieldOfView = 45.0f;
 constexpr float kNearDistance = 0.5f;
 constexpr float kFarDistance = 5000.0f;
+// The screen height in pixels that an error measured on screen assumes of a
+// view that does not give its own.
+constexpr float kAssumedScreenHeight = 768.0f;
 
 // The start view autoexec.csf turns to, which every scene script undoes
 // before it turns the camera its own way: kStartYaw degrees about the up

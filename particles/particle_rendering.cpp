@@ -98,7 +98,7 @@ uint32_t DrawParticleSystems(ParticleSystemDrawer draw) {
     const bool quads = !PointSpritesEnabled();
     if (quads) {
         MaterialManager::Enable(Capability::VertexProgram);
-        glBindProgramARB(GL_VERTEX_PROGRAM_ARB, ParticleVertexProgram());
+        MaterialManager::BindVertexProgram(ParticleVertexProgram());
     }
     uint32_t primitives = 0;
     for (uint32_t id = 1; id < kParticleSlots; ++id) {

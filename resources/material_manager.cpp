@@ -99,6 +99,10 @@ void Init() {
         glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, 0);
         s.boundFragmentProgram = 0;
     }
+    if (s.boundVertexProgram != 0) {
+        glBindProgramARB(GL_VERTEX_PROGRAM_ARB, 0);
+        s.boundVertexProgram = 0;
+    }
     DisableFragmentProgram();
     SetColor(1, 1, 1, 1);
     EnableBlend();
@@ -235,6 +239,13 @@ void BindFragmentProgram(GLuint program) {
     if (s.boundFragmentProgram == program) return;
     glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, program);
     s.boundFragmentProgram = program;
+}
+
+void BindVertexProgram(GLuint program) {
+    State& s = GetState();
+    if (s.boundVertexProgram == program) return;
+    glBindProgramARB(GL_VERTEX_PROGRAM_ARB, program);
+    s.boundVertexProgram = program;
 }
 
 }  // namespace MaterialManager

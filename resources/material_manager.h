@@ -50,6 +50,7 @@ struct State {
     bool blendEnabled = false;
     GLenum blendSource = 0, blendDestination = 0;
     GLuint boundFragmentProgram = 0;
+    GLuint boundVertexProgram = 0;
     float color[4] = {1, 0, 0, 0};
     bool capabilityEnabled[kCapabilityCount] = {};
     // The depth and polygon states as a new OpenGL context starts.
@@ -77,6 +78,9 @@ void SetBlendFunc(GLenum source, GLenum destination);
 void EnableFragmentProgram();
 void DisableFragmentProgram();
 void BindFragmentProgram(GLuint program);
+// Binds a vertex program unless it is bound already; switching vertex
+// programs on stays with Enable(Capability::VertexProgram).
+void BindVertexProgram(GLuint program);
 void Enable(Capability capability);
 void Disable(Capability capability);
 void SetDepthFunction(GLenum function);

@@ -5,6 +5,7 @@
 #include <string>
 #include "base/log.h"
 #include "base/read_file.h"
+#include "resources/material_manager.h"
 
 namespace ShaderProgram {
 
@@ -20,6 +21,12 @@ GLenum TargetOf(const std::string& text) {
     if (text.compare(0, 7, "!!ARBfp") == 0) return GL_FRAGMENT_PROGRAM_ARB;
     if (text.compare(0, 7, "!!ARBvp") == 0) return GL_VERTEX_PROGRAM_ARB;
     return 0;
+}
+
+// The render-state cache's record of what is bound to a program target.
+GLuint& RecordedBinding(GLenum target) {
+    MaterialManager::State& cache = MaterialManager::GetState();
+    return target == GL_VERTEX_PROGRAM_ARB ? cache.boundVertexProgram : cache.boundFragmentProgram;
 }
 
 void ReportCompileError() {
@@ -46,6 +53,9 @@ GLuint Compile(const char* name) {
     GLuint program = 0;
     glGenProgramsARB(1, &program);
     glBindProgramARB(target, program);
+    // Told to the render-state cache, which would otherwise skip binding
+    // the program it last bound while this one is.
+    RecordedBinding(target) = program;
     glProgramStringARB(target, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<GLsizei>(text.size()), text.data());
     ReportCompileError();
     return program;
@@ -62,7 +72,12 @@ GLuint Load(const char* name) {
 
 void ReleaseAll() {
     std::map<std::string, GLuint>& cache = Cache();
-    for (const auto& entry : cache) glDeleteProgramsARB(1, &entry.second);
+    for (const auto& entry : cache) {
+        glDeleteProgramsARB(1, &entry.second);
+        // Deleting a bound program leaves its target with none bound.
+        for (GLenum target : {GL_VERTEX_PROGRAM_ARB, GL_FRAGMENT_PROGRAM_ARB})
+            if (RecordedBinding(target) == entry.second) RecordedBinding(target) = 0;
+    }
     // An emptied cache never hands out a deleted name nor deletes one twice.
     cache.clear();
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include "base/log.h"
+#include "terrain/resident_land.h"
 #include "terrain/terrain.h"
 
 namespace {
@@ -110,11 +111,12 @@ void SelectLod(ResidentMap& map, const LodRules& rules, Vector3 eye, TerrainPatc
     patch.lod = uint8_t(ChooseLevel(rules, map.distanceBands, patch.lod, patch.errors.get(), map.lodCount, d2));
 }
 
-void Terrain::Cull(const ViewFrustum& view) {
-    if (land_)
-        UpdateStreamedLand(*land_, view, controls_.landPixelError);
-    else
-        CullResidentMap(map_, controls_.lod, view);
+void ResidentLand::Update(const ViewFrustum& view, double, const TerrainControls& controls) {
+    CullResidentMap(map_, controls.lod, view);
+}
+
+void Terrain::Cull(const ViewFrustum& view, double frameSeconds) {
+    if (land_) land_->Update(view, frameSeconds, controls_);
 }
 
 void Terrain::SetLod(int level) {
@@ -130,9 +132,9 @@ void Terrain::SetLod(int level) {
 }
 
 void Terrain::SetThreshold(float value) {
-    if (land_ && value > 0)
+    if (!FollowsLevelRules() && value > 0)
         controls_.landPixelError = value;
-    else if (land_)
+    else if (!FollowsLevelRules())
         Console::Print("Streamed land needs an error above 0 pixels!\n");
     else if (value >= 0)
         controls_.lod.lodThreshold = value;

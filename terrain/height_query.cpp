@@ -1,15 +1,15 @@
-// How high the ground is under a point: the plane through three samples of
-// the cell, raised to the highest sample around the nearest one, so that a
-// camera kept above the answer never cuts into the drawn surface.
+// How high the resident map's ground is under a point: the plane through
+// three samples of the cell, raised to the highest sample around the
+// nearest one, so that a camera kept above the answer never cuts into the
+// drawn surface.
 #include <algorithm>
 #include <cstdint>
 #include "formats/heightmap_raw.h"
-#include "terrain/terrain.h"
+#include "terrain/resident_land.h"
 
-float Terrain::HeightAt(float x, float z, int radius) const {
-    if (land_) return StreamedHeightAt(*land_, x, z);
+float ResidentLand::HeightAt(float x, float z, int radius) const {
     const uint16_t* heightmap = map_.heightmap.get();
-    if (!HasMap() || !heightmap || map_.samplesPerSide < 2) return 0.0f;
+    if (!map_.HasMap() || !heightmap || map_.samplesPerSide < 2) return 0.0f;
     const int w = map_.samplesPerSide;
     const int mapSize = w - 1;
     const int half = w >> 1;

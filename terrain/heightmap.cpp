@@ -32,28 +32,28 @@ struct StepShare {
     double before, width;  // of the whole generation
 };
 
-void SquareStep(const WrappedGrid& g, Random15& random, int s, float amplitude, StepShare share) {
+void SquareStep(const WrappedGrid& grid, Random15& random, int s, float amplitude, StepShare share) {
     int h = s / 2;
     float half = amplitude * 0.5f;
-    for (int u = 0; u < g.size; u += s) {
-        BuildProgress::Advance(share.before + share.width * u / g.size);
-        for (int v = 0; v < g.size; v += s) {
-            int avg = (g.At(v, u) + g.At(v, u + s) + g.At(v + s, u) + g.At(v + s, u + s)) / 4;
-            g.At(v + h, u + h) = Displace(random, avg, amplitude, half);
+    for (int u = 0; u < grid.size; u += s) {
+        BuildProgress::Advance(share.before + share.width * u / grid.size);
+        for (int v = 0; v < grid.size; v += s) {
+            int avg = (grid.At(v, u) + grid.At(v, u + s) + grid.At(v + s, u) + grid.At(v + s, u + s)) / 4;
+            grid.At(v + h, u + h) = Displace(random, avg, amplitude, half);
         }
     }
 }
 
-void DiamondStep(const WrappedGrid& g, Random15& random, int s, float amplitude, StepShare share) {
+void DiamondStep(const WrappedGrid& grid, Random15& random, int s, float amplitude, StepShare share) {
     int h = s / 2;
     float half = amplitude * 0.5f;
-    for (int u = 0; u < g.size; u += s) {
-        BuildProgress::Advance(share.before + share.width * u / g.size);
-        for (int v = 0; v < g.size; v += s) {
-            int avg = (g.At(v - h, u + h) + g.At(v, u + s) + g.At(v, u) + g.At(v + h, u + h)) / 4;
-            g.At(v, u + h) = Displace(random, avg, amplitude, half);
-            avg = (g.At(v + s, u) + g.At(v + h, u - h) + g.At(v, u) + g.At(v + h, u + h)) / 4;
-            g.At(v + h, u) = Displace(random, avg, amplitude, half);
+    for (int u = 0; u < grid.size; u += s) {
+        BuildProgress::Advance(share.before + share.width * u / grid.size);
+        for (int v = 0; v < grid.size; v += s) {
+            int avg = (grid.At(v - h, u + h) + grid.At(v, u + s) + grid.At(v, u) + grid.At(v + h, u + h)) / 4;
+            grid.At(v, u + h) = Displace(random, avg, amplitude, half);
+            avg = (grid.At(v + s, u) + grid.At(v + h, u - h) + grid.At(v, u) + grid.At(v + h, u + h)) / 4;
+            grid.At(v + h, u) = Displace(random, avg, amplitude, half);
         }
     }
 }

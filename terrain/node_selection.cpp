@@ -77,35 +77,38 @@ struct Walk {
     std::vector<std::pair<double, NodeKey>> wanted;  // (priority, key)
 };
 
-double DistanceToBox(const Walk& w, const NodeBox& box) { return DistanceToBox(box, w.x, w.y, w.z); }
+double DistanceToBox(const Walk& walk, const NodeBox& box) { return DistanceToBox(box, walk.x, walk.y, walk.z); }
 
-bool InView(const Walk& w, const NodeBox& box, double distance) {
-    if (distance > w.view.farDistance) return false;
+bool InView(const Walk& walk, const NodeBox& box, double distance) {
+    if (distance > walk.view.farDistance) return false;
     const Vector3 centre{float(0.5 * (box.west + box.east)), 0.5f * (box.lowest + box.highest),
                          float(0.5 * (box.south + box.north))};
     const double hx = 0.5 * (box.east - box.west), hz = 0.5 * (box.north - box.south);
     const double hy = 0.5 * (double(box.highest) - box.lowest);
     const float radius = float(std::sqrt(hx * hx + hy * hy + hz * hz));
-    return TestSphere(w.view, centre, radius) != FrustumOutside;
+    return TestSphere(walk.view, centre, radius) != FrustumOutside;
 }
 
-void Draw(Walk& w, const NodeKey& key) {
-    const bool top = key.level + 1 >= w.layout.levels;
-    const double end = top ? 1e30 : w.ranges.range[key.level];
-    w.out.drawn.push_back({key, float(end * kMorphStartShare), float(end)});
+// The node is drawn whole, blending toward its parent over the last part of its level's range.
+void AddToDrawn(Walk& walk, const NodeKey& key) {
+    const bool top = key.level + 1 >= walk.layout.levels;
+    const double end = top ? 1e30 : walk.ranges.range[key.level];
+    walk.out.drawn.push_back({key, float(end * kMorphStartShare), float(end)});
 }
 
-void Visit(Walk& w, const NodeKey& key, const NodeBounds& bounds) {
-    ++w.out.visited;
-    const NodeBox box = BoxOf(w.layout, key, bounds);
-    const double distance = DistanceToBox(w, box);
-    if (!InView(w, box, distance)) return;
-    if (key.level == 0 || distance >= w.ranges.range[key.level - 1]) {
-        Draw(w, key);
+// A node in view is drawn whole when the camera is beyond its children's
+// range or a child is missing (which is then wanted), else split.
+void SelectWithin(Walk& walk, const NodeKey& key, const NodeBounds& bounds) {
+    ++walk.out.visited;
+    const NodeBox box = BoxOf(walk.layout, key, bounds);
+    const double distance = DistanceToBox(walk, box);
+    if (!InView(walk, box, distance)) return;
+    if (key.level == 0 || distance >= walk.ranges.range[key.level - 1]) {
+        AddToDrawn(walk, key);
         return;
     }
     const int level = key.level - 1;
-    const int across = w.layout.NodesAcross(level), down = w.layout.NodesDown(level);
+    const int across = walk.layout.NodesAcross(level), down = walk.layout.NodesDown(level);
     NodeKey children[4];
     const NodeBounds* childBounds[4];
     int count = 0, missing = 0;
@@ -114,18 +117,18 @@ void Visit(Walk& w, const NodeKey& key, const NodeBounds& bounds) {
             const NodeKey child{level, 2 * key.x + dx, 2 * key.z + dz};
             if (child.x >= across || child.z >= down) continue;
             children[count] = child;
-            childBounds[count] = w.lookup(child);
+            childBounds[count] = walk.lookup(child);
             if (!childBounds[count]) {
                 ++missing;
-                w.wanted.push_back({-1e12 * level + distance, child});
+                walk.wanted.push_back({-1e12 * level + distance, child});
             }
             ++count;
         }
     if (missing > 0) {
-        Draw(w, key);
+        AddToDrawn(walk, key);
         return;
     }
-    for (int i = 0; i < count; ++i) Visit(w, children[i], *childBounds[i]);
+    for (int i = 0; i < count; ++i) SelectWithin(walk, children[i], *childBounds[i]);
 }
 
 }  // namespace
@@ -135,13 +138,13 @@ void SelectNodes(const LandLayout& layout, const LevelRanges& ranges, const View
     out.drawn.clear();
     out.wanted.clear();
     out.visited = 0;
-    Walk w{layout, ranges, view, cameraX, cameraY, cameraZ, lookup, out, {}};
+    Walk walk{layout, ranges, view, cameraX, cameraY, cameraZ, lookup, out, {}};
     const int top = layout.levels - 1;
     for (int z = 0; z < layout.NodesDown(top); ++z)
         for (int x = 0; x < layout.NodesAcross(top); ++x) {
             const NodeKey root{top, x, z};
-            if (const NodeBounds* bounds = lookup(root)) Visit(w, root, *bounds);
+            if (const NodeBounds* bounds = lookup(root)) SelectWithin(walk, root, *bounds);
         }
-    std::sort(w.wanted.begin(), w.wanted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& entry : w.wanted) out.wanted.push_back(entry.second);
+    std::sort(walk.wanted.begin(), walk.wanted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& entry : walk.wanted) out.wanted.push_back(entry.second);
 }

@@ -1,6 +1,7 @@
-// Contents: the terrain pass (Terrain::Render); the land surface set-up any
-// source of land draws with; the resident map's patch drawing; the
-// quadtree debug views; the ground marker.
+// Contents: the land surface set-up every kind of land draws with; the
+// resident map's patch drawing and quadtree debug views (ResidentLand);
+// streamed land's node drawing and boxes (StreamedLand); the terrain pass
+// (Terrain::Render); the ground marker.
 #include "terrain/render.h"
 
 #include <GL/glew.h>
@@ -9,6 +10,8 @@
 #include "formats/scene.h"
 #include "resources/material_manager.h"
 #include "terrain/index_lists.h"
+#include "terrain/land_program.h"
+#include "terrain/resident_land.h"
 #include "terrain/sky_water.h"
 #include "terrain/streamed_land.h"
 #include "terrain/terrain.h"
@@ -50,7 +53,7 @@ void ForEachRange(const ResidentMap& map, const TerrainPatch& patch, Draw draw) 
 // Patch by patch: its origin, its heights and one draw per range. Returns
 // the number of indices drawn.
 int DrawPatch(const ResidentMap& map, const PatchPass& pass, const TerrainPatch& patch) {
-    glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 0, patch.originX, patch.originY, patch.originZ, 0);
+    glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, kMapOriginSlot, patch.originX, patch.originY, patch.originZ, 0);
     glVertexAttribPointerARB(1, 1, pass.heightType, GL_FALSE, 0, patch.chunk->Address(patch.chunkOffset));
     int n = 0;
     ForEachRange(map, patch, [&](const IndexRange& range) {
@@ -93,7 +96,7 @@ void StartChunk(const ResidentMap& map, const PatchPass& pass, const TerrainPatc
     glVertexAttribPointerARB(1, 1, pass.heightType, GL_FALSE, 0, patch.chunk->Address(0));
     const int x = patch.originX - patch.originX % map.chunkSide;
     const int z = patch.originZ - patch.originZ % map.chunkSide;
-    glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 0, float(x), 0, float(z), 0);
+    glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, kMapOriginSlot, float(x), 0, float(z), 0);
 }
 
 // Wireframe: plain lines in the current colour, no fragment program and no
@@ -129,14 +132,22 @@ void SetUpLandSurface(const TerrainLook& look, const LandSurface& surface, Patch
     glFogfv(GL_FOG_COLOR, kHorizonColor);
 }
 
+// Hands back what a wireframe of polygon outlines changed; a wireframe of
+// lines leaves polygon mode and culling as it found them.
+void EndLandSurface(const LandSurface& surface) {
+    if (surface.asLines) return;
+    MaterialManager::SetPolygonMode(GL_FILL);
+    MaterialManager::Enable(Capability::CullFace);
+}
+
 // Empties the visible list, drawing every patch on it; returns indices drawn.
 // The list visits the chunks one after the other (a chunk is a quadtree
 // node), so each chunk is bound and pointed at once.
 int DrawVisiblePatches(ResidentMap& map, const TerrainLook& look, const LandSurface& surface, float farDistance,
                        bool patchByPatch) {
     const int mapSize = map.MapSize();
-    glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 1, 1.0f / mapSize, 8.0f / map.patchSize,
-                                 10.0f / (farDistance * farDistance), 1.0f);
+    glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, kMapScaleSlot, 1.0f / mapSize, 8.0f / map.patchSize,
+                                 kFogAtFarPlane / (farDistance * farDistance), 1.0f);
     glTranslatef(-mapSize * 0.5f, 0.0f, -mapSize * 0.5f);
 
     const GLuint side = map.patchSize + 1;
@@ -166,11 +177,16 @@ int DrawVisiblePatches(ResidentMap& map, const TerrainLook& look, const LandSurf
     return n;
 }
 
+// The model-view matrix as the shell loaded it. It is read back, not
+// rebuilt from the frustum: the external view draws the main camera's
+// frame from another camera. No render-state cache keeps matrices.
+void ReadLoadedView(float (&view)[16]) { glGetFloatv(GL_MODELVIEW_MATRIX, view); }
+
 // The view's rotation alone: streamed land is placed relative to the
 // camera in double precision, so no large coordinate reaches the floats.
 void LoadViewRotation() {
     float view[16];
-    glGetFloatv(GL_MODELVIEW_MATRIX, view);
+    ReadLoadedView(view);
     view[12] = view[13] = view[14] = 0;
     glLoadMatrixf(view);
 }
@@ -187,46 +203,16 @@ void SetNodeParameters(const LandLayout& layout, const DrawnNode& drawn, const L
     const double z = layout.WorldZ(key.z * side) - double(eye.z);
     // The skirt hangs a sample step below the node's lowest point.
     const double skirt = node.bounds.lowest - step * std::min(layout.spacingX, layout.spacingZ) - double(eye.y);
-    glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 0, float(x), -eye.y, float(z), 0);
-    glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 1, float(step * layout.spacingX),
+    glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, kLandOriginSlot, float(x), -eye.y, float(z), 0);
+    glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, kLandStepSlot, float(step * layout.spacingX),
                                  float(-step * layout.spacingZ), float(skirt), 0);
     const float length = std::max(drawn.morphEnd - drawn.morphStart, 1e-3f);
-    glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 2, 1.0f / length, -drawn.morphStart / length, node.arrival, 0);
+    glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, kLandBlendSlot, 1.0f / length, -drawn.morphStart / length,
+                                 node.arrival, 0);
     // Texel i at i / (side - 1) of the span: its centre, half a texel in.
     const float texels = float(node.textureSide);
-    glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 5, (texels - 1) / (kNodeQuads * texels), 0.5f / texels, 0, 0);
-}
-
-// Streamed land: each selected node with one draw of the shared grid.
-// Returns the indices drawn.
-int DrawLandNodes(const StreamedLand& land, const TerrainLook& look, const LandSurface& surface,
-                  const ViewFrustum& view) {
-    glPushMatrix();
-    LoadViewRotation();
-    glBindProgramARB(GL_VERTEX_PROGRAM_ARB, look.landVertexProgram);
-    PatchPass pass{GL_TRIANGLES, GL_FLOAT, 4, 0};
-    SetUpLandSurface(look, surface, pass);
-    const float far = std::max(view.farDistance, 1.0f);
-    glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 3, 10.0f * 1.4426950f / (far * far), 0, 0, 1);
-    glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 4, 1, 1, 1, 1);
-    glBindBufferARB(GL_ARRAY_BUFFER_ARB, land.gridBuffer);
-    glVertexAttribPointerARB(0, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
-    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, land.indexBuffer);
-    const Vector3 eye = view.Position();
-    int n = 0;
-    for (const DrawnNode& drawn : land.selection.drawn) {
-        const LoadedNode& node = land.nodes.at(drawn.key);
-        PointAtNode(node.buffer);
-        SetNodeParameters(land.source.layout, drawn, node, eye);
-        if (!surface.wireframe) MaterialManager::BindTexture(node.texture, 0);
-        glDrawElements(GL_TRIANGLES, land.indexCount, GL_UNSIGNED_SHORT, nullptr);
-        n += land.indexCount;
-    }
-    glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
-    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
-    MaterialManager::DisableTexture2D();
-    glPopMatrix();
-    return n;
+    glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, kLandTexelSlot, (texels - 1) / (kNodeQuads * texels),
+                                 0.5f / texels, 0, 0);
 }
 
 void DrawNodeBillboards(const QuadTree& tree, const float* view, GLuint sphereTexture) {
@@ -313,27 +299,13 @@ void DrawNodeBoxes(const QuadTree& tree) {
     SetColor(1, 1, 1, 1);
 }
 
-// The boxes of the nodes drawn this frame, coloured by level.
-void DrawLandBoxes(const StreamedLand& land) {
-    MaterialManager::DisableTexture2D();
-    const LandLayout& layout = land.source.layout;
-    for (const DrawnNode& drawn : land.selection.drawn) {
-        const NodeBox box = BoxOf(layout, drawn.key, land.nodes.at(drawn.key).bounds);
-        const float f = float(drawn.key.level) / float(layout.levels);
-        SetColor(f, f * 0.5f, 1 - f, 0.33f);
-        DrawBoxOutline({float(box.west), box.lowest, float(box.south)},
-                       {float(box.east), box.highest, float(box.north)});
-    }
-    SetColor(1, 1, 1, 1);
-}
-
 Vector3 Normalize(Vector3 v) { return v * (1.0f / Length(v)); }
 
 // The node billboards and boxes of a quadtree, over every node; returns the
 // billboards' triangles.
 int DrawQuadTree(const QuadTree& tree, GLuint sphereTexture, const TerrainDebugView& debug) {
     float view[16];
-    glGetFloatv(GL_MODELVIEW_MATRIX, view);
+    ReadLoadedView(view);
     int triangles = 0;
     if (debug.quadtree) {
         DrawNodeBillboards(tree, view, sphereTexture);
@@ -345,26 +317,76 @@ int DrawQuadTree(const QuadTree& tree, GLuint sphereTexture, const TerrainDebugV
 
 }  // namespace
 
+int ResidentLand::Draw(const TerrainLook& look, const ViewFrustum& view, const TerrainControls& controls,
+                       bool wireframe) {
+    MaterialManager::BindVertexProgram(look.terrainVertexProgram);
+    const LandSurface surface{wireframe, wireframeAsLines_, false};
+    const int n = DrawVisiblePatches(map_, look, surface, view.farDistance, controls.drawPatchByPatch);
+    EndLandSurface(surface);
+    return n;
+}
+
+int ResidentLand::DrawDebugViews(const TerrainLook& look, const TerrainDebugView& debug) const {
+    if (!debug.boundingBoxes && !debug.quadtree) return 0;
+    return 3 * DrawQuadTree(map_.quadTree, look.sphereTexture, debug);
+}
+
+int StreamedLand::Draw(const TerrainLook& look, const ViewFrustum& view, const TerrainControls&, bool wireframe) {
+    glPushMatrix();
+    LoadViewRotation();
+    MaterialManager::BindVertexProgram(look.landVertexProgram);
+    PatchPass pass{GL_TRIANGLES, GL_FLOAT, 4, 0};
+    const LandSurface surface{wireframe, false, true};
+    SetUpLandSurface(look, surface, pass);
+    const float far = std::max(view.farDistance, 1.0f);
+    glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, kLandFogSlot, kFogAtFarPlane * kLog2E / (far * far), 0, 0, 1);
+    glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, kLandWireColourSlot, 1, 1, 1, 1);
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, gridBuffer_);
+    glVertexAttribPointerARB(0, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, indexBuffer_);
+    const Vector3 eye = view.Position();
+    int n = 0;
+    for (const DrawnNode& drawn : selection_.drawn) {
+        const LoadedNode& node = nodes_.At(drawn.key);
+        PointAtNode(node.buffer);
+        SetNodeParameters(source_.layout, drawn, node, eye);
+        if (!wireframe) MaterialManager::BindTexture(node.texture, 0);
+        glDrawElements(GL_TRIANGLES, indexCount_, GL_UNSIGNED_SHORT, nullptr);
+        n += indexCount_;
+    }
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+    MaterialManager::DisableTexture2D();
+    glPopMatrix();
+    EndLandSurface(surface);
+    return n;
+}
+
+int StreamedLand::DrawDebugViews(const TerrainLook&, const TerrainDebugView& debug) const {
+    if (!debug.boundingBoxes) return 0;
+    MaterialManager::DisableTexture2D();
+    const LandLayout& layout = source_.layout;
+    for (const DrawnNode& drawn : selection_.drawn) {
+        const NodeBox box = BoxOf(layout, drawn.key, nodes_.At(drawn.key).bounds);
+        const float f = float(drawn.key.level) / float(layout.levels);
+        SetColor(f, f * 0.5f, 1 - f, 0.33f);
+        DrawBoxOutline({float(box.west), box.lowest, float(box.south)},
+                       {float(box.east), box.highest, float(box.north)});
+    }
+    SetColor(1, 1, 1, 1);
+    return 0;  // lines, no triangles
+}
+
 int Terrain::Render(const ViewFrustum& view, const TerrainDebugView& debug) {
-    if (!HasMap() && !HasLand()) return 0;
-    const bool asLines = settings_.wireframeAsLines && !land_;
+    if (!land_) return 0;
     int n = 0;  // indices, three per triangle
 
     glPushMatrix();
     MaterialManager::Enable(Capability::VertexProgram);
-    glBindProgramARB(GL_VERTEX_PROGRAM_ARB, look_.terrainVertexProgram);
     glEnableVertexAttribArrayARB(0);
     glEnableVertexAttribArrayARB(1);
-    if (land_)
-        n += DrawLandNodes(*land_, look_, {debug.wireframe, false, true}, view);
-    else
-        n += DrawVisiblePatches(map_, look_, {debug.wireframe, asLines, false}, view.farDistance,
-                                controls_.drawPatchByPatch);
+    n += land_->Draw(look_, view, controls_, debug.wireframe);
     glPopMatrix();
-    if (!asLines) {
-        MaterialManager::SetPolygonMode(GL_FILL);
-        MaterialManager::Enable(Capability::CullFace);
-    }
 
     // The sky after the land: only the pixels it leaves are shaded twice
     // (sky, then water) instead of every pixel.
@@ -374,7 +396,7 @@ int Terrain::Render(const ViewFrustum& view, const TerrainDebugView& debug) {
     n += 6;
     if (controls_.drawWater) {
         MaterialManager::Enable(Capability::VertexProgram);
-        DrawWater(look_, view.Position(), land_ ? WaterAround(view) : kMapWater);
+        DrawWater(look_, view.Position(), land_->Water(view));
         n += 6;
         MaterialManager::DisableFragmentProgram();
         MaterialManager::Disable(Capability::VertexProgram);
@@ -383,9 +405,7 @@ int Terrain::Render(const ViewFrustum& view, const TerrainDebugView& debug) {
     glDisableVertexAttribArrayARB(1);
     MaterialManager::Disable(Capability::CubeMap);
 
-    if (HasMap() && (debug.boundingBoxes || debug.quadtree))
-        n += 3 * DrawQuadTree(map_.quadTree, look_.sphereTexture, debug);
-    if (land_ && debug.boundingBoxes) DrawLandBoxes(*land_);
+    n += land_->DrawDebugViews(look_, debug);
     MaterialManager::DisableTexture2D();
     DrawGroundMarker(*this);
     return n / 3;

@@ -1,11 +1,13 @@
-// Drawing the terrain's patches, its debug views and the ground marker.
-// Terrain::Render (declared in terrain.h) runs the whole pass once per frame:
-// sky, the patches of the visible list with their stitching, water, the
-// optional quadtree drawing and the marker.
+// Drawing the land, its debug views and the ground marker. Terrain::Render
+// (declared in terrain.h) runs the whole pass once per frame: the land
+// behind its face (the resident map's visible patches with their
+// stitching, or streamed land's selected nodes), the sky, the water, the
+// debug views and the marker; each kind's Draw is defined in render.cpp.
 //
-// The patches go through the terrain vertex program with two streams:
-// attribute 0 the patch-local grid position (shared buffer), attribute 1 the
-// height (the patch's chunk); local parameter 0 is the patch origin.
+// Both kinds go through a vertex program with two streams: attribute 0 the
+// position on a grid every patch or node shares, attribute 1 the heights of
+// the patch's chunk or of the node. The program's parameter slots are named
+// in terrain/land_program.h.
 #pragma once
 #include "base/math3d.h"
 

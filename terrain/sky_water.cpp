@@ -62,7 +62,7 @@ void DrawWater(const TerrainLook& look, Vector3 eye, const WaterPlane& plane) {
     MaterialManager::SetBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     MaterialManager::BindTexture(look.normalMap, 1);
     MaterialManager::BindFragmentProgram(look.waterFragmentProgram);
-    glBindProgramARB(GL_VERTEX_PROGRAM_ARB, look.waterVertexProgram);
+    MaterialManager::BindVertexProgram(look.waterVertexProgram);
 
     glProgramLocalParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 0, eye.x, eye.y, eye.z, 1);
     glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 0, eye.x, eye.y, eye.z, 1);

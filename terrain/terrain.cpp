@@ -1,8 +1,10 @@
-// The terrain object and the life of its resident map: the sizes a map may
-// have and the memory it needs, reset / fill / build (loading or generating
-// the heightmap, then the grid, quadtree, chunk buffers, patches, index
-// lists and errors built from it), setting a map aside while its successor
-// is built, release and the memory report.
+// The terrain object and the life of its land: for the resident map the
+// sizes a map may have and the memory it needs, reset / fill / build
+// (loading or generating the heightmap, then the grid, quadtree, chunk
+// buffers, patches, index lists and errors built from it), setting a map
+// aside while its successor is built, release and the memory report; and
+// the opening of streamed land. Each puts its kind of land behind the face
+// the frames use.
 #include "terrain/terrain.h"
 
 #include <algorithm>
@@ -22,6 +24,7 @@
 #include "terrain/chunks.h"
 #include "terrain/heightmap.h"
 #include "terrain/map_memory.h"
+#include "terrain/resident_land.h"
 
 namespace {
 
@@ -352,7 +355,8 @@ bool Terrain::Reset(int mapSize, int patchSize, float farDistance) {
     MapRequest request{mapSize, patchSize, farDistance};
     bool keepOldMap = false;
     if (!CheckSizes(map_, settings_, request, keepOldMap)) return false;
-    CloseLand();
+    // No frame draws the land until the new map is built or the old one is back.
+    land_.reset();
     glFinish();
     if (keepOldMap) {
         SetMapAside();
@@ -386,7 +390,10 @@ void Terrain::RestoreMapSetAside() {
     std::swap(map_, *previousMap_);
     map_.visibleList = nullptr;
     previousMap_.reset();
+    ShowResidentMap();
 }
+
+void Terrain::ShowResidentMap() { land_ = std::make_unique<ResidentLand>(map_, settings_.wireframeAsLines); }
 
 void Terrain::Build() {
     if (!map_.heightmap || HasMap()) return;
@@ -408,6 +415,7 @@ void Terrain::Build() {
     }
     previousMap_.reset();
     map_.levelsUnsettled = true;
+    ShowResidentMap();
     SetLod(controls_.lod.fixedLod);
     Console::Print("Terrain created\n");
     PrintMemoryReport(map_);
@@ -449,36 +457,31 @@ void Terrain::Generate(int mapSize, int patchSize, float farDistance) {
     Build();
 }
 
-bool Terrain::OpenLand(const LandOptions& options) {
+const StreamedLand* Terrain::OpenLand(const LandOptions& options) {
     // Opening is quick unless the raster's overviews are built first: that
     // one-time build gets the progress screen of a long map build.
     ProgressScope progress;
     BuildProgress::Phase("opening the land");
     std::string error;
-    std::unique_ptr<StreamedLand> land = OpenStreamedLand(options, BuildProgress::Advance, error);
+    std::unique_ptr<StreamedLand> land = StreamedLand::Open(options, BuildProgress::Advance, error);
     if (!land) {
         Console::PrintfLine(400, "ERROR: Could not open land %s: %s\n", options.path.c_str(), error.c_str());
-        return false;
+        return nullptr;
     }
     Release();
+    const StreamedLand* opened = land.get();
     land_ = std::move(land);
     LoadStreamedLandPrograms(look_);
     LoadMapLook(look_);
-    const LandLayout& layout = land_->source.layout;
+    const LandLayout& layout = opened->Layout();
     Console::PrintfLine(400, "Streaming land %s: %d x %d samples, %.6g x %.6g m apart, %d levels\n",
                         options.path.c_str(), layout.width, layout.height, layout.spacingX, layout.spacingZ,
                         layout.levels);
-    return true;
-}
-
-void Terrain::CloseLand() {
-    if (!land_) return;
-    ReleaseStreamedLand(*land_);
-    land_.reset();
+    return opened;
 }
 
 void Terrain::Release() {
-    CloseLand();
+    land_.reset();
     ReleaseStorage(map_);
     previousMap_.reset();
     ReleaseMapTextures(look_);

@@ -1,19 +1,23 @@
 // The terrain: the land the viewer shows, how it looks, and the level rules
-// and switches that outlive every map. Its land today is one resident map
-// (terrain/resident_map.h): a square 16-bit heightmap cut into patches held
-// in an implicit quadtree, with per-patch level of detail, crack-free
-// stitching and vertex buffers. The look (programs, textures, sky and
+// and switches that outlive every land. Its land is one of two kinds behind
+// one face (terrain/land.h): a resident map (terrain/resident_map.h), a
+// square 16-bit heightmap held whole in memory, cut into patches of an
+// implicit quadtree with per-patch level of detail, crack-free stitching
+// and vertex buffers; or streamed land (terrain/streamed_land.h), a raster
+// of any size read node by node from disk as the view needs it. The map
+// commands build the one and OpenLand opens the other; every frame after
+// that goes through the face. The look (programs, textures, sky and
 // water), the view test (base/view_frustum.h) and the level rules
-// (terrain/lod.h) are records and pure functions of their own, so another
-// source of land can be drawn beside the map with them.
+// (terrain/lod.h) are records and pure functions of their own.
 //
 // This header is the terrain's face to the shell, the console commands, the
-// benchmarks and the terrain's tests; the steps that build a map and that
-// cull and draw it stay inside terrain/.
+// benchmarks and the terrain's tests; the steps that build a map, that
+// keep streamed land and that cull and draw either stay inside terrain/.
 #pragma once
 #include <memory>
 #include <optional>
 #include "base/view_frustum.h"
+#include "terrain/land.h"
 #include "terrain/look.h"
 #include "terrain/lod.h"
 #include "terrain/resident_map.h"
@@ -26,26 +30,6 @@ struct TerrainSettings {
     bool unalignedBufferObjects = false;  // with buffer objects: heights as bytes, not floats
     int chunkSetting = 0;                 // map cells per side of a chunk buffer; 0 for the default
     bool wireframeAsLines = false;        // wireframe as line primitives, not polygon outlines
-};
-
-// Debug views switched by console commands and read by the drawing.
-struct TerrainDebugView {
-    bool boundingBoxes = false;
-    bool quadtree = false;
-    bool wireframe = false;
-};
-
-// What the console and the benchmarks change at run time; it survives rebuilds.
-struct TerrainControls {
-    LodRules lod;
-    bool drawWater = true;
-    // Each patch with its own origin, attribute pointer and one draw per
-    // range, as drivers without base-vertex draws need (and the flight
-    // benchmark's baseline); otherwise one draw per chunk.
-    bool drawPatchByPatch = false;
-    // Streamed land's error on screen, in pixels ("tersetthreshold" while
-    // land is current).
-    float landPixelError = 2.0f;
 };
 
 class Terrain {
@@ -71,25 +55,35 @@ public:
     void SetBaseMap(const char* fileName);
 
     // Streamed land in place of the resident map (which is released), until
-    // a map is loaded or made. False after one "ERROR: ..." line, the
-    // current land or map kept.
-    bool OpenLand(const LandOptions& options);
-    bool HasLand() const { return land_ != nullptr; }
-    const StreamedLand* Land() const { return land_.get(); }
-    // The last frame's figures of streamed land (zero without it).
-    LandFrameStats LandStats() const { return land_ ? land_->stats : LandFrameStats{}; }
-    // Streamed land whose last frame drew every node the view wants at full
-    // detail, none of them still blending in: the picture depends on the
-    // view alone. True without land.
-    bool LandAtRest() const { return !land_ || (land_->stats.settled && land_->arriving.empty()); }
+    // a map is loaded or made. Null after one "ERROR: ..." line, the current
+    // land or map kept; otherwise the land opened, for the benchmarks and
+    // the tests that look inside it, while it stays current.
+    const StreamedLand* OpenLand(const LandOptions& options);
 
-    // Per frame: culling and level selection into the visible list, which
-    // runs from the nearest patch to the farthest (the land is drawn front
-    // to back); then the drawing, which empties it and returns the
-    // triangles drawn.
-    void Cull(const ViewFrustum& view);
+    // The land frames draw: the resident map once built, or streamed land
+    // once opened; none before either, nor while a map is being built.
+    bool HasLand() const { return land_ != nullptr; }
+    // The land's figures of its last frame (zero without land).
+    LandFrameStats LandStats() const { return land_ ? land_->FrameStats() : LandFrameStats{}; }
+    // The land's last frame drew everything the view wants at full detail,
+    // nothing still blending in: the picture depends on the view alone.
+    // True without land.
+    bool LandAtRest() const { return !land_ || land_->AtRest(); }
+    // Where the land lies (nothing without land).
+    LandExtent Extent() const { return land_ ? land_->Extent() : LandExtent{}; }
+    // Whether the level rules (the fixed level, the distance and error
+    // rules, their threshold) choose the land's detail; true without land,
+    // where they wait for the next map.
+    bool FollowsLevelRules() const { return !land_ || land_->FollowsLevelRules(); }
+
+    // Per frame: the land's update for the view, frameSeconds after the
+    // last (the shell's frame timer); for the resident map the culling and
+    // level selection into the visible list, which runs from the nearest
+    // patch to the farthest (the land is drawn front to back). Then the
+    // drawing, which returns the triangles drawn.
+    void Cull(const ViewFrustum& view, double frameSeconds);
     int Render(const ViewFrustum& view, const TerrainDebugView& debug);
-    float HeightAt(float x, float z, int radius) const;
+    float HeightAt(float x, float z, int radius) const { return land_ ? land_->HeightAt(x, z, radius) : 0.0f; }
 
     // The fixed level (clamped to the map's levels, and said) and the
     // error rule's threshold (refused below 0).
@@ -113,24 +107,25 @@ public:
 private:
     void SetMapAside();
     void RestoreMapSetAside();
-    void CloseLand();
+    void ShowResidentMap();
 
     TerrainSettings settings_;
     TerrainLook look_;
     TerrainControls controls_;
+    // The resident map's storage, empty while streamed land is current.
     ResidentMap map_;
     // The map replaced by the build under way, until it completes.
     std::optional<ResidentMap> previousMap_;
-    std::unique_ptr<StreamedLand> land_;
+    // What the frames cull, draw and ask: the built map behind its face, or
+    // streamed land.
+    std::unique_ptr<Land> land_;
 };
 
 // The terrain subsystem's process-wide state: the current terrain (none
-// until the first map command makes it), the debug views and the buffer
-// object last bound per target (terrain/vertex_buffer.h).
+// until the first map command makes it) and the debug views.
 struct TerrainState {
     std::unique_ptr<Terrain> current;
     TerrainDebugView debug;
-    VertexBuffer* boundBuffers[2] = {nullptr, nullptr};
 };
 
 TerrainState& GetTerrainState();

@@ -4,14 +4,11 @@
 #include <cstdint>
 #include <new>
 #include "base/log.h"
-#include "terrain/terrain.h"
 
-namespace {
-
-// The buffer object last bound through Bind, per targetIndex.
-VertexBuffer*& BoundBuffer(int targetIndex) { return GetTerrainState().boundBuffers[targetIndex]; }
-
-}  // namespace
+VertexBuffer*& BoundVertexBuffer(int targetIndex) {
+    static VertexBuffer* bound[2] = {nullptr, nullptr};
+    return bound[targetIndex];
+}
 
 std::unique_ptr<VertexBuffer> VertexBuffer::Create(int targetIndex, int size, bool bufferObject) {
     std::unique_ptr<VertexBuffer> buffer(new (std::nothrow) VertexBuffer);
@@ -28,7 +25,7 @@ std::unique_ptr<VertexBuffer> VertexBuffer::Create(int targetIndex, int size, bo
             Console::Print("ERROR: Could not create Vertex Buffer in system memory! Falling back to Vertex Array.\n");
             glDeleteBuffersARB(1, &buffer->name);
             // The deleted name was bound: the driver now has 0 there.
-            BoundBuffer(targetIndex) = nullptr;
+            BoundVertexBuffer(targetIndex) = nullptr;
             buffer->name = 0;
             buffer->isBufferObject = false;
         }
@@ -43,11 +40,11 @@ std::unique_ptr<VertexBuffer> VertexBuffer::Create(int targetIndex, int size, bo
 void VertexBuffer::ReleaseTargets() {
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
     glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
-    BoundBuffer(0) = BoundBuffer(1) = nullptr;
+    BoundVertexBuffer(0) = BoundVertexBuffer(1) = nullptr;
 }
 
 void VertexBuffer::Bind() {
-    VertexBuffer*& bound = BoundBuffer(targetIndex);
+    VertexBuffer*& bound = BoundVertexBuffer(targetIndex);
     if (isBufferObject) {
         if (bound != this) {
             bound = this;
@@ -74,8 +71,8 @@ void VertexBuffer::Unmap() {
 
 VertexBuffer::~VertexBuffer() {
     if (name) glDeleteBuffersARB(1, &name);
-    for (VertexBuffer*& bound : GetTerrainState().boundBuffers)
-        if (bound == this) bound = nullptr;
+    for (int targetIndex : {0, 1})
+        if (BoundVertexBuffer(targetIndex) == this) BoundVertexBuffer(targetIndex) = nullptr;
 }
 
 const void* VertexBuffer::Address(size_t byteOffset) const {

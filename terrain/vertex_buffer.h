@@ -1,8 +1,8 @@
 // Vertex and index storage of the terrain: an OpenGL buffer object when
 // the settings ask for one and the driver accepts the allocation, otherwise
 // a block of system memory used as a client-side array. A record of the
-// buffer last bound per target (in the terrain's state, terrain/terrain.h)
-// saves redundant bind calls.
+// buffer last bound per target, kept here beside the buffers, saves
+// redundant bind calls.
 #pragma once
 #include <GL/glew.h>
 #include <cstddef>
@@ -36,6 +36,10 @@ struct VertexBuffer {
     // or a client memory address.
     const void* Address(size_t byteOffset) const;
 };
+
+// The buffer object last bound through Bind per targetIndex (0 vertex
+// data, 1 indices); null when none of these buffers is.
+VertexBuffer*& BoundVertexBuffer(int targetIndex);
 
 // Writes the chunk-local (x, z) of every vertex of the P x P patches of a
 // chunk, patch after patch in the chunk's order, each in vertex order:

@@ -103,7 +103,7 @@ void LandProgramPass(const TerrainLook& look, GLuint surface) {
 
 double TextureMegabytes(const StreamedLand& land) {
     double bytes = 0;
-    for (const auto& entry : land.nodes) bytes += 4.0 * entry.second.textureSide * entry.second.textureSide;
+    for (const auto& entry : land.Nodes()) bytes += 4.0 * entry.second.textureSide * entry.second.textureSide;
     return bytes / (1 << 20);
 }
 
@@ -132,12 +132,13 @@ bool FlyOverLand(const LandOptions& land, double startMs, int frames, float pixe
     run.draped = !land.imagePath.empty();
     const double openStart = WallMs();
     Terrain& terrain = CurrentTerrainOrNew(TerrainSettingsFromConfig());
-    if (!terrain.OpenLand(land)) return false;
+    const StreamedLand* streamed = terrain.OpenLand(land);
+    if (!streamed) return false;
     run.openMs = WallMs() - openStart;
     if (pixelError > 0) terrain.Controls().landPixelError = pixelError;
     run.pixelError = terrain.Controls().landPixelError;
     PlaceCameraOverLand();
-    const LandLayout& layout = terrain.Land()->source.layout;
+    const LandLayout& layout = streamed->Layout();
     run.width = layout.width;
     run.height = layout.height;
     run.levels = layout.levels;
@@ -151,8 +152,8 @@ bool FlyOverLand(const LandOptions& land, double startMs, int frames, float pixe
     const Vector3 start = MainCamera().Position();
     WaitForLand(startMs, openStart, start, run);
     run.flight = FlyStraight(start, frames, shotFrame, run);
-    run.textureMb = TextureMegabytes(*terrain.Land());
-    const GLuint surface = terrain.Land()->nodes.begin()->second.texture;
+    run.textureMb = TextureMegabytes(*streamed);
+    const GLuint surface = streamed->Nodes().begin()->second.texture;
     run.landFloorMs = TimePass([&] { LandProgramPass(terrain.Look(), surface); });
     run.skyFloorMs = TimePass([&] { SkyPass(terrain.Look()); });
     run.peakMb = ProcessMegabytes("VmHWM:");

@@ -15,13 +15,13 @@ TerrainTimes ReadTerrainTimes() { return times; }
 // The linker sends the frame's calls of Terrain::Cull and Terrain::Render
 // here, and __real_ names the originals (bench/CMakeLists.txt).
 extern "C" {
-void __real__ZN7Terrain4CullERK11ViewFrustum(Terrain* terrain, const ViewFrustum& view);
+void __real__ZN7Terrain4CullERK11ViewFrustumd(Terrain* terrain, const ViewFrustum& view, double frameSeconds);
 int __real__ZN7Terrain6RenderERK11ViewFrustumRK16TerrainDebugView(Terrain* terrain, const ViewFrustum& view,
                                                                   const TerrainDebugView& debug);
 
-void __wrap__ZN7Terrain4CullERK11ViewFrustum(Terrain* terrain, const ViewFrustum& view) {
+void __wrap__ZN7Terrain4CullERK11ViewFrustumd(Terrain* terrain, const ViewFrustum& view, double frameSeconds) {
     const double start = WallMs();
-    __real__ZN7Terrain4CullERK11ViewFrustum(terrain, view);
+    __real__ZN7Terrain4CullERK11ViewFrustumd(terrain, view, frameSeconds);
     times.cullMs += WallMs() - start;
 }
 

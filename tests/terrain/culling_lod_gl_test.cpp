@@ -64,7 +64,7 @@ TEST_F(TerrainTest, CullingListsTheVisiblePatchesNearestFirst) {
         MainCamera().Rotate(view.pitch, 1, 0, 0, false);
         MainCamera().ApplyView();
         t.Map().visibleList = nullptr;
-        t.Cull(MainCamera().Frustum());
+        t.Cull(MainCamera().Frustum(), 0);
         const std::vector<const TerrainPatch*> list = Visible(t);
         if (view.patches)
             ASSERT_EQ(list.size(), view.patches);
@@ -78,7 +78,7 @@ TEST_F(TerrainTest, CullingListsTheVisiblePatchesNearestFirst) {
 TEST_F(TerrainTest, CullingLooksAwayFromTheMapFindsNothing) {
     Terrain& t = BuildFrom(256, 16, Flat());
     Look({0, 10, -400}, 180);  // beyond the -z edge, facing -z
-    t.Cull(MainCamera().Frustum());
+    t.Cull(MainCamera().Frustum(), 0);
     EXPECT_EQ(t.Map().visibleList, nullptr);
 }
 
@@ -87,7 +87,7 @@ TEST_F(TerrainTest, CullingKeepsEveryPatchInViewAndOnlyPatchesNearIt) {
     for (float yaw : {0.0f, 30.0f, 135.0f, 250.0f}) {
         Look({-100, 30, -60}, yaw);
         t.Map().visibleList = nullptr;
-        t.Cull(MainCamera().Frustum());
+        t.Cull(MainCamera().Frustum(), 0);
         std::vector<const TerrainPatch*> list = Visible(t);
         std::set<const TerrainPatch*> visible(list.begin(), list.end());
         EXPECT_EQ(visible.size(), list.size()) << "a patch was added twice";
@@ -111,7 +111,7 @@ TEST_F(TerrainTest, CullingKeepsEveryPatchInViewAndOnlyPatchesNearIt) {
 
 TEST_F(TerrainTest, ATerrainWithoutAMapCullsNothing) {
     Terrain& t = Make();
-    t.Cull(MainCamera().Frustum());
+    t.Cull(MainCamera().Frustum(), 0);
     EXPECT_EQ(t.Map().visibleList, nullptr);
 }
 
@@ -219,30 +219,30 @@ std::vector<int> Levels(const Terrain& t) {
 TEST_F(TerrainTest, TheFirstFrameAfterABuildDrawsTheSettledLevels) {
     Terrain& t = BuildFrom(256, 16, Hills());
     Look({-40, 45, -120}, 10);
-    t.Cull(MainCamera().Frustum());
+    t.Cull(MainCamera().Frustum(), 0);
     const std::vector<int> first = Levels(t);
     EXPECT_GT(*std::max_element(first.begin(), first.end()), 0);
     // Thirty more frames from the same place change no level, seen or not.
     for (int frame = 0; frame < 30; ++frame) {
         t.Map().visibleList = nullptr;
-        t.Cull(MainCamera().Frustum());
+        t.Cull(MainCamera().Frustum(), 0);
     }
     EXPECT_EQ(Levels(t), first);
     // A rebuild starts over from level 0 and settles again.
     BuildFrom(256, 16, Hills());
     EXPECT_EQ(Levels(t), std::vector<int>(t.Map().patches.size(), 0));
-    t.Cull(MainCamera().Frustum());
+    t.Cull(MainCamera().Frustum(), 0);
     EXPECT_EQ(Levels(t), first);
 }
 
 TEST_F(TerrainTest, AfterSettlingFlightStillMovesOneLevelPerFrame) {
     Terrain& t = BuildFrom(256, 16, Hills());
     Look({-100, 45, -120}, 30);
-    t.Cull(MainCamera().Frustum());
+    t.Cull(MainCamera().Frustum(), 0);
     const std::vector<int> settled = Levels(t);
     Look({100, 10, 60}, 200);
     t.Map().visibleList = nullptr;
-    t.Cull(MainCamera().Frustum());
+    t.Cull(MainCamera().Frustum(), 0);
     const std::vector<int> moved = Levels(t);
     int changed = 0;
     for (size_t k = 0; k < moved.size(); ++k) {
@@ -261,15 +261,15 @@ TEST_F(TerrainTest, SettlingWaitsUntilTheErrorRuleIsInUse) {
         t.Controls().lod.mode = distanceRule ? LodMode::DistanceRule : LodMode::FixedThenErrorRule;
         t.Controls().lod.fixedLod = 0;
         t.Map().visibleList = nullptr;
-        t.Cull(MainCamera().Frustum());
+        t.Cull(MainCamera().Frustum(), 0);
         for (TerrainPatch& p : t.Map().patches) p.lod = 0;
         t.Controls().lod.mode = LodMode::ErrorRule;
         t.Map().visibleList = nullptr;
-        t.Cull(MainCamera().Frustum());
+        t.Cull(MainCamera().Frustum(), 0);
         const std::vector<int> first = Levels(t);
         EXPECT_GT(*std::max_element(first.begin(), first.end()), 1) << distanceRule;
         t.Map().visibleList = nullptr;
-        t.Cull(MainCamera().Frustum());
+        t.Cull(MainCamera().Frustum(), 0);
         EXPECT_EQ(Levels(t), first) << distanceRule;
         BuildFrom(256, 16, Hills());
     }

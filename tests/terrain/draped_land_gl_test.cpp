@@ -171,10 +171,10 @@ std::vector<NodeKey> KeysOf(const std::vector<DrawnNode>& drawn) {
 std::vector<NodeKey> SelectedWithEveryNode(const StreamedLand& land) {
     NodeReader reader;
     std::string error;
-    EXPECT_TRUE(reader.Open(land.source, error)) << error;
+    EXPECT_TRUE(reader.Open(land.Source(), error)) << error;
     std::map<NodeKey, NodeBounds, decltype(&KeyBefore)> read(&KeyBefore);
     const NodeLookup lookup = [&](const NodeKey& key) -> const NodeBounds* {
-        if (auto loaded = land.nodes.find(key); loaded != land.nodes.end()) return &loaded->second.bounds;
+        if (const LoadedNode* loaded = land.Nodes().Find(key)) return &loaded->bounds;
         if (!read.count(key)) {
             NodeGrid grid;
             EXPECT_TRUE(reader.Read(NodeRequest(key), grid, error)) << error;
@@ -185,7 +185,7 @@ std::vector<NodeKey> SelectedWithEveryNode(const StreamedLand& land) {
     const ViewFrustum view = MainCamera().Frustum();
     const Vector3 eye = view.Position();
     Selection full;
-    SelectNodes(land.source.layout, land.ranges, view, eye.x, eye.y, eye.z, lookup, full);
+    SelectNodes(land.Layout(), land.Ranges(), view, eye.x, eye.y, eye.z, lookup, full);
     return KeysOf(full.drawn);
 }
 
@@ -249,7 +249,7 @@ protected:
         const Camera& camera = MainCamera();
         const double reach = double(kAltitude) - ReferenceHeight();
         const double halfX = reach * camera.tanH, halfZ = reach * camera.tanV;
-        const LandLayout& layout = terrain->Land()->source.layout;
+        const LandLayout& layout = Streamed().Layout();
         const double west = land.gt[0] + (layout.ColumnAt(kCentreX - halfX) + 0.5) * land.gt[1];
         const double east = land.gt[0] + (layout.ColumnAt(kCentreX + halfX) + 0.5) * land.gt[1];
         const double north = land.gt[3] + (layout.RowAt(kCentreZ + halfZ) + 0.5) * land.gt[5];
@@ -385,11 +385,12 @@ TEST_F(DrapedLandDraw, EveryRecordedFrameHoldsTheNodesItsSelectionAskedFor) {
         CameraKey pose = SampleFlightPath(flight, double(frame) / options.fps);
         pose.time = 0;
         ASSERT_EQ(RecordFlight(FlightPath{{pose}}, options), 0);
-        const StreamedLand& land = *terrain->Land();
-        EXPECT_TRUE(land.selection.wanted.empty()) << "frame " << frame << " wants " << land.selection.wanted.size();
-        for (const DrawnNode& drawn : land.selection.drawn)
-            EXPECT_EQ(land.nodes.at(drawn.key).arrival, 0) << "frame " << frame << " blends a node in";
-        const std::vector<NodeKey> held = KeysOf(land.selection.drawn), full = SelectedWithEveryNode(land);
+        const StreamedLand& land = Streamed();
+        const Selection& selected = land.Selected();
+        EXPECT_TRUE(selected.wanted.empty()) << "frame " << frame << " wants " << selected.wanted.size();
+        for (const DrawnNode& drawn : selected.drawn)
+            EXPECT_EQ(land.Nodes().At(drawn.key).arrival, 0) << "frame " << frame << " blends a node in";
+        const std::vector<NodeKey> held = KeysOf(selected.drawn), full = SelectedWithEveryNode(land);
         EXPECT_EQ(held.size(), full.size()) << "frame " << frame;
         coarser += held != full;
         const std::vector<Rgba> recorded = ReadRecordedFrame(FramePath(options.folder, 0));

@@ -19,6 +19,9 @@
 #include <GL/glu.h>  // after GLEW
 
 constexpr int kViewSize = 256;  // the shared test window
+// A frame's time in the drawing tests: what blends in over time does so
+// over as many frames as at 30 frames a second.
+constexpr double kTestFrameSeconds = 1.0 / 30;
 // Clear colour and sky colour of the tests: nothing else draws it.
 constexpr Rgba kMagenta{255, 0, 255, 255};
 
@@ -130,15 +133,15 @@ protected:
         MainCamera().Rotate(90, 1, 0, 0, false);
     }
 
-    // Clears to magenta, applies the view, culls unless the visible list was
-    // made by the test, draws the terrain; returns Render's result. The pass
-    // must hand back the render state it found: the frame's baseline unless
-    // the test changed it.
-    int DrawFrame(bool cull = true) {
+    // Clears to magenta, applies the view, culls (a frame of frameSeconds
+    // after the last) unless the visible list was made by the test, draws
+    // the terrain; returns Render's result. The pass must hand back the
+    // render state it found: the frame's baseline unless the test changed it.
+    int DrawFrame(bool cull = true, double frameSeconds = kTestFrameSeconds) {
         glClearColor(1, 0, 1, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         MainCamera().ApplyView();
-        if (cull) terrain->Cull(MainCamera().Frustum());
+        if (cull) terrain->Cull(MainCamera().Frustum(), frameSeconds);
         const std::string before = RenderState::BaselineMismatches();
         const int triangles = terrain->Render(MainCamera().Frustum(), TerrainDebug());
         EXPECT_EQ(RenderState::BaselineMismatches(), before);

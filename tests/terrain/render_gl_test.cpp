@@ -162,7 +162,7 @@ TEST_F(RenderTest, PatchByPatchAndChunkBatchesDrawTheSamePicture) {
             const auto drawAtLevels = [&](bool patchByPatch) {
                 terrain->Controls().drawPatchByPatch = patchByPatch;
                 MainCamera().ApplyView();
-                terrain->Cull(MainCamera().Frustum());  // the visible list, nearest first
+                terrain->Cull(MainCamera().Frustum(), 0);  // the visible list, nearest first
                 for (size_t k = 0; k < levels.size(); ++k) terrain->Map().patches[k].lod = levels[k];
                 return DrawFrame(false);
             };

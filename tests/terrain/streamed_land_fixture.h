@@ -1,6 +1,7 @@
 // For the drawing tests of streamed land: a current terrain that opens land
 // with a cache folder of the test's own, draws frames through the real pass
 // until the land comes to rest, and places the camera over the ground.
+// The land's time is the frames' own: waiting only ever waits for reads.
 #pragma once
 #include <algorithm>
 #include <chrono>
@@ -26,7 +27,8 @@ protected:
     Terrain& OpenLand(LandOptions options, size_t cacheBytes = kDefaultLandCacheBytes) {
         Make();
         options.cacheBytes = cacheBytes;
-        EXPECT_TRUE(terrain->OpenLand(options));
+        streamed = terrain->OpenLand(options);
+        EXPECT_TRUE(streamed);
         terrain->Look().skyCubeMap = MagentaSky();
         terrain->Controls().drawWater = false;
         return *terrain;
@@ -35,20 +37,26 @@ protected:
         return OpenLand(stream_test::LandAt(path), cacheBytes);
     }
 
+    // The land opened last.
+    const StreamedLand& Streamed() const { return *streamed; }
+
     // Draws frames until every node the view wants is loaded and has
-    // finished blending in from its parent.
+    // finished blending in from its parent. Each frame counts as the
+    // longest, so blending ends within a few; between frames the reader
+    // threads get the cores while reads are under way.
     // Returns the nodes uploaded meanwhile.
     int DrawUntilAtRest() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(12);
         int uploads = 0;
-        for (int frame = 0; frame < 600; ++frame) {
-            DrawFrame();
-            uploads += terrain->LandStats().uploads;
-            const StreamedLand& land = *terrain->Land();
-            const bool blending = std::any_of(land.nodes.begin(), land.nodes.end(),
+        do {
+            DrawFrame(true, kLongestFrameSeconds);
+            const LandFrameStats stats = terrain->LandStats();
+            uploads += stats.uploads;
+            const bool blending = std::any_of(Streamed().Nodes().begin(), Streamed().Nodes().end(),
                                               [](const auto& entry) { return entry.second.arrival > 0; });
-            if (land.stats.settled && land.stats.pendingReads == 0 && !blending) return uploads;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+            if (stats.settled && stats.pendingReads == 0 && !blending) return uploads;
+            if (stats.pendingReads > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } while (std::chrono::steady_clock::now() < deadline);
         ADD_FAILURE() << "the land never came to rest";
         return uploads;
     }
@@ -60,6 +68,7 @@ protected:
         MainCamera().Rotate(pitch, 1, 0, 0, false);
     }
 
+    const StreamedLand* streamed = nullptr;
     TempDir scratch{"land-draw"};
     TempDir cache{"land-draw-cache"};
 };

@@ -111,7 +111,7 @@ TEST_F(StreamedLandDraw, ALevelChangeChangesThePictureNoMoreThanAnyOtherStep) {
         DrawFrame();
         const std::vector<Rgba> frame = ReadFrame();
         std::vector<NodeKey> nodes;
-        for (const DrawnNode& drawn : terrain->Land()->selection.drawn) nodes.push_back(drawn.key);
+        for (const DrawnNode& drawn : Streamed().Selected().drawn) nodes.push_back(drawn.key);
         if (!previous.empty()) {
             const double changed = LargestLocalChange(previous, frame);
             if (nodes != previousNodes) {
@@ -166,28 +166,28 @@ TEST_F(StreamedLandDraw, ASurfaceHasAboutATexelPerPixelWhereItsNodeIsNearest) {
     OpenLand(options);
     Place(-1000, 40, 1000, 20);
     DrawUntilAtRest();
-    const StreamedLand& streamed = *terrain->Land();
-    ASSERT_EQ(streamed.textureShrink, 0) << "the default budget holds the view";
+    const StreamedLand& current = Streamed();
+    ASSERT_EQ(current.TextureShrink(), 0) << "the default budget holds the view";
     const ViewFrustum& view = MainCamera().Frustum();
     const double pixelsPerTangent = 0.5 * kViewSize / view.tanV;
     const Vector3 eye = view.Position();
-    const LandLayout& l = streamed.source.layout;
+    const LandLayout& layout = current.Layout();
     int chosen = 0, finest = 0;
-    for (const DrawnNode& drawn : streamed.selection.drawn) {
-        const LoadedNode& node = streamed.nodes.at(drawn.key);
-        const NodeBox box = BoxOf(l, drawn.key, node.bounds);
+    for (const DrawnNode& drawn : current.Selected().drawn) {
+        const LoadedNode& node = current.Nodes().At(drawn.key);
+        const NodeBox box = BoxOf(layout, drawn.key, node.bounds);
         const double dx = std::max({box.west - eye.x, 0.0, eye.x - box.east});
         const double dz = std::max({box.south - eye.z, 0.0, eye.z - box.north});
         const double dy = std::max({double(box.lowest) - eye.y, 0.0, eye.y - double(box.highest)});
-        const double pixels =
-            l.NodeSamples(drawn.key.level) * l.spacingX * pixelsPerTangent / std::sqrt(dx * dx + dy * dy + dz * dz);
+        const double pixels = layout.NodeSamples(drawn.key.level) * layout.spacingX * pixelsPerTangent /
+                              std::sqrt(dx * dx + dy * dy + dz * dz);
         const double texelsPerPixel = (node.textureSide - 1) / pixels;
         const std::string what = "level " + std::to_string(drawn.key.level) + ", " + std::to_string(node.textureSide) +
                                  " texels over " + std::to_string(pixels) + " pixels";
         if (node.textureSide > kNodeSide) {
             EXPECT_LT(texelsPerPixel, 2.0) << what;
         }
-        if (node.textureSide == NodeTextureSide(streamed.source, drawn.key.level)) {
+        if (node.textureSide == NodeTextureSide(current.Source(), drawn.key.level)) {
             ++finest;
             continue;
         }
@@ -202,7 +202,7 @@ TEST_F(StreamedLandDraw, HeightsAreTheSourcesBilinearSampleWhereFullDetailIsLoad
     OpenLand(WriteLand("rough.tif", 500000));
     Place(-800, 20, 600, 60);
     DrawUntilAtRest();
-    const LandLayout& layout = terrain->Land()->source.layout;
+    const LandLayout& layout = Streamed().Layout();
     for (const auto& [dx, dz] : {std::pair{0.0, 0.0}, {3.7, -2.2}, {-12.5, 7.25}, {21.0, 0.5}}) {
         const double x = -800 + dx, z = 600 + dz;
         // Pixel centres are samples: column c lies at WorldX(c + 0.5)... the layout says where.
@@ -256,8 +256,9 @@ TEST_F(StreamedLandDraw, AMapReplacesTheLandAndABadFileKeepsIt) {
     OpenLand(WriteLand("rough.tif", 500000));
     EXPECT_FALSE(terrain->OpenLand(stream_test::LandAt(scratch.Path("missing.tif"))));
     EXPECT_TRUE(terrain->HasLand());
+    EXPECT_FALSE(terrain->FollowsLevelRules()) << "the streamed land is kept";
     terrain->Generate(64, 16, 5000);
-    EXPECT_FALSE(terrain->HasLand());
+    EXPECT_TRUE(terrain->FollowsLevelRules()) << "the map took the streamed land's place";
     EXPECT_TRUE(terrain->HasMap());
     EXPECT_TRUE(terrain->OpenLand(stream_test::LandAt(scratch.Path("rough.tif"))));
     EXPECT_FALSE(terrain->HasMap());

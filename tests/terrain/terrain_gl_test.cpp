@@ -271,9 +271,9 @@ TEST_F(TerrainTest, ReleaseEmptiesEverythingAndCanRunTwice) {
     EXPECT_EQ(t.Map().lodTable.capacity(), 0u);
     EXPECT_EQ(t.Map().quadTree.nodes.capacity(), 0u);
     EXPECT_EQ(t.Map().quadTree.nodeCount, 0u);
-    EXPECT_EQ(GetTerrainState().boundBuffers[0], nullptr);
-    EXPECT_EQ(GetTerrainState().boundBuffers[1], nullptr);
-    t.Cull(MainCamera().Frustum());
+    EXPECT_EQ(BoundVertexBuffer(0), nullptr);
+    EXPECT_EQ(BoundVertexBuffer(1), nullptr);
+    t.Cull(MainCamera().Frustum(), 0);
     EXPECT_EQ(t.Map().visibleList, nullptr);
 }
 

@@ -105,8 +105,8 @@ TEST_F(TerrainTest, SystemMemoryBuffersMakeNoBufferObjects) {
         EXPECT_EQ(b->name, 0u);
         EXPECT_NE(b->memory, nullptr);
     }
-    EXPECT_EQ(GetTerrainState().boundBuffers[0], nullptr);
-    EXPECT_EQ(GetTerrainState().boundBuffers[1], nullptr);
+    EXPECT_EQ(BoundVertexBuffer(0), nullptr);
+    EXPECT_EQ(BoundVertexBuffer(1), nullptr);
 }
 
 TEST_F(TerrainTest, AMap1024IsSplitIntoFourSquareChunks) {
@@ -148,7 +148,7 @@ TEST_F(TerrainTest, BindingIsRecordedAndSkippedWhenRepeated) {
     std::unique_ptr<VertexBuffer> b = VertexBuffer::Create(0, 64, settings.bufferObjects);
     ASSERT_TRUE(a->isBufferObject && b->isBufferObject);
     a->Bind();
-    EXPECT_EQ(GetTerrainState().boundBuffers[0], a.get());
+    EXPECT_EQ(BoundVertexBuffer(0), a.get());
     EXPECT_EQ(BoundName(GL_ARRAY_BUFFER_BINDING_ARB), GLint(a->name));
     // Repeating a bind relies on the record: a stray binding is not undone.
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, b->name);
@@ -162,18 +162,18 @@ TEST_F(TerrainTest, BindingIsRecordedAndSkippedWhenRepeated) {
     std::unique_ptr<VertexBuffer> memory = VertexBuffer::Create(0, 64, settings.bufferObjects);
     memory->Bind();
     EXPECT_EQ(BoundName(GL_ARRAY_BUFFER_BINDING_ARB), 0);
-    EXPECT_EQ(GetTerrainState().boundBuffers[0], nullptr);
+    EXPECT_EQ(BoundVertexBuffer(0), nullptr);
     EXPECT_EQ(memory->Address(5), memory->memory.get() + 5);
     EXPECT_EQ(a->Address(5), reinterpret_cast<const void*>(5));
 
     a->Bind();
     a.reset();
-    EXPECT_EQ(GetTerrainState().boundBuffers[0], nullptr);
+    EXPECT_EQ(BoundVertexBuffer(0), nullptr);
     b->Bind();
     EXPECT_EQ(BoundName(GL_ARRAY_BUFFER_BINDING_ARB), GLint(b->name));
     VertexBuffer::ReleaseTargets();
     EXPECT_EQ(BoundName(GL_ARRAY_BUFFER_BINDING_ARB), 0);
-    EXPECT_EQ(GetTerrainState().boundBuffers[0], nullptr);
+    EXPECT_EQ(BoundVertexBuffer(0), nullptr);
 }
 
 TEST_F(TerrainTest, WhatIsWrittenThroughMapArrivesInTheBufferObject) {
@@ -185,9 +185,9 @@ TEST_F(TerrainTest, WhatIsWrittenThroughMapArrivesInTheBufferObject) {
     memcpy(out, data, 6);
     buffer->Unmap();
     EXPECT_EQ(Contents(buffer.get(), 6), std::vector<uint8_t>(data, data + 6));
-    EXPECT_EQ(GetTerrainState().boundBuffers[1], buffer.get());
+    EXPECT_EQ(BoundVertexBuffer(1), buffer.get());
     buffer.reset();
-    EXPECT_EQ(GetTerrainState().boundBuffers[1], nullptr);
+    EXPECT_EQ(BoundVertexBuffer(1), nullptr);
 }
 
 TEST_F(TerrainTest, ABufferObjectTheDriverRefusesFallsBackToMemory) {

@@ -1,0 +1,39 @@
+// The resident map as land: the face of terrain/land.h over a map the
+// terrain has built (terrain/resident_map.h). The map's own machinery (the
+// build, the map set aside while its successor is built, the level rules)
+// stays with the terrain and the map's record; this culls, draws and asks
+// the map that is current.
+#pragma once
+#include "terrain/land.h"
+#include "terrain/resident_map.h"
+
+class ResidentLand final : public Land {
+public:
+    // The map must stay built while this face shows it.
+    ResidentLand(ResidentMap& map, bool wireframeAsLines) : map_(map), wireframeAsLines_(wireframeAsLines) {}
+
+    // Culls the quadtree into the visible list and chooses each visible
+    // patch's level (terrain/culling_lod.h); the map has no use for time.
+    void Update(const ViewFrustum& view, double frameSeconds, const TerrainControls& controls) override;
+    // Empties the visible list, drawing every patch on it.
+    int Draw(const TerrainLook& look, const ViewFrustum& view, const TerrainControls& controls,
+             bool wireframe) override;
+    // The quadtree's node billboards and boxes, over every node.
+    int DrawDebugViews(const TerrainLook& look, const TerrainDebugView& debug) const override;
+    WaterPlane Water(const ViewFrustum&) const override { return kMapWater; }
+    // The plane through three samples of the cell, raised to the highest
+    // sample within `radius` of the nearest one (terrain/height_query.cpp).
+    float HeightAt(float x, float z, int radius) const override;
+    LandExtent Extent() const override {
+        const double half = map_.samplesPerSide >> 1;
+        return {half, half};
+    }
+    LandFrameStats FrameStats() const override { return {}; }
+    // The map holds every sample: nothing is ever on its way.
+    bool AtRest() const override { return true; }
+    bool FollowsLevelRules() const override { return true; }
+
+private:
+    ResidentMap& map_;
+    bool wireframeAsLines_;
+};
