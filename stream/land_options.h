@@ -22,8 +22,8 @@ struct LandOptions {
     // Imagery draped over the land: any raster GDAL opens with colour, in
     // any coordinate system; empty for the elevation tint alone.
     std::string imagePath;
-    std::vector<int> imageBands;                 // red, green, blue band numbers; empty: by colour interpretation, else 1, 2, 3
-    bool imageLight = false;                     // the sun's light over the imagery too (photographs carry their own)
+    std::vector<int> imageBands;  // red, green, blue band numbers; empty: by colour interpretation, else 1, 2, 3
+    bool imageLight = false;      // the sun's light over the imagery too (photographs carry their own)
     double sunAzimuth = kDefaultSunAzimuth;      // degrees clockwise from north
     double sunElevation = kDefaultSunElevation;  // degrees above the horizon
     size_t cacheBytes = kDefaultLandCacheBytes;  // memory for the nodes loaded

@@ -9,7 +9,7 @@
 struct ImportOptions {
     std::string outDir = ".";
     ElevationInput source;  // what to read
-    int size = 0;  // 0: chosen from the raster's size
+    int size = 0;           // 0: chosen from the raster's size
     int maxSize = 4096;
     double exaggeration = 0;  // 0: chosen so the relief stands tall enough
     bool heightRange = false;
