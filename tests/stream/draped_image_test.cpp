@@ -486,7 +486,6 @@ TEST_F(DrapedImage, TheSurfaceIsTheImageWhereItCoversTheGroundElseTheTint) {
     long imaged = 0, tinted = 0, lightChanged = 0;
     for (const NodeGrid& image : ReadEveryNode(draped)) {
         // The bare land's surface at the image's texels: kNodeSide fits both.
-        if (image.key.level > 0 && (image.key.x + image.key.z) % 3) continue;  // a sample of the coarser levels
         const NodeRequest asked{image.key, kNodeSide};
         NodeGrid surface, litSurface, tint;
         ASSERT_TRUE(drapedReader.Read(asked, surface, error)) << error;
