@@ -111,7 +111,9 @@ public:
 class _Cmdteruselod : public Console::Command {
 public:
     _Cmdteruselod() { Console::RegisterCommand(this, "teruselod", {}); }
-    void Execute(Values) override { ToggleLodSwitch(SelectsPerPatch, ToggledSelection, "Dynamic LoD selection", "teruselod"); }
+    void Execute(Values) override {
+        ToggleLodSwitch(SelectsPerPatch, ToggledSelection, "Dynamic LoD selection", "teruselod");
+    }
 } cmdTerUseLod;
 
 class _CmdSetBaseMap : public Console::Command {
