@@ -14,9 +14,6 @@ status=0
 ctest --test-dir "$root/build" --output-on-failure -j"$jobs" || status=1
 
 echo "== the same tests under AddressSanitizer and UndefinedBehaviorSanitizer =="
-export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-# Mesa leaks a few bytes when a context goes away: leaks are checked
-# wherever no context is made.
-ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$root/build-asan" -L unit --output-on-failure -j"$jobs" || status=1
-ASAN_OPTIONS=detect_leaks=0 ctest --test-dir "$root/build-asan" -LE unit --output-on-failure -j"$jobs" || status=1
+# Each test gets its sanitizer options from its label (tests/suite_tests.cmake).
+ctest --test-dir "$root/build-asan" --output-on-failure -j"$jobs" || status=1
 exit "$status"

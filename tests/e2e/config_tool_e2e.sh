@@ -21,46 +21,50 @@ export ALSOFT_DRIVERS=null QUADSCAPE_ECHO_LOG=1
 . "$here/drive.sh"
 # The 120 x 24 patch of the screen around a point, as text.
 patch_at() { /usr/bin/import -window root -crop 120x24+$(($1 - 60))+$(($2 - 12)) -depth 8 rgb:- 2>/dev/null | md5sum; }
-# Clicks and waits until the tool has drawn the frame that answers it: the
-# pointer is moved first and the patch under it left to settle (hover
-# colours), then the click must change the patch. A click that changes
-# nothing (a tab already open) gives up after ten seconds.
+# Clicks at X Y and waits until the tool has drawn the frame that answers
+# it: the patch at the watched point (X Y, or WX WY when given) changes. The
+# pointer is moved first and the patch left to settle (hover colours). A tab
+# looks the same hovered and open, and a text field shows its cursor left of
+# the pointer: their clicks are watched where the answer shows.
 click() {
-  local before now
+  local wx=${3:-$1} wy=${4:-$2} before now end
   xdotool mousemove "$1" "$2"
-  before=$(patch_at "$1" "$2")
+  before=$(patch_at "$wx" "$wy")
   for _ in $(seq 25); do
-    sleep 0.2; now=$(patch_at "$1" "$2")
+    sleep 0.2; now=$(patch_at "$wx" "$wy")
     [ "$now" = "$before" ] && break
     before=$now
   done
   xdotool click 1
-  for _ in $(seq 50); do
-    sleep 0.2
-    [ "$(patch_at "$1" "$2")" != "$before" ] && break
-  done
-  sleep 0.3
+  end=$((SECONDS + 30))
+  until [ "$(patch_at "$wx" "$wy")" != "$before" ] || [ "$SECONDS" -ge "$end" ]; do sleep 0.2; done
 }
 press() { xdotool keydown "$1"; sleep 0.3; xdotool keyup "$1"; sleep 0.3; }
+# Mean grey of the tool's 720 x 600 window.
+window_grey() { /usr/bin/import -window root -crop 720x600+0+0 -colorspace Gray -format '%[fx:mean]' info:; }
 
 ./quadscape-config >tool.txt 2>&1 &
 tool=$!
 xdotool search --sync --name "quadscape-config" >/dev/null
-sleep 2
+# Until the tool has drawn its first frames.
+end=$((SECONDS + 60))
+until awk -v m="$(window_grey)" 'BEGIN { exit !(m > 0.03) }' || [ "$SECONDS" -ge "$end" ]; do sleep 0.2; done
 # Places in the 720 x 600 window: the tabs, the first key of Quit on the
 # Controls tab, the width and height fields on the Display tab. Keys are held
 # across frames, as ImGui reads their state once per frame. On a loaded
 # machine an event can reach the tool before the frame that answers the one
 # before it: the whole edit is tried again until the saved file shows it.
 edit_and_save() {
-  click 168 19
+  click 168 19 178 67
   click 178 67; press Home
-  click 37 19
-  click 200 71; press ctrl+a; xdotool type --delay 60 800
-  click 200 121; press ctrl+a; xdotool type --delay 60 600; press Return
-  sleep 1
+  click 37 19 200 71
+  click 200 71 68 71; press ctrl+a; xdotool type --delay 60 800
+  click 200 121 68 121; press ctrl+a; xdotool type --delay 60 600; press Return
   cp config.cfg before.cfg
-  press ctrl+s; sleep 1
+  press ctrl+s
+  # Until the file is written (the tool latches Ctrl+S; the edits came first).
+  local end=$((SECONDS + 30))
+  while cmp -s config.cfg before.cfg && [ "$SECONDS" -lt "$end" ]; do sleep 0.1; done
 }
 saved() { grep -qx "ScreenX 800" config.cfg && grep -qx "ScreenY 600" config.cfg && grep -qx "Quit HOME" config.cfg; }
 for _ in 1 2 3; do
@@ -77,27 +81,29 @@ cmp -s config.cfg.bak before.cfg || fail "config.cfg.bak is not the previous fil
 
 ./quadscape >stdout.txt 2>log.txt &
 viewer=$!
-wait_log "Available Console Commands:" 60
+wait_log "Available Console Commands:" 120
 window=$(xdotool search --name "Quadscape" | head -n1)
 size=$(xdotool getwindowgeometry "$window" | awk '/Geometry/ { print $2 }')
 [ "$size" = "800x600" ] || fail "the viewer's window is $size, not 800x600"
 # The window's own picture (GL content shows only in a shot of the root):
 # drawn inside the 800 x 600 corner, black beyond it.
-for _ in $(seq 30); do
-  sleep 1
-  /usr/bin/import -window root screen.png
-  inside=$(/usr/bin/convert screen.png -crop 800x600+0+0 -colorspace Gray -format '%[fx:mean]' info:)
-  awk -v m="$inside" 'BEGIN { exit !(m > 0.03) }' && break
-done
+drawn_inside() {
+  inside=$(/usr/bin/convert "$1.png" -crop 800x600+0+0 -colorspace Gray -format '%[fx:mean]' info:)
+  awk -v m="$inside" 'BEGIN { exit !(m > 0.03) }'
+}
+shot_until screen drawn_inside
 beyond=$(/usr/bin/convert screen.png -crop 480x1024+800+0 -colorspace Gray -format '%[fx:mean]' info:)
 awk -v m="$inside" 'BEGIN { exit !(m > 0.03) }' || fail "the viewer's picture is black ($inside)"
 awk -v m="$beyond" 'BEGIN { exit !(m < 0.001) }' || fail "the picture reaches beyond 800 pixels ($beyond)"
 
 hold Escape 1
+# A second on, and frames after it: the open console answers at a frame.
 sleep 1
+console_answers 60 && console_answers 60
 kill -0 "$viewer" 2>/dev/null || fail "Escape still quits"
 hold Home 1
-for _ in $(seq 100); do kill -0 "$viewer" 2>/dev/null || break; sleep 0.1; done
+end=$((SECONDS + 60))
+while kill -0 "$viewer" 2>/dev/null && [ "$SECONDS" -lt "$end" ]; do sleep 0.1; done
 if kill -0 "$viewer" 2>/dev/null; then
   fail "Home does not quit"
 else

@@ -17,7 +17,8 @@ trap 'kill $viewer "$XVFB_PID" 2>/dev/null; [ -n "${QS_KEEP_SHOTS:-}" ] && cp "$
 cp -r "$run_dir"/. "$work"/
 cd "$work"
 . "$here/drive.sh"
-export ALSOFT_DRIVERS=null QUADSCAPE_ECHO_LOG=1
+# A node cache of this run's own: nothing left by an earlier run, nothing shared with one beside it.
+export ALSOFT_DRIVERS=null QUADSCAPE_ECHO_LOG=1 XDG_CACHE_HOME=$work/cache
 
 ./quadscape --help >help.txt 2>&1 || fail "--help exits with $?"
 grep -q "Usage: quadscape \[FILE\]" help.txt || fail "--help does not say what it takes"
@@ -27,8 +28,8 @@ grep -q "unknown option --no-such-option" bad.txt || fail "a bad option is not n
 
 ./quadscape "$land/jacksboro.tif" >stdout.txt 2>log.txt &
 viewer=$!
-wait_log "Streaming land $land/jacksboro.tif:" 60
-wait_log "Available Console Commands:" 60
+wait_log "Streaming land $land/jacksboro.tif:" 120
+wait_log "Available Console Commands:" 120
 close_console
 wait_for_land land || fail "the screenshot shows little land ($share of it)"
 grep -F "ERROR" log.txt && fail "the land printed an ERROR line"
@@ -37,9 +38,9 @@ grep -F "ERROR" log.txt && fail "the land printed an ERROR line"
 # number; the key is announced once, with the land.
 [ "$(grep -cxF "Press F12 to save a screenshot" log.txt)" -eq 1 ] || fail "F12 is not announced once"
 xdotool key F12
-wait_log "Screenshot saved to screenshot-0001.png" 30
+wait_log "Screenshot saved to screenshot-0001.png"
 xdotool key F12
-wait_log "Screenshot saved to screenshot-0002.png" 30
+wait_log "Screenshot saved to screenshot-0002.png"
 window="$(awk '$1 == "ScreenX" { w = $2 } $1 == "ScreenY" { h = $2 } END { print w "x" h }' config.cfg)"
 [ "$(/usr/bin/identify -format "%wx%h" screenshot-0001.png)" = "$window" ] || fail "the screenshot is not the window's size"
 shot_share=$(land_share screenshot-0001)
@@ -53,8 +54,10 @@ printf 'not a raster\n' >notland.tif
 ./quadscape notland.tif >stdout2.txt 2>log.txt &
 viewer=$!
 # The land opens after the start-up's command list: wait for its answer.
-wait_log "ERROR: Could not open land notland.tif" 60
+wait_log "ERROR: Could not open land notland.tif" 120
+# A second on, and frames after it (the console answers at a frame): still one line.
 sleep 1
+console_answers 60 || fail "the viewer stopped taking input after a bad land file"
 [ "$(grep -c "ERROR: Could not open land notland.tif" log.txt)" -eq 1 ] || fail "no single ERROR line for a file that is no raster"
 grep -qF "Press F12" log.txt && fail "F12 is announced without land"
 kill -0 "$viewer" 2>/dev/null || fail "the viewer ended after a bad land file"

@@ -34,7 +34,7 @@ for use_vbo in 1 0; do
   [ "$(grep -cF "Terrain created" log.txt)" -eq 1 ] || fail "UseVBO $use_vbo: not just the first map was built"
   sleep 3
   kill -0 "$viewer" 2>/dev/null || fail "UseVBO $use_vbo: the viewer died"
-  /usr/bin/import -window root after.png
+  screenshot after
   awk -v m="$(mean after)" 'BEGIN { exit !(m > 0.03) }' || fail "UseVBO $use_vbo: no map drawn after the refusal"
 
   quit_viewer 1.5

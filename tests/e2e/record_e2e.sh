@@ -18,7 +18,8 @@ trap 'kill "$XVFB_PID" 2>/dev/null; [ -n "${QS_KEEP_SHOTS:-}" ] && cp -r "$work"
 cp -r "$run_dir"/. "$work"/
 cd "$work"
 . "$here/drive.sh"
-export ALSOFT_DRIVERS=null QUADSCAPE_ECHO_LOG=1
+# A node cache of this run's own: nothing left by an earlier run, nothing shared with one beside it.
+export ALSOFT_DRIVERS=null QUADSCAPE_ECHO_LOG=1 XDG_CACHE_HOME=$work/cache
 
 # 129 x 129 samples 30 m apart: rolling hills 50 to 550 m high.
 awk 'BEGIN {

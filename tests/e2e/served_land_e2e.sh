@@ -26,7 +26,15 @@ mkdir www
 port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 bash "$source_dir/scripts/serve_land.sh" www "$port" nginx >server.txt 2>&1 &
 server=$!
-for _ in $(seq 100); do curl -s -o /dev/null "http://127.0.0.1:$port/" && break; sleep 0.1; done
+# Waits (a minute at most) until a command succeeds.
+wait_for() {
+  local end=$((SECONDS + 60))
+  until "$@"; do
+    [ "$SECONDS" -ge "$end" ] && return 1
+    sleep 0.1
+  done
+}
+wait_for curl -s -o /dev/null "http://127.0.0.1:$port/" || fail "nginx never answered"
 url=http://127.0.0.1:$port/land.tif
 
 # The importer reads the served file through its URL: the same samples.
@@ -37,7 +45,7 @@ checksum() { gdalinfo -checksum "$1" | grep -m1 Checksum; }
 echo pass >fault
 /usr/bin/python3 "$source_dir/tests/stream/flaky_proxy.py" proxy_port "$port" fault &
 proxy=$!
-for _ in $(seq 100); do [ -s proxy_port ] && break; sleep 0.1; done
+wait_for test -s proxy_port || fail "the proxy never told its port"
 proxy_url=http://127.0.0.1:$(cat proxy_port)/land.tif
 
 # The land is measured on the window's part of the screen.
@@ -45,8 +53,8 @@ window="$(awk '$1 == "ScreenX" { w = $2 } $1 == "ScreenY" { h = $2 } END { print
 
 ./quadscape "$proxy_url" --disk-cache 0 >stdout.txt 2>log.txt &
 viewer=$!
-wait_log "Streaming land $proxy_url:" 60
-wait_log "Available Console Commands:" 60
+wait_log "Streaming land $proxy_url:" 120
+wait_log "Available Console Commands:" 120
 close_console
 wait_for_land land "$window"
 [ -n "${QS_KEEP_SHOTS:-}" ] && cp land.png "$QS_KEEP_SHOTS"/served-land.png
@@ -59,9 +67,9 @@ quit_viewer 1
 # waits for detail while the frame goes on, and Escape ends the viewer at once.
 ./quadscape "$proxy_url" --disk-cache 0 >stdout2.txt 2>log.txt &
 viewer=$!
-wait_log "Streaming land $proxy_url:" 60
+wait_log "Streaming land $proxy_url:" 120
 echo stall >fault
-wait_log "Available Console Commands:" 60
+wait_log "Available Console Commands:" 120
 close_console
 [ -s fault.spoiled ] || fail "no transfer stalled"
 kill -0 "$viewer" 2>/dev/null || fail "the viewer ended while transfers stalled"

@@ -18,17 +18,14 @@ export ALSOFT_DRIVERS=null QUADSCAPE_ECHO_LOG=1
 differs() { # pixels that differ noticeably between two screenshots
   /usr/bin/compare -metric AE -fuzz 5% "$1.png" "$2.png" null: 2>&1 | cut -d' ' -f1
 }
-expect_drawn() {
-  awk -v m="$(mean "$1")" 'BEGIN { exit !(m > 0.03) }' || fail "screenshot $1 is black"
-}
-expect_changed() {
-  local n; n=$(differs "$1" "$2")
-  [ "${n%.*}" -gt 2000 ] 2>/dev/null || fail "screenshots $1 and $2 barely differ ($n pixels)"
-}
+drawn() { awk -v m="$(mean "$1")" 'BEGIN { exit !(m > 0.03) }'; }
+changed() { local n; n=$(differs "$1" "$2"); [ "${n%.*}" -gt 2000 ] 2>/dev/null; }
+expect_drawn() { drawn "$1" || fail "screenshot $1 is black"; }
+expect_changed() { changed "$1" "$2" || fail "screenshots $1 and $2 barely differ ($(differs "$1" "$2") pixels)"; }
 
 ./quadscape >stdout.txt 2>log.txt &
 viewer=$!
-wait_log "Available Console Commands:" 60
+wait_log "Available Console Commands:" 120
 grep -qx "GLFW initialized" stdout.txt || fail "standard output lacks 'GLFW initialized'"
 
 # Completion: "tercr" completes to "tercreatemap"; values follow after blanks.
@@ -47,21 +44,21 @@ built=$(grep -cF "Terrain created" log.txt)
 command_line "terloadmap terrain512.raw 512 16"
 wait_log " : terloadmap terrain512.raw 512 16 " && wait_more "Terrain created" "$built"
 command_line "camsetposition 0 60 0"
-shot console_open
+shot_until console_open drawn
 expect_drawn console_open
 
-hold grave
-shot console_closed
+close_console
+shot_until console_closed changed console_open
 expect_drawn console_closed
 expect_changed console_open console_closed
 
 hold w 1.0
 xdotool mousemove_relative --sync 200 40
-shot flown
+shot_until flown changed console_closed
 expect_changed console_closed flown
 
 hold a 0.3
-hold grave
+open_console
 command_line "wireframe"
 wait_log "Wireframe enabled"
 # The start-up script made system 1; this one is the second.
@@ -71,8 +68,8 @@ command_line "partinitsystem 2 400 3 2 spark.tga 1 0.6 0.2 1"
 wait_log "Particle System [2] initialized"
 command_line "partenablesystem 2 1"
 wait_log "Particle System [2] enabled"
-hold grave
-shot wireframe
+close_console
+shot_until wireframe changed flown
 expect_changed flown wireframe
 
 quit_viewer

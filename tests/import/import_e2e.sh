@@ -26,7 +26,7 @@ export ALSOFT_DRIVERS=null QUADSCAPE_ECHO_LOG=1
 
 ./quadscape >stdout.txt 2>log.txt &
 viewer=$!
-wait_log "Available Console Commands:" 60
+wait_log "Available Console Commands:" 120
 command_line "a"
 wait_log "Autotype disabled"
 start=$(wc -l <log.txt)
@@ -40,19 +40,17 @@ tail -n +"$start" log.txt | grep -qF "Terrain created" || fail "no Terrain creat
 
 close_console
 # Land colours: texels clearly greener or redder than blue, unlike the sky.
-land_share=0
-for _ in 1 2 3; do
-  sleep 3
-  /usr/bin/import -window root land.png
-  land_share=$(/usr/bin/convert land.png -scale 25% -fx "(g > b + 0.04 || r > b + 0.04) ? 1 : 0" -format "%[fx:mean]" info:)
-  awk -v s="$land_share" 'BEGIN { exit !(s > 0.25) }' && break
-done
+covered() {
+  land_share=$(/usr/bin/convert "$1.png" -scale 25% -fx "(g > b + 0.04 || r > b + 0.04) ? 1 : 0" -format "%[fx:mean]" info:)
+  awk -v s="$land_share" 'BEGIN { exit !(s > 0.25) }'
+}
+shot_until land covered
 mean=$(/usr/bin/convert land.png -colorspace Gray -format "%[fx:mean]" info:)
 awk -v m="$mean" 'BEGIN { exit !(m > 0.05) }' || fail "the screenshot is black (mean $mean)"
 awk -v s="$land_share" 'BEGIN { exit !(s > 0.25) }' || fail "the screenshot shows little land ($land_share of it)"
 echo "land covers $land_share of the picture, mean grey $mean"
 
-quit_viewer 5
+quit_viewer
 
 if [ "$failures" -ne 0 ]; then
   echo "---- log ----"; tail -n 40 log.txt

@@ -1,6 +1,6 @@
-// Shared helpers of the streamed land tests: small rasters written with
-// GDAL in a scratch folder, a cache folder of the test's own, and reading
-// nodes back.
+// Shared helpers of the streamed land tests: rasters written with GDAL in a
+// scratch folder (each made once per process), a cache folder of the test's
+// own, and reading nodes back.
 #pragma once
 #include <gdal.h>
 #include <gtest/gtest.h>
@@ -10,8 +10,11 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,8 +38,8 @@ struct Raster {
     int block = 16;              // tiles of block² samples
 };
 
-// Writes a one-band tiled GeoTIFF and returns its path.
-inline std::string WriteRaster(const std::string& path, const Raster& r) {
+// Writes a one-band tiled GeoTIFF at path.
+inline void MakeRaster(const std::string& path, const Raster& r) {
     GDALAllRegister();
     const std::string block = std::to_string(r.block);
     const std::string x = "BLOCKXSIZE=" + block, y = "BLOCKYSIZE=" + block;
@@ -44,7 +47,7 @@ inline std::string WriteRaster(const std::string& path, const Raster& r) {
     GDALDatasetH dataset = GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), r.width, r.height, 1, r.type,
                                       const_cast<char**>(options));
     EXPECT_NE(dataset, nullptr) << path;
-    if (dataset == nullptr) return path;
+    if (dataset == nullptr) return;
     if (!r.geoTransform.empty()) GDALSetGeoTransform(dataset, const_cast<double*>(r.geoTransform.data()));
     if (r.geographic) {
         OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
@@ -68,6 +71,39 @@ inline std::string WriteRaster(const std::string& path, const Raster& r) {
                   CE_None);
     }
     GDALClose(dataset);
+}
+
+// What a raster holds, as text; empty when its values come from anything but
+// a plain function (two lambdas cannot be told apart).
+inline std::string RasterKey(const Raster& r) {
+    double (*const* function)(int, int) = r.value.target<double (*)(int, int)>();
+    if (function == nullptr) return {};
+    std::ostringstream key;
+    key << std::hexfloat << reinterpret_cast<const void*>(*function) << ' ' << r.width << ' ' << r.height << ' '
+        << r.geographic << ' ' << r.type << ' ' << r.hasNoData << ' ' << r.noData << ' ' << r.scale << ' ' << r.offset
+        << ' ' << r.block << " /";
+    for (double g : r.geoTransform) key << ' ' << g;
+    key << " /";
+    for (int factor : r.overviews) key << ' ' << factor;
+    return key.str();
+}
+
+// Writes a one-band tiled GeoTIFF and returns its path. A raster this
+// process wrote before is copied from a folder kept until the process ends:
+// the large ones take longer to compute than most tests take to run.
+inline std::string WriteRaster(const std::string& path, const Raster& r) {
+    const std::string key = RasterKey(r);
+    if (key.empty()) {
+        MakeRaster(path, r);
+        return path;
+    }
+    static TempDir made{"stream-rasters"};
+    static std::map<std::string, std::string> madeFiles;
+    auto [found, added] = madeFiles.emplace(key, made.Path(std::to_string(madeFiles.size()) + ".tif"));
+    if (added) MakeRaster(found->second, r);
+    std::error_code error;
+    std::filesystem::copy_file(found->second, path, std::filesystem::copy_options::overwrite_existing, error);
+    EXPECT_FALSE(error) << path << ": " << error.message();
     return path;
 }
 

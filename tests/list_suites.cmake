@@ -1,0 +1,36 @@
+# Run by CTest (see suite_tests.cmake): asks a GoogleTest program for its
+# suites and writes one test per suite into list_file.
+function(qs_write_suite_tests binary list_file target folder label fixture environment)
+  if(NOT EXISTS "${binary}")
+    # Not built: a test that fails and says so.
+    file(WRITE "${list_file}" "add_test([==[${target}_NOT_BUILT]==] [==[${binary}]==])\n")
+    return()
+  endif()
+  set(json_file "${list_file}.json")
+  execute_process(COMMAND "${binary}" --gtest_list_tests "--gtest_output=json:${json_file}"
+    WORKING_DIRECTORY "${folder}" RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output TIMEOUT 120)
+  if(NOT result EQUAL 0 OR NOT EXISTS "${json_file}")
+    message(WARNING "${binary} could not list its tests (${result}):\n${output}")
+    # A test that fails with the program's own answer.
+    file(WRITE "${list_file}" "add_test([==[${target}_LIST]==] [==[${binary}]==] --gtest_list_tests)\n")
+    return()
+  endif()
+  file(READ "${json_file}" json)
+  file(REMOVE "${json_file}")
+  string(JSON count LENGTH "${json}" testsuites)
+  set(script "")
+  math(EXPR last "${count} - 1")
+  foreach(index RANGE ${last})
+    string(JSON suite GET "${json}" testsuites ${index} name)
+    set(name "${target}.${suite}")
+    string(APPEND script "add_test([==[${name}]==] [==[${binary}]==] [==[--gtest_filter=${suite}.*]==])\n"
+      "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${folder}]==] LABELS ${label})\n")
+    if(fixture)
+      string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES FIXTURES_REQUIRED ${fixture})\n")
+    endif()
+    if(environment)
+      string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES ENVIRONMENT [==[${environment}]==])\n")
+    endif()
+  endforeach()
+  file(WRITE "${list_file}" "${script}")
+endfunction()
