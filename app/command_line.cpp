@@ -99,6 +99,9 @@ const char* ViewerUsage() {
            "\n"
            "  --exaggeration N  vertical exaggeration over true proportions (default 1)\n"
            "  --cache MB        memory for loaded land (default 384)\n"
+           "  --triangles N     triangles of land a frame draws per pixel of the window at\n"
+           "                    most (default 0.5): on rough land the error on screen grows\n"
+           "                    past tersetthreshold's to stay within it\n"
            "  --image IMAGE     imagery draped over the land: any raster GDAL opens with\n"
            "                    colour, in any coordinate system (16-bit bands stretched)\n"
            "  --bands R,G,B     the image's red, green and blue band numbers\n"
@@ -158,6 +161,14 @@ const std::vector<OptionRule>& OptionRules() {
              return true;
          },
          "--cache needs a number of megabytes from 16 to 1048576"},
+        {"--triangles", true,
+         [](const char* v, ViewerOptions& o) {
+             double perPixel = 0;
+             if (!ParsePositive(v, 100, perPixel)) return false;
+             o.land.trianglesPerPixel = perPixel;
+             return true;
+         },
+         "--triangles needs a number of triangles per pixel above 0 and at most 100"},
         {"--disk-cache", true, [](const char* v, ViewerOptions& o) { return ParseMegabytes(v, o.land.diskCacheBytes); },
          "--disk-cache needs a number of megabytes from 0 to 1048576"},
         {"--image", true, [](const char* v, ViewerOptions& o) { return TakeText(v, o.land.imagePath); },

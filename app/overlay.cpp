@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "console/font.h"
 #include "resources/material_manager.h"
+#include "terrain/land.h"
 
 using MaterialManager::Capability;
 
@@ -24,6 +25,7 @@ struct FrameRate {
 };
 
 FrameRate frameRate;
+char landLine[96] = "";
 
 // Averaged over an interval just over one second, refreshed about once a second.
 void CountFrameRate() {
@@ -44,6 +46,16 @@ bool FpsEnabled() { return frameRate.fpsEnabled; }
 void SetFpsEnabled(bool enabled) { frameRate.fpsEnabled = enabled; }
 const char* FpsText() { return frameRate.fpsText; }
 float FramesPerSecond() { return frameRate.framesPerSecond; }
+
+void FormatLandLine(const LandFrameStats* land, float finestPixelError) {
+    if (land == nullptr || land->pixelError <= 0) {
+        landLine[0] = '\0';
+        return;
+    }
+    std::snprintf(landLine, sizeof landLine, "Land error: %.2f px (finest %.2f)", static_cast<double>(land->pixelError),
+                  static_cast<double>(finestPixelError));
+}
+const char* LandLine() { return landLine; }
 
 void FormatFrameLine(char* out, size_t size, float fps, int triangles) {
     const float megaTrianglesPerSecond = static_cast<float>(triangles) * fps / 1000000;
@@ -81,6 +93,7 @@ void EndFrame() {
     if (frameRate.fpsEnabled)
         FormatFrameLine(frameRate.fpsText, sizeof frameRate.fpsText, frameRate.framesPerSecond, TriangleCount());
     Font::DrawText(frameRate.fpsText, 0.5f, 0.5f, 2, false);
+    if (landLine[0] != '\0') Font::DrawText(landLine, 0.5f, 3.0f, 2, false);
     Profiler::DrawAll();
     if (Console::GetState().consoleOpen) Console::Draw();
     EndOverlay();

@@ -12,6 +12,13 @@ void SetFpsEnabled(bool enabled);
 const char* FpsText();
 float FramesPerSecond();
 
+struct LandFrameStats;
+// The line under the frame rate's while streamed land is shown: the error
+// on screen in effect (the triangle budget's) against the finest asked for;
+// no line for null or land that has no such error.
+void FormatLandLine(const LandFrameStats* land, float finestPixelError);
+const char* LandLine();
+
 void EndFrame();
 void BeginOverlay();  // 100 x 100 units, origin top-left, y downward
 void EndOverlay();

@@ -216,15 +216,18 @@ void RunFrame() {
 
     static ProfilerSection* const cullingSection = Profiler::CreateSection("Terrain Culling", 0.2f, 4.0f);
     Profiler::Begin(cullingSection);
-    if (Terrain* terrain = CurrentTerrain()) terrain->Cull(MainCamera().Frustum(), FrameTime());
+    Terrain* const terrain = CurrentTerrain();
+    if (terrain) terrain->Cull(MainCamera().Frustum(), FrameTime());
     Profiler::End(cullingSection);
+    const LandFrameStats landStats = terrain ? terrain->LandStats() : LandFrameStats{};
+    FormatLandLine(&landStats, terrain ? terrain->Controls().landPixelError : 0);
 
     TestObject::UpdateSprite(FrameTime());
     UpdateParticleSystems(FrameTime());
 
     // Drawing order: terrain with sky and water, sprite, particles, probe.
     int triangles = 0;
-    if (Terrain* terrain = CurrentTerrain()) triangles += terrain->Render(MainCamera().Frustum(), TerrainDebug());
+    if (terrain) triangles += terrain->Render(MainCamera().Frustum(), TerrainDebug());
     RenderState::CheckBaseline("Terrain");
     triangles += TestObject::DrawSprite();
     RenderState::CheckBaseline("Sprite");

@@ -11,10 +11,10 @@
 #            skirt bottom relative to the camera, 0)
 #   local[2] kLandBlendSlot: (1 / blend length, -blend start / blend length,
 #            least blend, 0)
-#   local[3] kLandFogSlot: (fog scale: kFogAtFarPlane kLog2E / far^2, 0, 0, 1)
-#   local[4] kLandWireColourSlot: the wireframe's colour
-#   local[5] kLandTexelSlot: (texels per grid step, half a texel) of the
+#   local[3] kLandTexelSlot: (texels per grid step, half a texel) of the
 #            node's surface
+#   local[4] kLandFogSlot: (fog scale: kFogAtFarPlane kLog2E / far^2, 0, 0, 1)
+#   local[5] kLandWireColourSlot: the wireframe's colour
 # Outputs: the wireframe's colour, texcoord[0].x the fog exponent in base 2,
 #          texcoord[1] the surface's coordinates.
 ATTRIB grid = vertex.attrib[0];
@@ -22,9 +22,9 @@ ATTRIB height = vertex.attrib[1];
 PARAM origin = program.local[0];
 PARAM step = program.local[1];
 PARAM morph = program.local[2];
-PARAM extra = program.local[3];
-PARAM wire = program.local[4];
-PARAM texel = program.local[5];
+PARAM texel = program.local[3];
+PARAM extra = program.local[4];
+PARAM wire = program.local[5];
 PARAM mvp[4] = { state.matrix.mvp };
 TEMP pos, k, d, t;
 MAD pos.x, grid.x, step.x, origin.x;

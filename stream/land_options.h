@@ -15,6 +15,9 @@ constexpr double kDefaultSunAzimuth = 315, kDefaultSunElevation = 45;  // from t
 // Memory for loaded land: with the rest of the viewer, well inside 1 GB.
 constexpr size_t kDefaultLandCacheBytes = size_t(384) << 20;
 constexpr size_t kDefaultDiskCacheBytes = size_t(1024) << 20;
+// Triangles a frame of land draws per pixel of the window at most: more is
+// detail no screen shows.
+constexpr double kDefaultTrianglesPerPixel = 0.5;
 
 struct LandOptions {
     std::string path;         // the raster as the user named it: a file or a URL
@@ -30,6 +33,7 @@ struct LandOptions {
     // A network source keeps the nodes it read in the cache folder, at most
     // this many bytes for all sources (least recently used out first); 0: none.
     size_t diskCacheBytes = kDefaultDiskCacheBytes;
+    double trianglesPerPixel = kDefaultTrianglesPerPixel;  // the frame's triangle budget
 };
 
 // The fields that change what a reader returns for a node (of a const
@@ -38,10 +42,10 @@ template <class Options>
 auto KeyedFields(Options& o) {
     return std::tie(o.path, o.exaggeration, o.imagePath, o.imageBands, o.imageLight, o.sunAzimuth, o.sunElevation);
 }
-// The fields that do not: how much is kept, in memory and on disk.
+// The fields that do not: how much is kept, in memory and on disk, and drawn.
 template <class Options>
 auto UnkeyedFields(Options& o) {
-    return std::tie(o.cacheBytes, o.diskCacheBytes);
+    return std::tie(o.cacheBytes, o.diskCacheBytes, o.trianglesPerPixel);
 }
 
 // The keyed fields as text, one after another, each told apart from the next.

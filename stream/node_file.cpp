@@ -16,7 +16,7 @@ template <typename Grid, typename Visit>
 void VisitFields(Grid& g, Visit& visit) {
     visit(g.key.level), visit(g.key.x), visit(g.key.z);
     visit(g.heights), visit(g.coarseHeights);
-    visit(g.lowest), visit(g.highest), visit(g.error);
+    visit(g.lowest), visit(g.highest), visit(g.error), visit(g.detail);
     visit(g.textureSide), visit(g.texture);
 }
 

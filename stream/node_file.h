@@ -9,7 +9,7 @@
 // Names the layout; it goes up whenever NodeGrid's fields change, and the
 // disk cache keys its folders with it, so files of an older layout are
 // never read as the new one.
-constexpr int kNodeFileVersion = 2;
+constexpr int kNodeFileVersion = 3;
 
 std::string EncodeNode(const NodeGrid& grid);
 bool DecodeNode(const std::string& bytes, NodeGrid& grid);

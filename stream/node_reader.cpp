@@ -21,20 +21,27 @@ bool ReadHeights(LevelReader& reader, const LandLayout& layout, int level, int x
     return true;
 }
 
-// What the parent's triangles give at every sample of a node, from the
-// parent's samples over the node's quadrant: a shared sample, the middle of
-// an edge, or the middle of a cell's diagonal, which runs from its
-// north-west corner to its south-east corner. In each case the mean of the
-// parent samples at (column, row) / 2 rounded down and rounded up.
-std::vector<float> ParentSurface(const std::vector<float>& parent, int parentSide) {
-    std::vector<float> out(size_t(kNodeSide) * kNodeSide);
-    for (int row = 0; row < kNodeSide; ++row)
-        for (int column = 0; column < kNodeSide; ++column) {
-            const float a = parent[size_t(row / 2) * parentSide + column / 2];
-            const float b = parent[size_t((row + 1) / 2) * parentSide + (column + 1) / 2];
-            out[size_t(row) * kNodeSide + column] = (a + b) * 0.5f;
+// What a coarser grid's triangles give at every sample of a grid twice as
+// fine over the same ground ((2 coarseSide - 1)² samples): a shared sample,
+// the middle of an edge, or the middle of a cell's diagonal, which runs
+// from its north-west corner to its south-east corner. In each case the
+// mean of the coarse samples at (column, row) / 2 rounded down and up.
+std::vector<float> CoarseSurface(const std::vector<float>& coarse, int coarseSide) {
+    const int side = 2 * coarseSide - 1;
+    std::vector<float> out(size_t(side) * side);
+    for (int row = 0; row < side; ++row)
+        for (int column = 0; column < side; ++column) {
+            const float a = coarse[size_t(row / 2) * coarseSide + column / 2];
+            const float b = coarse[size_t((row + 1) / 2) * coarseSide + (column + 1) / 2];
+            out[size_t(row) * side + column] = (a + b) * 0.5f;
         }
     return out;
+}
+
+float LargestDifference(const std::vector<float>& a, const std::vector<float>& b) {
+    float largest = 0;
+    for (size_t i = 0; i < a.size(); ++i) largest = std::max(largest, std::fabs(a[i] - b[i]));
+    return largest;
 }
 
 void Measure(NodeGrid& grid) {
@@ -42,9 +49,7 @@ void Measure(NodeGrid& grid) {
     const auto [coarseLow, coarseHigh] = std::minmax_element(grid.coarseHeights.begin(), grid.coarseHeights.end());
     grid.lowest = std::min(*low, *coarseLow);
     grid.highest = std::max(*high, *coarseHigh);
-    grid.error = 0;
-    for (size_t i = 0; i < grid.heights.size(); ++i)
-        grid.error = std::max(grid.error, std::fabs(grid.heights[i] - grid.coarseHeights[i]));
+    grid.error = LargestDifference(grid.heights, grid.coarseHeights);
 }
 
 bool InsideGrid(const LandLayout& layout, NodeKey key) {
@@ -156,9 +161,18 @@ bool NodeReader::Read(const NodeRequest& request, NodeGrid& grid, std::string& e
         std::vector<float> parent;
         if (!ReadHeights(*levels_, layout, key.level + 1, key.x * kHalf, key.z * kHalf, kHalf + 1, parent, reason))
             return error = node + " failed to read its parent level: " + reason, false;
-        grid.coarseHeights = ParentSurface(parent, kHalf + 1);
+        grid.coarseHeights = CoarseSurface(parent, kHalf + 1);
     }
     Measure(grid);
+    grid.detail = 0;
+    if (key.level > 0) {
+        constexpr int kFineSide = 2 * kNodeQuads + 1;
+        std::vector<float> fine;
+        if (!ReadHeights(*levels_, layout, key.level - 1, key.x * 2 * kNodeQuads, key.z * 2 * kNodeQuads, kFineSide,
+                         fine, reason))
+            return error = node + " failed to read its children's level: " + reason, false;
+        grid.detail = LargestDifference(fine, CoarseSurface(grid.heights, kNodeSide));
+    }
     if (!ReadSurface(key, NodeTextureSide(source_, key.level, request.textureSide), grid, reason))
         return error = node + " failed to read its surface: " + reason, false;
     return true;

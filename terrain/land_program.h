@@ -15,9 +15,9 @@ enum LandProgramSlot {
     kLandOriginSlot = 0,      // (x, -camera y, z, 0): the node's first sample relative to the camera
     kLandStepSlot = 1,        // (metres east per column, metres north per row, skirt bottom, 0)
     kLandBlendSlot = 2,       // (1 / blend length, -blend start / blend length, least blend, 0)
-    kLandFogSlot = 3,         // (fog scale, 0, 0, 1)
-    kLandWireColourSlot = 4,  // the wireframe's colour
-    kLandTexelSlot = 5,       // (texels per grid step, half a texel) of the node's surface
+    kLandTexelSlot = 3,       // (texels per grid step, half a texel) of the node's surface
+    kLandFogSlot = 4,         // (fog scale, 0, 0, 1)
+    kLandWireColourSlot = 5,  // the wireframe's colour
 };
 
 // The fog's exponent at the far plane, before the fog density: it grows

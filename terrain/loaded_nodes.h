@@ -80,6 +80,7 @@ public:
 
 private:
     bool HasLoadedChild(const NodeKey& key) const;
+    void RaiseAncestorsDetail(NodeKey key, float detail);
     void Forget(Map::iterator node);
 
     Map nodes_;

@@ -2,50 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <queue>
 
-void ErrorHistogram::Add(float error) {
-    const double bin = error <= kSmallest ? 0.0 : std::ceil(4.0 * std::log2(error / kSmallest));
-    ++counts[std::min(int(bin), kBins - 1)];
-    ++total;
+double LeastSplitDistance(const LandLayout& layout, int level) {
+    return kLeastRangeInNodes * layout.NodeSamples(std::max(level - 1, 0)) * std::max(layout.spacingX, layout.spacingZ);
 }
 
-float ErrorHistogram::Quantile(double share) const {
-    if (total == 0) return -1;
-    const double wanted = share * total;
-    uint32_t seen = 0;
-    for (int bin = 0; bin < kBins; ++bin) {
-        seen += counts[bin];
-        if (seen >= wanted) return float(kSmallest * std::exp2(bin / 4.0));
-    }
-    return float(kSmallest * std::exp2((kBins - 1) / 4.0));
-}
-
-LevelRanges MakeLevelRanges(const LandLayout& layout, const std::vector<float>& errors, float pixelError,
-                            float pixelsPerTangent) {
-    // Unknown errors (finer levels not read yet) are guessed as half the
-    // level above, as smooth land halves its error with every level.
-    std::vector<double> known(layout.levels, 0.0);
-    for (int level = layout.levels - 1; level >= 0; --level) {
-        const bool measured = level < int(errors.size()) && errors[level] >= 0;
-        const double above = level + 1 < layout.levels ? known[level + 1] * 0.5 : 0.0;
-        known[level] = measured ? errors[level] : above;
-    }
-    LevelRanges ranges;
-    ranges.range.resize(layout.levels);
-    const double spacing = std::max(layout.spacingX, layout.spacingZ);
-    const double perPixel = std::max(pixelError, 1e-3f) / std::max(pixelsPerTangent, 1.0f);
-    double largest = 0;
-    for (int level = 0; level < layout.levels; ++level) {
-        // Drawing level L + 1 instead of the finest loses about the largest
-        // error of the levels up to L (their sum bounds it, but errors grow
-        // with level and seldom line up: the sum would draw twice the nodes).
-        largest = std::max(largest, known[level]);
-        const double onScreen = largest / perPixel;
-        const double nodes = kLeastRangeInNodes * layout.NodeSamples(level) * spacing;
-        const double below = level > 0 ? 2.0 * ranges.range[level - 1] : 0.0;
-        ranges.range[level] = std::max({onScreen, nodes, below});
-    }
-    return ranges;
+double SplitDistance(const LandLayout& layout, int level, float detail, float pixelError, float pixelsPerTangent) {
+    const double onScreen = double(detail) * pixelsPerTangent / std::max(pixelError, 1e-3f);
+    return std::max(onScreen, LeastSplitDistance(layout, level));
 }
 
 NodeBox BoxOf(const LandLayout& layout, const NodeKey& key, const NodeBounds& bounds) {
@@ -67,17 +32,27 @@ double DistanceToBox(const NodeBox& box, double x, double y, double z) {
 
 namespace {
 
+constexpr double kAlways = std::numeric_limits<double>::infinity();
+
 struct Walk {
     const LandLayout& layout;
-    const LevelRanges& ranges;
+    const SelectionRules& rules;
     const ViewFrustum& view;
     double x, y, z;
     const NodeLookup& lookup;
     Selection& out;
-    std::vector<std::pair<double, NodeKey>> wanted;  // (priority, key)
 };
 
-double DistanceToBox(const Walk& walk, const NodeBox& box) { return DistanceToBox(box, walk.x, walk.y, walk.z); }
+// A node in view, as a walk meets it.
+struct Met {
+    NodeKey key;
+    NodeBounds bounds;  // a guess from the parent's while it is not loaded
+    bool loaded = false;
+    double distance = 0;
+    // Above this error on screen the node is split (so are its ancestors):
+    // always within the least split distance, never at the finest level.
+    double splitError = 0;
+};
 
 bool InView(const Walk& walk, const NodeBox& box, double distance) {
     if (distance > walk.view.farDistance) return false;
@@ -89,62 +64,132 @@ bool InView(const Walk& walk, const NodeBox& box, double distance) {
     return TestSphere(walk.view, centre, radius) != FrustumOutside;
 }
 
-// The node is drawn whole, blending toward its parent over the last part of its level's range.
-void AddToDrawn(Walk& walk, const NodeKey& key) {
-    const bool top = key.level + 1 >= walk.layout.levels;
-    const double end = top ? 1e30 : walk.ranges.range[key.level];
-    walk.out.drawn.push_back({key, float(end * kMorphStartShare), float(end)});
+double SplitError(const Walk& walk, const NodeKey& key, const NodeBounds& bounds, double distance,
+                  double parentSplitError) {
+    if (key.level == 0) return 0;
+    if (distance < LeastSplitDistance(walk.layout, key.level)) return parentSplitError;
+    return std::min(double(bounds.detail) * walk.rules.pixelsPerTangent / distance, parentSplitError);
 }
 
-// A node in view is drawn whole when the camera is beyond its children's
-// range or a child is missing (which is then wanted), else split.
-void SelectWithin(Walk& walk, const NodeKey& key, const NodeBounds& bounds) {
+// Meets a node, its detail held to detailCap: false when it lies out of view.
+bool Meet(Walk& walk, const NodeKey& key, const NodeBounds* loaded, const NodeBounds& guess, float detailCap,
+          double parentSplitError, Met& met) {
     ++walk.out.visited;
-    const NodeBox box = BoxOf(walk.layout, key, bounds);
-    const double distance = DistanceToBox(walk, box);
-    if (!InView(walk, box, distance)) return;
-    if (key.level == 0 || distance >= walk.ranges.range[key.level - 1]) {
-        AddToDrawn(walk, key);
-        return;
-    }
-    const int level = key.level - 1;
-    const int across = walk.layout.NodesAcross(level), down = walk.layout.NodesDown(level);
-    NodeKey children[4];
-    const NodeBounds* childBounds[4];
-    int count = 0, missing = 0;
+    met.key = key;
+    met.loaded = loaded != nullptr;
+    met.bounds = loaded ? *loaded : guess;
+    met.bounds.detail = std::min(met.bounds.detail, detailCap);
+    const NodeBox box = BoxOf(walk.layout, key, met.bounds);
+    met.distance = DistanceToBox(box, walk.x, walk.y, walk.z);
+    if (!InView(walk, box, met.distance)) return false;
+    met.splitError = SplitError(walk, key, met.bounds, met.distance, parentSplitError);
+    return true;
+}
+
+// A child not loaded yet lies within its parent's heights give or take what
+// the parent's surface misses, and has at most half its detail. A loaded
+// child's detail is held to half its parent's too, so that a node never
+// splits farther off than its parent.
+NodeBounds ChildGuess(const NodeBounds& parent) {
+    return {parent.lowest - parent.detail, parent.highest + parent.detail, 0.5f * parent.detail};
+}
+
+// The node's children in view; false when one of them in view is not loaded.
+bool MeetChildren(Walk& walk, const Met& parent, std::vector<Met>& children) {
+    children.clear();
+    const int level = parent.key.level - 1;
+    const NodeBounds guess = ChildGuess(parent.bounds);
+    bool all = true;
     for (int dz = 0; dz < 2; ++dz)
         for (int dx = 0; dx < 2; ++dx) {
-            const NodeKey child{level, 2 * key.x + dx, 2 * key.z + dz};
-            if (child.x >= across || child.z >= down) continue;
-            children[count] = child;
-            childBounds[count] = walk.lookup(child);
-            if (!childBounds[count]) {
-                ++missing;
-                walk.wanted.push_back({-1e12 * level + distance, child});
-            }
-            ++count;
+            const NodeKey key{level, 2 * parent.key.x + dx, 2 * parent.key.z + dz};
+            if (key.x >= walk.layout.NodesAcross(level) || key.z >= walk.layout.NodesDown(level)) continue;
+            Met child;
+            if (!Meet(walk, key, walk.lookup(key), guess, guess.detail, parent.splitError, child)) continue;
+            all = all && child.loaded;
+            children.push_back(child);
         }
-    if (missing > 0) {
-        AddToDrawn(walk, key);
-        return;
+    return all;
+}
+
+std::vector<Met> MeetRoots(Walk& walk) {
+    std::vector<Met> roots;
+    const int top = walk.layout.levels - 1;
+    for (int z = 0; z < walk.layout.NodesDown(top); ++z)
+        for (int x = 0; x < walk.layout.NodesAcross(top); ++x) {
+            const NodeKey key{top, x, z};
+            Met root;
+            if (const NodeBounds* bounds = walk.lookup(key); bounds && Meet(walk, key, bounds, *bounds, bounds->detail, kAlways, root))
+                roots.push_back(root);
+        }
+    return roots;
+}
+
+// The finest error on screen whose selection fits the budget: nodes split
+// in order of their error on screen, those not loaded yet as their parent
+// guesses them, until the next split would pass the budget.
+double ErrorInEffect(Walk& walk, const std::vector<Met>& roots) {
+    const SelectionRules& rules = walk.rules;
+    auto smaller = [](const Met& a, const Met& b) { return a.splitError < b.splitError; };
+    std::priority_queue<Met, std::vector<Met>, decltype(smaller)> queue(smaller);
+    double triangles = 0;
+    for (const Met& root : roots) {
+        triangles += rules.trianglesPerNode;
+        queue.push(root);
     }
-    for (int i = 0; i < count; ++i) SelectWithin(walk, children[i], *childBounds[i]);
+    std::vector<Met> children;
+    while (!queue.empty()) {
+        const Met node = queue.top();
+        queue.pop();
+        if (node.splitError <= rules.pixelError) break;
+        MeetChildren(walk, node, children);
+        const double more = (double(children.size()) - 1) * rules.trianglesPerNode;
+        if (node.splitError != kAlways && triangles + more > rules.triangleBudget) return node.splitError;
+        triangles += more;
+        for (const Met& child : children) queue.push(child);
+    }
+    return rules.pixelError;
+}
+
+struct Want {
+    double need;  // the parent's error on screen
+    NodeKey key;
+    double distance;
+};
+
+void Select(Walk& walk, const Met& node, float morphEnd, double pixelError, std::vector<Want>& wanted) {
+    auto draw = [&] { walk.out.drawn.push_back({node.key, float(morphEnd * kMorphStartShare), morphEnd}); };
+    if (node.splitError <= pixelError) return draw();
+    std::vector<Met> children;
+    if (!MeetChildren(walk, node, children)) {
+        for (const Met& child : children)
+            if (!child.loaded) wanted.push_back({node.splitError, child.key, child.distance});
+        return draw();
+    }
+    const float childEnd = float(SplitDistance(walk.layout, node.key.level, node.bounds.detail, float(pixelError),
+                                               walk.rules.pixelsPerTangent));
+    for (const Met& child : children) Select(walk, child, childEnd, pixelError, wanted);
 }
 
 }  // namespace
 
-void SelectNodes(const LandLayout& layout, const LevelRanges& ranges, const ViewFrustum& view, double cameraX,
+void SelectNodes(const LandLayout& layout, const SelectionRules& rules, const ViewFrustum& view, double cameraX,
                  double cameraY, double cameraZ, const NodeLookup& lookup, Selection& out) {
     out.drawn.clear();
     out.wanted.clear();
     out.visited = 0;
-    Walk walk{layout, ranges, view, cameraX, cameraY, cameraZ, lookup, out, {}};
-    const int top = layout.levels - 1;
-    for (int z = 0; z < layout.NodesDown(top); ++z)
-        for (int x = 0; x < layout.NodesAcross(top); ++x) {
-            const NodeKey root{top, x, z};
-            if (const NodeBounds* bounds = lookup(root)) SelectWithin(walk, root, *bounds);
-        }
-    std::sort(walk.wanted.begin(), walk.wanted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& entry : walk.wanted) out.wanted.push_back(entry.second);
+    Walk walk{layout, rules, view, cameraX, cameraY, cameraZ, lookup, out};
+    const std::vector<Met> roots = MeetRoots(walk);
+    const double pixelError = ErrorInEffect(walk, roots);
+    out.pixelError = float(pixelError);
+    std::vector<Want> wanted;
+    for (const Met& root : roots) Select(walk, root, 1e30f, pixelError, wanted);
+    // Most needed first; among equals (all within their least distance),
+    // coarsest and nearest first.
+    std::sort(wanted.begin(), wanted.end(), [](const Want& a, const Want& b) {
+        if (a.need != b.need) return a.need > b.need;
+        if (a.key.level != b.key.level) return a.key.level > b.key.level;
+        return a.distance < b.distance;
+    });
+    for (const Want& want : wanted) out.wanted.push_back(want.key);
 }

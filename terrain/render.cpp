@@ -196,23 +196,31 @@ void PointAtNode(GLuint buffer) {
     glVertexAttribPointerARB(1, 2, GL_FLOAT, GL_FALSE, 0, nullptr);  // its own and its parent's height
 }
 
+// A node's slots of data/land.vsh, kLandOriginSlot to kLandTexelSlot, in one call.
 void SetNodeParameters(const LandLayout& layout, const DrawnNode& drawn, const LoadedNode& node, const Vector3& eye) {
+    static_assert(kLandStepSlot == kLandOriginSlot + 1 && kLandBlendSlot == kLandOriginSlot + 2 &&
+                      kLandTexelSlot == kLandOriginSlot + 3,
+                  "a node's slots follow one another");
     const NodeKey& key = drawn.key;
     const double side = layout.NodeSamples(key.level), step = double(1 << key.level);
     const double x = layout.WorldX(key.x * side) - double(eye.x);
     const double z = layout.WorldZ(key.z * side) - double(eye.z);
     // The skirt hangs a sample step below the node's lowest point.
     const double skirt = node.bounds.lowest - step * std::min(layout.spacingX, layout.spacingZ) - double(eye.y);
-    glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, kLandOriginSlot, float(x), -eye.y, float(z), 0);
-    glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, kLandStepSlot, float(step * layout.spacingX),
-                                 float(-step * layout.spacingZ), float(skirt), 0);
     const float length = std::max(drawn.morphEnd - drawn.morphStart, 1e-3f);
-    glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, kLandBlendSlot, 1.0f / length, -drawn.morphStart / length,
-                                 node.arrival, 0);
     // Texel i at i / (side - 1) of the span: its centre, half a texel in.
     const float texels = float(node.textureSide);
-    glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, kLandTexelSlot, (texels - 1) / (kNodeQuads * texels),
-                                 0.5f / texels, 0, 0);
+    const float slots[4][4] = {
+        {float(x), -eye.y, float(z), 0},
+        {float(step * layout.spacingX), float(-step * layout.spacingZ), float(skirt), 0},
+        {1.0f / length, -drawn.morphStart / length, node.arrival, 0},
+        {(texels - 1) / (kNodeQuads * texels), 0.5f / texels, 0, 0},
+    };
+    if (GLEW_EXT_gpu_program_parameters) {
+        glProgramLocalParameters4fvEXT(GL_VERTEX_PROGRAM_ARB, kLandOriginSlot, 4, slots[0]);
+        return;
+    }
+    for (int i = 0; i < 4; ++i) glProgramLocalParameter4fvARB(GL_VERTEX_PROGRAM_ARB, kLandOriginSlot + i, slots[i]);
 }
 
 void DrawNodeBillboards(const QuadTree& tree, const float* view, GLuint sphereTexture) {

@@ -40,7 +40,6 @@ std::unique_ptr<StreamedLand> StreamedLand::Open(const LandOptions& options, Ope
                                                  std::string& error) {
     std::unique_ptr<StreamedLand> land(new StreamedLand(options.cacheBytes));
     if (!OpenLandSource(options, land->source_, error, progress)) return nullptr;
-    land->levelErrors_.assign(land->source_.layout.levels, ErrorHistogram{});
     if (!land->ReadTopLevel(error)) return nullptr;
     if (!land->workers_.Start(land->source_, ReaderThreads(), error)) return nullptr;
     return land;
@@ -92,20 +91,17 @@ void StreamedLand::Update(const ViewFrustum& view, double frameSeconds, const Te
     nodes_.AgeArrivals(float(std::min(frameSeconds, kLongestFrameSeconds)));
     // 2. Upload what the workers read, so that this frame's selection can split into it.
     TakeArrivals();
-    // 3. Level ranges from the errors loaded so far and this screen, which the selection reads.
-    const float pixelsPerTangent = PixelsPerTangent(view);
-    RefreshRanges(controls.landPixelError, pixelsPerTangent);
-    pixelsPerTangent_ = pixelsPerTangent;
-    // 4. Select: every node the walk asks for is marked as used in this frame.
-    SelectForView(view);
-    // 5. Give back idle nodes after the selection, so that none drawn now goes.
+    // 3. Select within the triangle budget: every node the walk asks for is marked as used in this frame.
+    pixelsPerTangent_ = PixelsPerTangent(view);
+    SelectForView(view, controls.landPixelError);
+    // 4. Give back idle nodes after the selection, so that none drawn now goes.
     nodes_.KeepWithinBudget(frame_, source_.layout.levels - 1);
-    // 6. What the budget still cannot hold shrinks the surfaces, before any is asked for.
+    // 5. What the budget still cannot hold shrinks the surfaces, before any is asked for.
     FitSurfacesToBudget();
-    // 7. Ask for what the view misses, at the surfaces' size just fitted.
+    // 6. Ask for what the view misses, at the surfaces' size just fitted.
     const std::vector<NodeRequest> wanted = WantedReads(view.Position());
     workers_.Request(wanted);
-    // 8. The frame's figures, of the cache as the frame leaves it.
+    // 7. The frame's figures, of the cache as the frame leaves it.
     CountFrame(wanted.size(), start);
 }
 
@@ -129,28 +125,18 @@ void StreamedLand::TakeArrivals() {
     }
 }
 
-void StreamedLand::AddNode(NodeGrid& grid, bool arrived) {
-    const int level = grid.key.level;
-    if (level < int(levelErrors_.size())) {
-        levelErrors_[level].Add(grid.error);
-        rangesStale_ = true;
-    }
-    nodes_.Add(grid, frame_, arrived);
+void StreamedLand::AddNode(NodeGrid& grid, bool arrived) { nodes_.Add(grid, frame_, arrived); }
+
+SelectionRules StreamedLand::Rules(const ViewFrustum& view, float pixelError) const {
+    const double height = view.screenHeight > 0 ? view.screenHeight : kAssumedScreenHeight;
+    const double pixels = height * height * view.tanH / std::max(view.tanV, 1e-6f);
+    return {pixelError, pixelsPerTangent_, source_.options.trianglesPerPixel * pixels, indexCount_ / 3};
 }
 
-void StreamedLand::RefreshRanges(float pixelError, float pixelsPerTangent) {
-    if (!rangesStale_ && pixelError == rangesPixelError_ && pixelsPerTangent == rangesPixelsPerTangent_) return;
-    std::vector<float> errors;
-    for (const ErrorHistogram& level : levelErrors_) errors.push_back(level.Quantile(kErrorShare));
-    ranges_ = MakeLevelRanges(source_.layout, errors, pixelError, pixelsPerTangent);
-    rangesPixelError_ = pixelError;
-    rangesPixelsPerTangent_ = pixelsPerTangent;
-    rangesStale_ = false;
-}
-
-void StreamedLand::SelectForView(const ViewFrustum& view) {
+void StreamedLand::SelectForView(const ViewFrustum& view, float pixelError) {
     const Vector3 eye = view.Position();
-    SelectNodes(source_.layout, ranges_, view, eye.x, eye.y, eye.z, nodes_.LookupMarkingUse(frame_), selection_);
+    SelectNodes(source_.layout, Rules(view, pixelError), view, eye.x, eye.y, eye.z, nodes_.LookupMarkingUse(frame_),
+                selection_);
 }
 
 // What the view may outgrow the budget with once nothing idle is left to
@@ -190,6 +176,7 @@ std::vector<NodeRequest> StreamedLand::WantedReads(const Vector3& eye) const {
     if (nodes_.OverBudget())
         for (const auto& [key, node] : nodes_)
             if (const int side = needs(key, node.bounds); node.textureSide > side) ask(key, side);
+    if (requests.size() > kMostReadsAsked) requests.resize(kMostReadsAsked);
     return requests;
 }
 
@@ -201,6 +188,7 @@ void StreamedLand::CountFrame(size_t wanted, double startSeconds) {
     stats_.residentBytes = nodes_.ResidentBytes();
     stats_.pendingReads = int(workers_.Busy());
     stats_.settled = wanted == 0;
+    stats_.pixelError = selection_.pixelError;
     stats_.selectMs = (CostSeconds() - startSeconds) * 1e3;
 }
 

@@ -23,6 +23,9 @@ constexpr int kUploadsPerFrame = 24;
 // Nor a burst of fine surfaces: texels uploaded per frame stop after this
 // many (four of the largest surfaces).
 constexpr size_t kUploadTexelsPerFrame = size_t(4) * 257 * 257;
+// Reads asked for per frame at most, the most needed first: what the next
+// frames draw, never a queue the readers cannot work through.
+constexpr size_t kMostReadsAsked = 32;
 // Surfaces shrink under the budget's pressure at most this many halvings
 // (from the most texels a side to kNodeSide).
 constexpr int kMostTextureShrink = 4;
@@ -60,7 +63,8 @@ public:
     const LandLayout& Layout() const { return source_.layout; }
     const LoadedNodes& Nodes() const { return nodes_; }
     const Selection& Selected() const { return selection_; }
-    const LevelRanges& Ranges() const { return ranges_; }
+    // The selection's rules for a view at the finest error on screen given.
+    SelectionRules Rules(const ViewFrustum& view, float pixelError) const;
     int TextureShrink() const { return textureShrink_; }
 
 private:
@@ -69,8 +73,7 @@ private:
     void MakeSharedGrid();
     void TakeArrivals();
     void AddNode(NodeGrid& grid, bool arrived);
-    void RefreshRanges(float pixelError, float pixelsPerTangent);
-    void SelectForView(const ViewFrustum& view);
+    void SelectForView(const ViewFrustum& view, float pixelError);
     void FitSurfacesToBudget();
     std::vector<NodeRequest> WantedReads(const Vector3& eye) const;
     void CountFrame(size_t wanted, double startSeconds);
@@ -79,12 +82,8 @@ private:
     NodeWorkers workers_;
     LoadedNodes nodes_;
     std::unordered_set<NodeKey, NodeKeyHash> failed_;  // reads that failed: their parent stays
-    std::vector<ErrorHistogram> levelErrors_;          // per level, of the nodes loaded
-    LevelRanges ranges_;
     float pixelsPerTangent_ = 1;  // the screen's, as of the last frame
     int textureShrink_ = 0;       // surfaces have 2^-shrink of the texels the screen needs along a side
-    float rangesPixelError_ = -1, rangesPixelsPerTangent_ = -1;
-    bool rangesStale_ = true;
     GLuint gridBuffer_ = 0, indexBuffer_ = 0;  // the grid every node shares
     int indexCount_ = 0;
     Selection selection_;

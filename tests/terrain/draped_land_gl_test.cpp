@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -165,8 +166,8 @@ std::vector<NodeKey> KeysOf(const std::vector<DrawnNode>& drawn) {
     return keys;
 }
 
-// The nodes the land's selection draws from the camera's view, with the
-// land's level ranges, when every node is loaded: bounds of the nodes not
+// The nodes the land's selection draws from the camera's view, at the
+// land's error in effect, when every node is loaded: bounds of the nodes not
 // loaded are read from the source.
 std::vector<NodeKey> SelectedWithEveryNode(const StreamedLand& land) {
     NodeReader reader;
@@ -178,14 +179,16 @@ std::vector<NodeKey> SelectedWithEveryNode(const StreamedLand& land) {
         if (!read.count(key)) {
             NodeGrid grid;
             EXPECT_TRUE(reader.Read(NodeRequest(key), grid, error)) << error;
-            read[key] = {grid.lowest, grid.highest};
+            read[key] = {grid.lowest, grid.highest, grid.detail};
         }
         return &read[key];
     };
     const ViewFrustum view = MainCamera().Frustum();
     const Vector3 eye = view.Position();
     Selection full;
-    SelectNodes(land.Layout(), land.Ranges(), view, eye.x, eye.y, eye.z, lookup, full);
+    SelectionRules rules = land.Rules(view, land.Selected().pixelError);
+    rules.triangleBudget = std::numeric_limits<double>::infinity();  // the error is the land's already
+    SelectNodes(land.Layout(), rules, view, eye.x, eye.y, eye.z, lookup, full);
     return KeysOf(full.drawn);
 }
 

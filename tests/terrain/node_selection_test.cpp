@@ -1,13 +1,17 @@
 // Streamed land's node selection: drawn nodes tile the land without
 // overlap, neighbours differ by at most one level, and where a finer node
 // meets a coarser one the finer node has fully become its parent's shape
-// while the coarser one has not started to blend: the edge is exact.
+// while the coarser one has not started to blend: the edge is exact. Each
+// node is split by its own error, and the triangle budget sets the finest
+// error on screen it allows.
 #include "terrain/node_selection.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <map>
 #include <random>
 #include <set>
 #include <vector>
@@ -65,10 +69,10 @@ std::vector<Camera3> Cameras() {
 
 TEST(NodeSelection, DrawnNodesTileTheLandOnce) {
     const LandLayout layout = FlatLayout();
-    const LevelRanges ranges = MakeLevelRanges(layout, {}, 2.0f, 665.0f);
+    const SelectionRules rules{2.0f, 665.0f};
     for (const Camera3& c : Cameras()) {
         Selection selection;
-        SelectNodes(layout, ranges, AllSeeing(c.x, c.y, c.z), c.x, c.y, c.z, Everything(), selection);
+        SelectNodes(layout, rules, AllSeeing(c.x, c.y, c.z), c.x, c.y, c.z, Everything(), selection);
         double area = 0;
         for (const DrawnNode& node : selection.drawn) {
             const Rect r = RectOf(layout, node.key);
@@ -84,11 +88,11 @@ TEST(NodeSelection, DrawnNodesTileTheLandOnce) {
 
 TEST(NodeSelection, NeighboursMeetAtOneLevelApartWithExactEdges) {
     const LandLayout layout = FlatLayout();
-    const LevelRanges ranges = MakeLevelRanges(layout, {}, 2.0f, 665.0f);
+    const SelectionRules rules{2.0f, 665.0f};
     int coarserNeighbours = 0;
     for (const Camera3& c : Cameras()) {
         Selection selection;
-        SelectNodes(layout, ranges, AllSeeing(c.x, c.y, c.z), c.x, c.y, c.z, Everything(), selection);
+        SelectNodes(layout, rules, AllSeeing(c.x, c.y, c.z), c.x, c.y, c.z, Everything(), selection);
         for (const DrawnNode& fine : selection.drawn)
             for (const DrawnNode& coarse : selection.drawn) {
                 if (coarse.key.level <= fine.key.level) continue;
@@ -118,14 +122,14 @@ TEST(NodeSelection, NeighboursMeetAtOneLevelApartWithExactEdges) {
 
 TEST(NodeSelection, AMissingChildKeepsTheParentAndIsWantedCoarsestFirst) {
     const LandLayout layout = FlatLayout();
-    const LevelRanges ranges = MakeLevelRanges(layout, {}, 2.0f, 665.0f);
+    const SelectionRules rules{2.0f, 665.0f};
     // Only levels 6 and 5 are loaded, and one level-5 node is not.
     const NodeLookup lookup = [](const NodeKey& key) -> const NodeBounds* {
         if (key.level == 5 && key.x == 1 && key.z == 1) return nullptr;
         return key.level >= 5 ? &kFlat : nullptr;
     };
     Selection selection;
-    SelectNodes(layout, ranges, AllSeeing(0, 10, 0), 0, 10, 0, lookup, selection);
+    SelectNodes(layout, rules, AllSeeing(0, 10, 0), 0, 10, 0, lookup, selection);
     ASSERT_EQ(selection.drawn.size(), 1u);
     EXPECT_EQ(selection.drawn[0].key, (NodeKey{6, 0, 0}));
     ASSERT_EQ(selection.wanted.size(), 1u);
@@ -133,34 +137,154 @@ TEST(NodeSelection, AMissingChildKeepsTheParentAndIsWantedCoarsestFirst) {
 
     // With level 5 whole, the level-4 children near the camera come first.
     const NodeLookup coarse = [](const NodeKey& key) { return key.level >= 5 ? &kFlat : nullptr; };
-    SelectNodes(layout, ranges, AllSeeing(0, 10, 0), 0, 10, 0, coarse, selection);
+    SelectNodes(layout, rules, AllSeeing(0, 10, 0), 0, 10, 0, coarse, selection);
     ASSERT_FALSE(selection.wanted.empty());
     EXPECT_EQ(selection.wanted.front().level, 4);
     EXPECT_EQ(selection.wanted.front(), (NodeKey{4, 2, 2}));  // the node under the camera (column 512.5)
 }
 
-TEST(NodeSelection, RangesHoldTheErrorOnScreenAndDoubleWithLevel) {
+// Land whose nodes' detail is given by a rule of their place and level,
+// kept alive for the lookup's answers.
+struct DetailedLand {
+    std::map<std::tuple<int, int, int>, NodeBounds> nodes;
+    std::function<float(const LandLayout&, const NodeKey&)> detail;
+    NodeLookup Lookup(const LandLayout& layout) {
+        return [this, &layout](const NodeKey& key) -> const NodeBounds* {
+            NodeBounds& bounds = nodes[{key.level, key.x, key.z}];
+            bounds.detail = detail(layout, key);
+            return &bounds;
+        };
+    }
+};
+
+// Detail as the cache keeps it: at least doubled from each level to the
+// next coarser one.
+float RoughDetail(const NodeKey& key, double metres) {
+    return key.level == 0 ? 0.0f : float(metres * std::pow(2.0, key.level - 1));
+}
+
+double NodeDistance(const LandLayout& layout, const NodeKey& key, const NodeBounds& bounds, const Camera3& c) {
+    return DistanceToBox(BoxOf(layout, key, bounds), c.x, c.y, c.z);
+}
+
+TEST(NodeSelection, EveryNodeDrawnWholeKeepsItsOwnErrorWithinThePixelsAllowed) {
     const LandLayout layout = FlatLayout();
     const float pixelsPerTangent = 384.0f / std::tan(0.5f);
-    struct Case {
-        std::vector<float> errors;
-        float pixels;
-    } cases[] = {{{}, 2.0f}, {{50, 80, 120, -1, -1, -1, -1}, 2.0f}, {{5, 5, 5, 5, 5, 5, 5}, 0.5f}};
-    for (const Case& c : cases) {
-        const LevelRanges ranges = MakeLevelRanges(layout, c.errors, c.pixels, pixelsPerTangent);
-        double largest = 0;
-        for (int level = 0; level < layout.levels; ++level) {
-            const double error = level < int(c.errors.size()) && c.errors[level] >= 0 ? c.errors[level] : 0;
-            largest = std::max(largest, error);
-            const double range = ranges.range[level];
-            // Beyond the range the largest error of the skipped levels fits in the allowed pixels.
-            EXPECT_LE(largest / range * pixelsPerTangent, c.pixels * 1.0001);
-            EXPECT_GE(range, kLeastRangeInNodes * layout.NodeSamples(level) * layout.spacingX);
-            if (level > 0) {
-                EXPECT_GE(range, 2 * ranges.range[level - 1]);
+    // Rough here, smooth there: a random roughness per finest node, a node
+    // as rough as the roughest ground under it.
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> share(0.02f, 1.0f);
+    std::vector<float> roughness(64 * 64);
+    for (float& r : roughness) r = share(random);
+    DetailedLand land;
+    land.detail = [&](const LandLayout&, const NodeKey& key) {
+        const int side = 1 << key.level;
+        float roughest = 0;
+        for (int z = key.z * side; z < std::min((key.z + 1) * side, 64); ++z)
+            for (int x = key.x * side; x < std::min((key.x + 1) * side, 64); ++x)
+                roughest = std::max(roughest, roughness[z * 64 + x]);
+        return RoughDetail(key, 3.0 * roughest);
+    };
+    const NodeLookup lookup = land.Lookup(layout);
+    int splitByError = 0;
+    for (const float pixels : {0.5f, 2.0f, 8.0f})
+        for (const Camera3& c : Cameras()) {
+            const SelectionRules rules{pixels, pixelsPerTangent};
+            Selection selection;
+            SelectNodes(layout, rules, AllSeeing(c.x, c.y, c.z), c.x, c.y, c.z, lookup, selection);
+            EXPECT_FLOAT_EQ(selection.pixelError, pixels) << "no budget: the finest error is in effect";
+            for (const DrawnNode& node : selection.drawn) {
+                if (node.key.level == 0) continue;
+                const NodeBounds& bounds = *lookup(node.key);
+                const double distance = NodeDistance(layout, node.key, bounds, c);
+                EXPECT_GE(distance, LeastSplitDistance(layout, node.key.level) * 0.9999);
+                EXPECT_LE(bounds.detail * pixelsPerTangent / distance, pixels * 1.0001)
+                    << "level " << node.key.level << " at " << distance;
+                // A node splits no farther off than half its parent's split distance.
+                const NodeKey parent{node.key.level + 1, node.key.x / 2, node.key.z / 2};
+                if (parent.level < layout.levels) {
+                    const double own = SplitDistance(layout, node.key.level, bounds.detail, pixels, pixelsPerTangent);
+                    const double parents =
+                        SplitDistance(layout, parent.level, lookup(parent)->detail, pixels, pixelsPerTangent);
+                    EXPECT_LE(own, 0.5 * parents * 1.0001);
+                    EXPECT_FLOAT_EQ(node.morphEnd, float(parents));
+                    splitByError += parents > LeastSplitDistance(layout, parent.level);
+                }
             }
         }
+    EXPECT_GT(splitByError, 100);  // the errors, not the least distances, decided
+}
+
+std::vector<std::tuple<int, int, int>> KeysOf(const std::vector<DrawnNode>& drawn) {
+    std::vector<std::tuple<int, int, int>> keys;
+    for (const DrawnNode& node : drawn) keys.push_back({node.key.level, node.key.x, node.key.z});
+    return keys;
+}
+
+int TrianglesOf(const Selection& selection, const SelectionRules& rules) {
+    return int(selection.drawn.size()) * rules.trianglesPerNode;
+}
+
+TEST(NodeSelection, TheBudgetSetsTheFinestErrorWhoseTrianglesFitIt) {
+    const LandLayout layout = FlatLayout();
+    const float pixelsPerTangent = 384.0f / std::tan(0.5f);
+    DetailedLand land;
+    land.detail = [](const LandLayout&, const NodeKey& key) { return RoughDetail(key, 20.0); };
+    const NodeLookup lookup = land.Lookup(layout);
+    const Camera3 c{100, 150, -300};
+    const ViewFrustum view = AllSeeing(c.x, c.y, c.z);
+    Selection unbounded;
+    SelectNodes(layout, {2.0f, pixelsPerTangent}, view, c.x, c.y, c.z, lookup, unbounded);
+    double lastError = 0;
+    for (const double share : {0.8, 0.5, 0.3}) {
+        const SelectionRules rules{2.0f, pixelsPerTangent, share * TrianglesOf(unbounded, {}) * 512, 512};
+        Selection selection;
+        SelectNodes(layout, rules, view, c.x, c.y, c.z, lookup, selection);
+        EXPECT_LE(TrianglesOf(selection, rules), rules.triangleBudget);
+        EXPECT_GT(selection.pixelError, 2.0f);
+        EXPECT_GT(selection.pixelError, lastError) << "a smaller budget, a coarser error";
+        lastError = selection.pixelError;
+        // The finest: a hair finer would not fit.
+        Selection finer;
+        SelectNodes(layout, {selection.pixelError * 0.999f, pixelsPerTangent}, view, c.x, c.y, c.z, lookup, finer);
+        EXPECT_GT(TrianglesOf(finer, rules), rules.triangleBudget);
+        // The same view, the same selection.
+        Selection again;
+        SelectNodes(layout, rules, view, c.x, c.y, c.z, lookup, again);
+        EXPECT_EQ(again.pixelError, selection.pixelError);
+        EXPECT_EQ(KeysOf(again.drawn), KeysOf(selection.drawn));
     }
+}
+
+TEST(NodeSelection, SmoothGroundBesideRoughGroundDrawsAsCoarselyAsAlone) {
+    const LandLayout layout = FlatLayout();
+    const float pixelsPerTangent = 384.0f / std::tan(0.5f);
+    const double middle = layout.width / 2.0;
+    auto inSmoothHalf = [&](const NodeKey& key) { return RectOf(layout, key).x1 <= middle; };
+    auto detailOf = [&](bool roughHalf) {
+        return [=](const LandLayout& l, const NodeKey& key) {
+            const bool rough = roughHalf && RectOf(l, key).x1 > middle;
+            return RoughDetail(key, rough ? 8.0 : 0.05);
+        };
+    };
+    DetailedLand halfRough, smooth;
+    halfRough.detail = detailOf(true);
+    smooth.detail = detailOf(false);
+    int compared = 0;
+    for (const Camera3& c : Cameras()) {
+        if (c.x > 0) continue;  // over the smooth half
+        auto smoothNodes = [&](DetailedLand& land) {
+            Selection selection;
+            SelectNodes(layout, {2.0f, pixelsPerTangent}, AllSeeing(c.x, c.y, c.z), c.x, c.y, c.z,
+                        land.Lookup(layout), selection);
+            return std::count_if(selection.drawn.begin(), selection.drawn.end(),
+                                 [&](const DrawnNode& node) { return inSmoothHalf(node.key); });
+        };
+        const double alone = double(smoothNodes(smooth)), beside = double(smoothNodes(halfRough));
+        EXPECT_LE(beside, 1.2 * alone) << c.x << ", " << c.y << ", " << c.z;
+        ++compared;
+    }
+    EXPECT_GT(compared, 10);
 }
 
 }  // namespace
