@@ -119,7 +119,8 @@ std::vector<Met> MeetRoots(Walk& walk) {
         for (int x = 0; x < walk.layout.NodesAcross(top); ++x) {
             const NodeKey key{top, x, z};
             Met root;
-            if (const NodeBounds* bounds = walk.lookup(key); bounds && Meet(walk, key, bounds, *bounds, bounds->detail, kAlways, root))
+            if (const NodeBounds* bounds = walk.lookup(key);
+                bounds && Meet(walk, key, bounds, *bounds, bounds->detail, kAlways, root))
                 roots.push_back(root);
         }
     return roots;
@@ -166,8 +167,8 @@ void Select(Walk& walk, const Met& node, float morphEnd, double pixelError, std:
             if (!child.loaded) wanted.push_back({node.splitError, child.key, child.distance});
         return draw();
     }
-    const float childEnd = float(SplitDistance(walk.layout, node.key.level, node.bounds.detail, float(pixelError),
-                                               walk.rules.pixelsPerTangent));
+    const float childEnd = float(
+        SplitDistance(walk.layout, node.key.level, node.bounds.detail, float(pixelError), walk.rules.pixelsPerTangent));
     for (const Met& child : children) Select(walk, child, childEnd, pixelError, wanted);
 }
 

@@ -82,8 +82,8 @@ private:
     NodeWorkers workers_;
     LoadedNodes nodes_;
     std::unordered_set<NodeKey, NodeKeyHash> failed_;  // reads that failed: their parent stays
-    float pixelsPerTangent_ = 1;  // the screen's, as of the last frame
-    int textureShrink_ = 0;       // surfaces have 2^-shrink of the texels the screen needs along a side
+    float pixelsPerTangent_ = 1;                       // the screen's, as of the last frame
+    int textureShrink_ = 0;                    // surfaces have 2^-shrink of the texels the screen needs along a side
     GLuint gridBuffer_ = 0, indexBuffer_ = 0;  // the grid every node shares
     int indexCount_ = 0;
     Selection selection_;

@@ -275,8 +275,8 @@ TEST(NodeSelection, SmoothGroundBesideRoughGroundDrawsAsCoarselyAsAlone) {
         if (c.x > 0) continue;  // over the smooth half
         auto smoothNodes = [&](DetailedLand& land) {
             Selection selection;
-            SelectNodes(layout, {2.0f, pixelsPerTangent}, AllSeeing(c.x, c.y, c.z), c.x, c.y, c.z,
-                        land.Lookup(layout), selection);
+            SelectNodes(layout, {2.0f, pixelsPerTangent}, AllSeeing(c.x, c.y, c.z), c.x, c.y, c.z, land.Lookup(layout),
+                        selection);
             return std::count_if(selection.drawn.begin(), selection.drawn.end(),
                                  [&](const DrawnNode& node) { return inSmoothHalf(node.key); });
         };
