@@ -94,6 +94,33 @@ TEST_F(StreamedLandDraw, NoGapShowsTheClearColourWhileNodesArriveAndTheCameraFli
     EXPECT_GT(terrain->LandStats().residentNodes, 20) << "the flight loaded detail";
 }
 
+TEST_F(StreamedLandDraw, TheTrianglesDrawnStayWithinTheBudgetOverARoughFlight) {
+    LandOptions options = stream_test::LandAt(WriteLand("rough.tif", 500000));
+    // The small test window holds few pixels: the budgets are the default's
+    // two and four times, above the nodes kept near the camera whatever the
+    // budget (about 80 here, as in a window of 1024x768).
+    for (const double perPixel : {4 * kDefaultTrianglesPerPixel, 2 * kDefaultTrianglesPerPixel}) {
+        options.trianglesPerPixel = perPixel;
+        OpenLand(options);
+        const double budget = perPixel * kViewSize * kViewSize;
+        int most = 0, coarserThanAsked = 0;
+        for (int step = 0; step < 40; ++step) {
+            const float t = step / 39.0f;
+            Place(-4000 + 8000 * t, 30 + 300 * t, -4000 + 6000 * t, 20);
+            DrawUntilAtRest();
+            // The draw pass's own count, less the sky's two.
+            const int triangles = DrawFrame() - 2;
+            most = std::max(most, triangles);
+            EXPECT_LE(triangles, budget) << "step " << step;
+            EXPECT_EQ(triangles, terrain->LandStats().triangles);
+            coarserThanAsked += terrain->LandStats().pixelError > terrain->Controls().landPixelError;
+        }
+        std::printf("%.1f triangles per pixel: at most %d of %.0f; the budget set the error in %d of 40 frames\n",
+                    perPixel, most, budget, coarserThanAsked);
+        EXPECT_GT(coarserThanAsked, 10) << "the rough land asks for more than the budget";
+    }
+}
+
 TEST_F(StreamedLandDraw, ALevelChangeChangesThePictureNoMoreThanAnyOtherStep) {
     OpenLand(WriteLand("rough.tif", 500000));
     // A coarse error puts several level boundaries in the small test view.
