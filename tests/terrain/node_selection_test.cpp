@@ -167,24 +167,31 @@ double NodeDistance(const LandLayout& layout, const NodeKey& key, const NodeBoun
     return DistanceToBox(BoxOf(layout, key, bounds), c.x, c.y, c.z);
 }
 
-TEST(NodeSelection, EveryNodeDrawnWholeKeepsItsOwnErrorWithinThePixelsAllowed) {
-    const LandLayout layout = FlatLayout();
-    const float pixelsPerTangent = 384.0f / std::tan(0.5f);
-    // Rough here, smooth there: a random roughness per finest node, a node
-    // as rough as the roughest ground under it.
-    std::mt19937 random(3);
-    std::uniform_real_distribution<float> share(0.02f, 1.0f);
-    std::vector<float> roughness(64 * 64);
-    for (float& r : roughness) r = share(random);
-    DetailedLand land;
-    land.detail = [&](const LandLayout&, const NodeKey& key) {
+// Rough here, smooth there: a random roughness per finest node of the
+// flat layout, a node as rough as the roughest ground under it.
+struct RoughPatches {
+    std::vector<float> roughness = std::vector<float>(64 * 64);
+    RoughPatches() {
+        std::mt19937 random(3);
+        std::uniform_real_distribution<float> share(0.02f, 1.0f);
+        for (float& r : roughness) r = share(random);
+    }
+    float Detail(const NodeKey& key) const {
         const int side = 1 << key.level;
         float roughest = 0;
         for (int z = key.z * side; z < std::min((key.z + 1) * side, 64); ++z)
             for (int x = key.x * side; x < std::min((key.x + 1) * side, 64); ++x)
                 roughest = std::max(roughest, roughness[z * 64 + x]);
         return RoughDetail(key, 3.0 * roughest);
-    };
+    }
+};
+
+TEST(NodeSelection, EveryNodeDrawnWholeKeepsItsOwnErrorWithinThePixelsAllowed) {
+    const LandLayout layout = FlatLayout();
+    const float pixelsPerTangent = 384.0f / std::tan(0.5f);
+    const RoughPatches patches;
+    DetailedLand land;
+    land.detail = [&](const LandLayout&, const NodeKey& key) { return patches.Detail(key); };
     const NodeLookup lookup = land.Lookup(layout);
     int splitByError = 0;
     for (const float pixels : {0.5f, 2.0f, 8.0f})
@@ -285,6 +292,62 @@ TEST(NodeSelection, SmoothGroundBesideRoughGroundDrawsAsCoarselyAsAlone) {
         ++compared;
     }
     EXPECT_GT(compared, 10);
+}
+
+// Where rough ground meets smooth ground, nodes split at different
+// distances: the finer node's edge may not have finished its blend where
+// the coarser one begins. The levels still meet one apart, and the step
+// left there (which the skirts close) stays within a few times the error
+// on screen, even on this land whose roughness changes fiftyfold from one
+// finest node to the next.
+TEST(NodeSelection, WhereSplitDistancesDifferTheStepAtAnEdgeStaysWithinTheError) {
+    const LandLayout layout = FlatLayout();
+    const float pixelsPerTangent = 384.0f / std::tan(0.5f);
+    const RoughPatches patches;
+    DetailedLand land;
+    land.detail = [&](const LandLayout&, const NodeKey& key) { return patches.Detail(key); };
+    const NodeLookup lookup = land.Lookup(layout);
+    for (const float pixels : {0.5f, 2.0f}) {
+        int edges = 0, unfinished = 0;
+        double worstStep = 0;
+        for (const Camera3& c : Cameras()) {
+            Selection selection;
+            SelectNodes(layout, {pixels, pixelsPerTangent}, AllSeeing(c.x, c.y, c.z), c.x, c.y, c.z, lookup, selection);
+            for (const DrawnNode& fine : selection.drawn)
+                for (const DrawnNode& coarse : selection.drawn) {
+                    if (coarse.key.level <= fine.key.level) continue;
+                    const Rect a = RectOf(layout, fine.key), b = RectOf(layout, coarse.key);
+                    const bool touchX = a.x1 == b.x0 || a.x0 == b.x1, touchZ = a.z1 == b.z0 || a.z0 == b.z1;
+                    const double z0 = std::max(a.z0, b.z0), z1 = std::min(a.z1, b.z1);
+                    const double x0 = std::max(a.x0, b.x0), x1 = std::min(a.x1, b.x1);
+                    if (!((touchX && z1 > z0) || (touchZ && x1 > x0))) continue;
+                    ++edges;
+                    EXPECT_EQ(coarse.key.level, fine.key.level + 1);
+                    // What each side still differs from the shape both meet in: the
+                    // finer node's remaining blend of its parent's detail, the
+                    // coarser node's begun blend of its own parent's.
+                    const NodeKey fineParent{fine.key.level + 1, fine.key.x / 2, fine.key.z / 2};
+                    const NodeKey coarseParent{coarse.key.level + 1, coarse.key.x / 2, coarse.key.z / 2};
+                    const double fineDetail = lookup(fineParent)->detail;
+                    const double coarseDetail = coarseParent.level < layout.levels ? lookup(coarseParent)->detail : 0.0;
+                    bool finished = true;
+                    for (double t = 0; t <= 1.0; t += 1.0 / 64) {
+                        const double col = touchX ? (a.x1 == b.x0 ? a.x1 : a.x0) : x0 + t * (x1 - x0);
+                        const double row = touchX ? z0 + t * (z1 - z0) : (a.z1 == b.z0 ? a.z1 : a.z0);
+                        const double dx = layout.WorldX(col) - c.x, dz = layout.WorldZ(row) - c.z;
+                        const double d = std::sqrt(dx * dx + c.y * c.y + dz * dz);
+                        const double metres = (1 - Blend(fine, d)) * fineDetail + Blend(coarse, d) * coarseDetail;
+                        worstStep = std::max(worstStep, metres * pixelsPerTangent / d);
+                        finished = finished && Blend(fine, d) == 1.0 && Blend(coarse, d) == 0.0;
+                    }
+                    unfinished += !finished;
+                }
+        }
+        std::printf("%.1f px: %d of %d edges between levels not exact, the largest step %.3f px\n", pixels, unfinished,
+                    edges, worstStep);
+        EXPECT_GT(unfinished, 0) << "the land's roughness varies enough to make split distances differ";
+        EXPECT_LE(worstStep, 4 * pixels);
+    }
 }
 
 }  // namespace
