@@ -53,7 +53,7 @@ void LoadedNodes::Add(NodeGrid& grid, uint64_t frame, bool arrived) {
     node.texture = UploadTexture(grid);
     node.textureSide = grid.textureSide;
     node.bytes = LoadedNodeBytes(grid.textureSide);
-    node.bounds = {grid.lowest, grid.highest, grid.detail};
+    node.bounds = {grid.lowest, grid.highest, grid.detail, grid.detail};
     node.heights = std::move(grid.heights);
     node.error = grid.error;
     node.lastUsed = frame;

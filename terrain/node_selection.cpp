@@ -86,12 +86,13 @@ bool Meet(Walk& walk, const NodeKey& key, const NodeBounds* loaded, const NodeBo
     return true;
 }
 
-// A child not loaded yet lies within its parent's heights give or take what
-// the parent's surface misses, and has at most half its detail. A loaded
-// child's detail is held to half its parent's too, so that a node never
-// splits farther off than its parent.
+// A child not loaded yet lies within its parent's heights give or take its
+// spread, and has at most half the parent's detail. A loaded child's detail
+// is held to half its parent's too, so that a node never splits farther
+// off than its parent.
 NodeBounds ChildGuess(const NodeBounds& parent) {
-    return {parent.lowest - parent.detail, parent.highest + parent.detail, 0.5f * parent.detail};
+    const float spread = parent.childSpread;
+    return {parent.lowest - spread, parent.highest + spread, 0.5f * parent.detail, 0.5f * spread};
 }
 
 // The node's children in view; false when one of them in view is not loaded.

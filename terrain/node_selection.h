@@ -30,6 +30,8 @@ struct NodeBounds {
     // doubled per level of the finer nodes known, so that a node splits at
     // least twice as far off as any of its children.
     float detail = 0;
+    // How far its children's heights reach past its own surface (metres).
+    float childSpread = 0;
 };
 
 struct SelectionRules {

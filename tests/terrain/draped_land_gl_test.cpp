@@ -179,7 +179,7 @@ std::vector<NodeKey> SelectedWithEveryNode(const StreamedLand& land) {
         if (!read.count(key)) {
             NodeGrid grid;
             EXPECT_TRUE(reader.Read(NodeRequest(key), grid, error)) << error;
-            read[key] = {grid.lowest, grid.highest, grid.detail};
+            read[key] = {grid.lowest, grid.highest, grid.detail, grid.detail};
         }
         return &read[key];
     };
