@@ -77,7 +77,7 @@ struct NodeGrid {
     std::vector<float> heights, coarseHeights;
     float lowest = 0, highest = 0;  // over heights and coarseHeights
     float error = 0;                // largest |height - coarse height|: what drawing the parent here loses
-    float detail = 0;               // what drawing this node instead of its children loses
+    float detail = 0;               // largest |finer levels' height - height|: what drawing it instead loses
     int textureSide = 0;
     std::vector<uint32_t> texture;
 };

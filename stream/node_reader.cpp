@@ -52,6 +52,26 @@ void Measure(NodeGrid& grid) {
     grid.error = LargestDifference(grid.heights, grid.coarseHeights);
 }
 
+// What drawing the node instead of the finer levels loses, from the samples
+// of up to two levels finer over it against its own surface there: a
+// measure of the node alone, whatever else has been read.
+bool MeasureDetail(LevelReader& reader, const LandLayout& layout, NodeKey key, NodeGrid& grid, std::string& error) {
+    grid.detail = 0;
+    const int finer = std::min(key.level, 2);
+    if (finer == 0) return true;
+    std::vector<float> surface = grid.heights;
+    int side = kNodeSide;
+    for (int step = 0; step < finer; ++step) {
+        surface = CoarseSurface(surface, side);
+        side = 2 * side - 1;
+    }
+    std::vector<float> fine;
+    const int quads = kNodeQuads << finer;
+    if (!ReadHeights(reader, layout, key.level - finer, key.x * quads, key.z * quads, side, fine, error)) return false;
+    grid.detail = LargestDifference(fine, surface);
+    return true;
+}
+
 bool InsideGrid(const LandLayout& layout, NodeKey key) {
     if (key.level < 0 || key.level >= layout.levels) return false;
     return key.x >= 0 && key.z >= 0 && key.x < layout.NodesAcross(key.level) && key.z < layout.NodesDown(key.level);
@@ -164,15 +184,8 @@ bool NodeReader::Read(const NodeRequest& request, NodeGrid& grid, std::string& e
         grid.coarseHeights = CoarseSurface(parent, kHalf + 1);
     }
     Measure(grid);
-    grid.detail = 0;
-    if (key.level > 0) {
-        constexpr int kFineSide = 2 * kNodeQuads + 1;
-        std::vector<float> fine;
-        if (!ReadHeights(*levels_, layout, key.level - 1, key.x * 2 * kNodeQuads, key.z * 2 * kNodeQuads, kFineSide,
-                         fine, reason))
-            return error = node + " failed to read its children's level: " + reason, false;
-        grid.detail = LargestDifference(fine, CoarseSurface(grid.heights, kNodeSide));
-    }
+    if (!MeasureDetail(*levels_, layout, key, grid, reason))
+        return error = node + " failed to read its finer levels: " + reason, false;
     if (!ReadSurface(key, NodeTextureSide(source_, key.level, request.textureSide), grid, reason))
         return error = node + " failed to read its surface: " + reason, false;
     return true;

@@ -61,21 +61,6 @@ void LoadedNodes::Add(NodeGrid& grid, uint64_t frame, bool arrived) {
     residentBytes_ += node.bytes;
     arriving_.push_back(grid.key);
     nodes_[grid.key] = std::move(node);
-    RaiseAncestorsDetail(grid.key, grid.detail);
-}
-
-// A node splits at least twice as far off as each of its children, so that
-// a child never splits while it still blends toward its parent; what a
-// parent's detail leaves out of its descendants' is learnt as they load,
-// and kept while the parent is.
-void LoadedNodes::RaiseAncestorsDetail(NodeKey key, float detail) {
-    for (;;) {
-        key = {key.level + 1, key.x / 2, key.z / 2};
-        detail *= 2;
-        const auto parent = nodes_.find(key);
-        if (parent == nodes_.end() || parent->second.bounds.detail >= detail) return;
-        parent->second.bounds.detail = detail;
-    }
 }
 
 void LoadedNodes::ReplaceSurface(const NodeGrid& grid) {

@@ -80,7 +80,6 @@ public:
 
 private:
     bool HasLoadedChild(const NodeKey& key) const;
-    void RaiseAncestorsDetail(NodeKey key, float detail);
     void Forget(Map::iterator node);
 
     Map nodes_;

@@ -182,8 +182,10 @@ void SelectNodes(const LandLayout& layout, const SelectionRules& rules, const Vi
     out.visited = 0;
     Walk walk{layout, rules, view, cameraX, cameraY, cameraZ, lookup, out};
     const std::vector<Met> roots = MeetRoots(walk);
-    const double pixelError = ErrorInEffect(walk, roots);
+    const double needed = ErrorInEffect(walk, roots);
+    const double pixelError = std::max(needed, double(rules.easedError));
     out.pixelError = float(pixelError);
+    out.easing = pixelError > needed;
     std::vector<Want> wanted;
     for (const Met& root : roots) Select(walk, root, 1e30f, pixelError, wanted);
     // Most needed first; among equals (all within their least distance),

@@ -26,9 +26,7 @@ constexpr double kLeastRangeInNodes = 6.0;
 
 struct NodeBounds {
     float lowest = 0, highest = 0;  // world heights
-    // What drawing the node instead of the finest levels loses (metres),
-    // doubled per level of the finer nodes known, so that a node splits at
-    // least twice as far off as any of its children.
+    // What drawing the node instead of the finer levels loses (metres).
     float detail = 0;
     // How far its children's heights reach past its own surface (metres).
     float childSpread = 0;
@@ -39,6 +37,9 @@ struct SelectionRules {
     float pixelsPerTangent = 1;  // the screen's pixels per unit of tangent
     double triangleBudget = std::numeric_limits<double>::infinity();
     int trianglesPerNode = 1;
+    // The error in effect is at least this: after the budget made it coarser
+    // it eases back toward the finest over frames, not at once.
+    float easedError = 0;
 };
 
 // A node to draw: its key and its blend range.
@@ -54,6 +55,7 @@ struct Selection {
     std::vector<DrawnNode> drawn;  // no two overlap; together they cover the land in view
     std::vector<NodeKey> wanted;   // children to load, most needed first
     float pixelError = 0;          // the error on screen in effect
+    bool easing = false;           // held coarser than the budget needs by the easing
     int visited = 0;
 };
 

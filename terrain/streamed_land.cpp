@@ -93,7 +93,7 @@ void StreamedLand::Update(const ViewFrustum& view, double frameSeconds, const Te
     TakeArrivals();
     // 3. Select within the triangle budget: every node the walk asks for is marked as used in this frame.
     pixelsPerTangent_ = PixelsPerTangent(view);
-    SelectForView(view, controls.landPixelError);
+    SelectForView(view, controls.landPixelError, std::min(frameSeconds, kLongestFrameSeconds));
     // 4. Give back idle nodes after the selection, so that none drawn now goes.
     nodes_.KeepWithinBudget(frame_, source_.layout.levels - 1);
     // 5. What the budget still cannot hold shrinks the surfaces, before any is asked for.
@@ -133,10 +133,16 @@ SelectionRules StreamedLand::Rules(const ViewFrustum& view, float pixelError) co
     return {pixelError, pixelsPerTangent_, source_.options.trianglesPerPixel * pixels, indexCount_ / 3};
 }
 
-void StreamedLand::SelectForView(const ViewFrustum& view, float pixelError) {
+SelectionRules StreamedLand::Rules(const ViewFrustum& view, float pixelError, double frameSeconds) const {
+    SelectionRules rules = Rules(view, pixelError);
+    rules.easedError = float(selection_.pixelError * std::exp2(-frameSeconds / kErrorHalvingSeconds));
+    return rules;
+}
+
+void StreamedLand::SelectForView(const ViewFrustum& view, float pixelError, double frameSeconds) {
     const Vector3 eye = view.Position();
-    SelectNodes(source_.layout, Rules(view, pixelError), view, eye.x, eye.y, eye.z, nodes_.LookupMarkingUse(frame_),
-                selection_);
+    SelectNodes(source_.layout, Rules(view, pixelError, frameSeconds), view, eye.x, eye.y, eye.z,
+                nodes_.LookupMarkingUse(frame_), selection_);
 }
 
 // What the view may outgrow the budget with once nothing idle is left to
@@ -187,7 +193,7 @@ void StreamedLand::CountFrame(size_t wanted, double startSeconds) {
     stats_.residentNodes = int(nodes_.Count());
     stats_.residentBytes = nodes_.ResidentBytes();
     stats_.pendingReads = int(workers_.Busy());
-    stats_.settled = wanted == 0;
+    stats_.settled = wanted == 0 && !selection_.easing;
     stats_.pixelError = selection_.pixelError;
     stats_.selectMs = (CostSeconds() - startSeconds) * 1e3;
 }

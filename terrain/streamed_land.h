@@ -23,6 +23,10 @@ constexpr int kUploadsPerFrame = 24;
 // Nor a burst of fine surfaces: texels uploaded per frame stop after this
 // many (four of the largest surfaces).
 constexpr size_t kUploadTexelsPerFrame = size_t(4) * 257 * 257;
+// After the budget made the error on screen coarser, it eases back toward
+// the finest by at most half in this many seconds: levels blend as it
+// changes instead of jumping with every node that arrives.
+constexpr double kErrorHalvingSeconds = 0.5;
 // Reads asked for per frame at most, the most needed first: what the next
 // frames draw, never a queue the readers cannot work through.
 constexpr size_t kMostReadsAsked = 32;
@@ -65,6 +69,9 @@ public:
     const Selection& Selected() const { return selection_; }
     // The selection's rules for a view at the finest error on screen given.
     SelectionRules Rules(const ViewFrustum& view, float pixelError) const;
+    // At the finest error given, the error in effect eased from the last
+    // frame's over frameSeconds.
+    SelectionRules Rules(const ViewFrustum& view, float pixelError, double frameSeconds) const;
     int TextureShrink() const { return textureShrink_; }
 
 private:
@@ -73,7 +80,7 @@ private:
     void MakeSharedGrid();
     void TakeArrivals();
     void AddNode(NodeGrid& grid, bool arrived);
-    void SelectForView(const ViewFrustum& view, float pixelError);
+    void SelectForView(const ViewFrustum& view, float pixelError, double frameSeconds);
     void FitSurfacesToBudget();
     std::vector<NodeRequest> WantedReads(const Vector3& eye) const;
     void CountFrame(size_t wanted, double startSeconds);

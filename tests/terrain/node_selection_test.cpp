@@ -157,8 +157,8 @@ struct DetailedLand {
     }
 };
 
-// Detail as the cache keeps it: at least doubled from each level to the
-// next coarser one.
+// Detail that doubles from each level to the next coarser one, as rough
+// land's does at least.
 float RoughDetail(const NodeKey& key, double metres) {
     return key.level == 0 ? 0.0f : float(metres * std::pow(2.0, key.level - 1));
 }

@@ -102,6 +102,7 @@ TEST_F(StreamedLandDraw, TheTrianglesDrawnStayWithinTheBudgetOverARoughFlight) {
     for (const double perPixel : {4 * kDefaultTrianglesPerPixel, 2 * kDefaultTrianglesPerPixel}) {
         options.trianglesPerPixel = perPixel;
         OpenLand(options);
+        terrain->Controls().landPixelError = 0.5f;  // finer than the budget allows
         const double budget = perPixel * kViewSize * kViewSize;
         int most = 0, coarserThanAsked = 0;
         for (int step = 0; step < 40; ++step) {
@@ -119,6 +120,35 @@ TEST_F(StreamedLandDraw, TheTrianglesDrawnStayWithinTheBudgetOverARoughFlight) {
                     perPixel, most, budget, coarserThanAsked);
         EXPECT_GT(coarserThanAsked, 10) << "the rough land asks for more than the budget";
     }
+}
+
+// The error the budget sets is a matter of the view and the land: land
+// opened afresh and flown to the same view twice is drawn at the same error,
+// in the same picture.
+TEST_F(StreamedLandDraw, TheSameViewGivesTheSameErrorAndPictureTwice) {
+    LandOptions options = stream_test::LandAt(WriteLand("rough.tif", 500000));
+    options.trianglesPerPixel = 1.0;
+    auto flyToView = [&] {
+        OpenLand(options);
+        terrain->Controls().landPixelError = 0.5f;  // finer than the budget allows
+        // Heights above the sea, not above the ground: the ground under the
+        // camera depends on what is loaded.
+        for (const float x : {2500.0f, 1000.0f, -1500.0f}) {
+            MainCamera().Init(x, kWaterLevel + 1000, -4500);
+            MainCamera().Rotate(22, 1, 0, 0, false);
+            DrawUntilAtRest();
+        }
+        DrawFrame();
+        return std::make_pair(terrain->LandStats().pixelError, ReadFrame());
+    };
+    const auto first = flyToView();
+    const auto again = flyToView();
+    EXPECT_GT(first.first, terrain->Controls().landPixelError) << "the budget sets the error here";
+    EXPECT_EQ(again.first, first.first);
+    EXPECT_LT(ClearPixels(first.second), kViewSize * kViewSize / 4) << "the view sees mostly ground";
+    int differing = 0;
+    for (size_t i = 0; i < first.second.size(); ++i) differing += !SameColor(first.second[i], again.second[i], 0);
+    EXPECT_EQ(differing, 0) << "pixels of the same view differ";
 }
 
 TEST_F(StreamedLandDraw, ALevelChangeChangesThePictureNoMoreThanAnyOtherStep) {
@@ -245,10 +275,13 @@ TEST_F(StreamedLandDraw, HeightsAreTheSourcesBilinearSampleWhereFullDetailIsLoad
 
 TEST_F(StreamedLandDraw, TheCacheGivesBackWhatTheViewNoLongerNeeds) {
     const size_t budget = 150 * LoadedNodeBytes(kNodeSide);
-    OpenLand(WriteLand("rough.tif", 500000), budget);
+    LandOptions options = stream_test::LandAt(WriteLand("rough.tif", 500000));
+    options.trianglesPerPixel = 4;  // room in the small window for the fine error
+    OpenLand(options, budget);
     terrain->Controls().landPixelError = 0.5f;
     int uploads = 0;
-    for (const auto& [x, z] : {std::pair{-3000.0f, -3000.0f}, {3000.0f, -3000.0f}, {3000.0f, 3000.0f}}) {
+    for (const auto& [x, z] :
+         {std::pair{-3000.0f, -3000.0f}, {3000.0f, -3000.0f}, {3000.0f, 3000.0f}, {-3000.0f, 3000.0f}, {0.0f, 0.0f}}) {
         Place(x, 30, z, 45);
         uploads += DrawUntilAtRest();
         EXPECT_LE(terrain->LandStats().residentBytes, budget) << "at rest over " << x << ", " << z;
