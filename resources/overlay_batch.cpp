@@ -44,14 +44,6 @@ void AddVertex(Run& run, float x, float y, float s, float t) {
     run.count += 1;
 }
 
-void AddQuadOf(GLuint texture, const Rect& at, const Rect& texels) {
-    Run& run = RunFor(GL_QUADS, texture);
-    AddVertex(run, at.left, at.top, texels.left, texels.top);
-    AddVertex(run, at.left, at.bottom, texels.left, texels.bottom);
-    AddVertex(run, at.right, at.bottom, texels.right, texels.bottom);
-    AddVertex(run, at.right, at.top, texels.right, texels.top);
-}
-
 void EnableArrays(const Vertex* vertices) {
     glVertexPointer(2, GL_FLOAT, sizeof(Vertex), &vertices->x);
     glTexCoordPointer(2, GL_FLOAT, sizeof(Vertex), &vertices->s);
@@ -79,9 +71,15 @@ void DrawRun(const Run& run) {
 
 void SetPlacement(const Placement& placement) { batch.placement = placement; }
 
-void AddTexturedQuad(const Rect& corners, GLuint texture, const Rect& texels) { AddQuadOf(texture, corners, texels); }
+void AddTexturedQuad(const Rect& corners, GLuint texture, const Rect& texels) {
+    Run& run = RunFor(GL_QUADS, texture);
+    AddVertex(run, corners.left, corners.top, texels.left, texels.top);
+    AddVertex(run, corners.left, corners.bottom, texels.left, texels.bottom);
+    AddVertex(run, corners.right, corners.bottom, texels.right, texels.bottom);
+    AddVertex(run, corners.right, corners.top, texels.right, texels.top);
+}
 
-void AddQuad(const Rect& corners) { AddQuadOf(0, corners, {0, 0, 0, 0}); }
+void AddQuad(const Rect& corners) { AddTexturedQuad(corners, 0, {0, 0, 0, 0}); }
 
 void AddLine(float x1, float y1, float x2, float y2) {
     Run& run = RunFor(GL_LINES, 0);

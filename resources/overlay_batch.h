@@ -24,7 +24,7 @@ struct Placement {
 };
 void SetPlacement(const Placement& placement);
 
-// A quad textured with `texture` over the texture rectangle `texels`.
+// A quad textured with `texture` (0: none) over the texture rectangle `texels`.
 void AddTexturedQuad(const Rect& corners, GLuint texture, const Rect& texels);
 void AddQuad(const Rect& corners);  // untextured
 void AddLine(float x1, float y1, float x2, float y2);
