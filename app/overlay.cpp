@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "console/font.h"
 #include "resources/material_manager.h"
+#include "resources/overlay_batch.h"
 #include "terrain/land.h"
 
 using MaterialManager::Capability;
@@ -75,9 +76,12 @@ void BeginOverlay() {
     MaterialManager::EnableBlend();
     MaterialManager::SetBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     MaterialManager::Disable(Capability::DepthTest);
+    // Whatever was added outside an overlay has no place in this one.
+    OverlayBatch::Clear();
 }
 
 void EndOverlay() {
+    OverlayBatch::Draw();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);

@@ -21,7 +21,7 @@ const char* LandLine();
 
 void EndFrame();
 void BeginOverlay();  // 100 x 100 units, origin top-left, y downward
-void EndOverlay();
+void EndOverlay();    // draws what the overlay's batch still holds
 
 // The frame-rate and triangle-rate line, cut to fit size characters.
 void FormatFrameLine(char* out, size_t size, float fps, int triangles);

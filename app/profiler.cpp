@@ -1,12 +1,12 @@
 #include "app/profiler.h"
 
-#include <GL/glew.h>
 #include <algorithm>
 #include <cstdio>
 #include <limits>
 #include "console/font.h"
 #include "formats/data_files.h"
 #include "resources/material_manager.h"
+#include "resources/overlay_batch.h"
 
 namespace Profiler {
 
@@ -211,43 +211,29 @@ namespace {
 
 void DrawPanel() {
     SetColor(0, 0.3f, 0, 0.75f);
-    MaterialManager::DisableTexture2D();
-    glBegin(GL_QUADS);
-    glVertex2f(0, 0);
-    glVertex2f(0, 1);
-    glVertex2f(1, 1);
-    glVertex2f(1, 0);
-    glEnd();
+    OverlayBatch::AddQuad({0, 0, 1, 1});
 }
 
 void DrawGrid() {
     static const float vertical[] = {0.125f, 0.375f, 0.625f, 0.875f, 0.25f, 0.5f, 0.75f};
     static const float horizontal[] = {0.25f, 0.5f, 0.75f};
     SetColor(0, 0.5f, 0, 0.75f);
-    glBegin(GL_LINES);
-    for (float x : vertical) {
-        glVertex2f(x, 0);
-        glVertex2f(x, 1);
-    }
-    for (float y : horizontal) {
-        glVertex2f(0, y);
-        glVertex2f(1, y);
-    }
-    glEnd();
+    for (float x : vertical) OverlayBatch::AddLine(x, 0, x, 1);
+    for (float y : horizontal) OverlayBatch::AddLine(0, y, 1, y);
+}
+
+// Sample k in age order (the oldest first) at 1 - v / top: 0 lies on the
+// bottom edge, the top value on the top edge.
+float HistoryHeight(const ProfilerSection& s, uint32_t k) {
+    return 1 - s.inverseVerticalScale * static_cast<float>(s.samples[(s.writeIndex + k) % RingSize(s)]);
 }
 
 // Oldest sample on the left edge, newest on the right.
 void DrawHistory(const ProfilerSection& s) {
-    glTranslatef(0, 1, 0);
-    glScalef(s.horizontalStep, -s.inverseVerticalScale, 0);
     SetColor(1, 1, 1, 1.75f);
-    glBegin(GL_LINE_STRIP);
-    const uint32_t n = RingSize(s);
-    for (uint32_t k = 0; k < n; ++k) {
-        const uint32_t slot = (s.writeIndex + k) % n;
-        glVertex2f(static_cast<float>(k), static_cast<float>(s.samples[slot]));
-    }
-    glEnd();
+    for (uint32_t k = 1; k < RingSize(s); ++k)
+        OverlayBatch::AddLine(s.horizontalStep * static_cast<float>(k - 1), HistoryHeight(s, k - 1),
+                              s.horizontalStep * static_cast<float>(k), HistoryHeight(s, k));
 }
 
 void DrawLabels(const ProfilerSection& s) {
@@ -264,19 +250,18 @@ void DrawLabels(const ProfilerSection& s) {
 }  // namespace
 
 void DrawSection(ProfilerSection* section, float x, float y, float scale) {
-    glPushMatrix();
-    glTranslatef(x, y, 0);
-    glScalef(scale, scale, 0);
-    glPushMatrix();
-    glScalef(24, 15, 0);
+    // The graph's unit square is the 24 x 15 panel; the labels are placed in
+    // units of the section.
+    OverlayBatch::SetPlacement({x, y, scale * 24, scale * 15});
     DrawPanel();
     DrawGrid();
     DrawHistory(*section);
-    MaterialManager::EnableTexture2D();
-    glPopMatrix();
+    OverlayBatch::SetPlacement({x, y, scale, scale});
     DrawLabels(*section);
-    glPopMatrix();
+    OverlayBatch::SetPlacement({});
     SetColor(1, 1, 1, 1);
+    // Left on, as by every overlay drawer, even when no font draws the labels.
+    MaterialManager::EnableTexture2D();
 }
 
 void DrawAll() {

@@ -8,20 +8,12 @@
 #include "app/platform.h"
 #include "console/font.h"
 #include "resources/material_manager.h"
+#include "resources/overlay_batch.h"
 
 namespace {
 
 // Bar in overlay units.
 constexpr float kLeft = 20, kRight = 80, kTop = 48, kBottom = 52;
-
-void FillRect(float left, float top, float right, float bottom) {
-    glBegin(GL_QUADS);
-    glVertex2f(left, top);
-    glVertex2f(left, bottom);
-    glVertex2f(right, bottom);
-    glVertex2f(right, top);
-    glEnd();
-}
 
 }  // namespace
 
@@ -29,11 +21,10 @@ void DrawProgressScreen(const char* phase, int percent) {
     if (!Platform::Window()) return;
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     BeginOverlay();
-    MaterialManager::DisableTexture2D();
     SetColor(0.25f, 0.25f, 0.3f, 1);
-    FillRect(kLeft, kTop, kRight, kBottom);
+    OverlayBatch::AddQuad({kLeft, kTop, kRight, kBottom});
     SetColor(0.35f, 0.65f, 1, 1);
-    FillRect(kLeft, kTop, kLeft + (kRight - kLeft) * float(percent) / 100.0f, kBottom);
+    OverlayBatch::AddQuad({kLeft, kTop, kLeft + (kRight - kLeft) * float(percent) / 100.0f, kBottom});
     SetColor(1, 1, 1, 1);
     char text[100];
     snprintf(text, sizeof text, "Building terrain: %s  %d%%", phase, percent);

@@ -83,6 +83,7 @@ void Init();  // loads the background
 // Tries the background again, printing its error lines again, only when
 // Init could not load it.
 void RetryMissingBackground();
+// Draws the panel over everything the overlay's batch collected before it.
 void Draw();
 
 // Parameter conversions used by the commands.

@@ -6,6 +6,7 @@
 #include "console/font.h"
 #include "formats/data_files.h"
 #include "resources/material_manager.h"
+#include "resources/overlay_batch.h"
 
 namespace Console {
 
@@ -16,32 +17,17 @@ constexpr float kTextX = 2;
 constexpr float kFirstRowY = 2;
 constexpr float kInputLineY = 92;  // its text starts with a newline: the line shows at 94
 
-void PanelQuad() {
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
-    glVertex2f(1, 1);
-    glTexCoord2f(0, 1);
-    glVertex2f(1, 99);
-    glTexCoord2f(1, 1);
-    glVertex2f(99, 99);
-    glTexCoord2f(1, 0);
-    glVertex2f(99, 1);
-    glEnd();
-}
+constexpr OverlayBatch::Rect kPanel{1, 1, 99, 99};
 
-// Texturing is switched back on through the render-state cache, so the
-// cache stays in step with OpenGL even when no font draws afterwards.
 void DrawBackground(uint32_t texture) {
     if (texture != 0) {
-        MaterialManager::BindTexture(texture, 0);
         SetColor(1, 1, 1, 0.8f);
+        OverlayBatch::AddTexturedQuad(kPanel, texture, {0, 0, 1, 1});
     } else {
-        MaterialManager::DisableTexture2D();
         SetColor(0, 0.1f, 0.3f, 0.8f);
+        OverlayBatch::AddQuad(kPanel);
     }
-    PanelQuad();
     SetColor(0.2f, 0.8f, 1.0f, 1.0f);
-    MaterialManager::EnableTexture2D();
 }
 
 // Text starting at the window's right edge is never seen.
@@ -105,6 +91,8 @@ void Draw() {
     // skipped with the rest of a long line.
     Font::DrawTextClipped(inputLine, kTextX, kInputLineY, kTextSize, kVisibleRight);
     SetColor(1, 1, 1, 1);
+    // With what the overlay collected before it, under its caller's matrices.
+    OverlayBatch::Draw();
 }
 
 }  // namespace Console

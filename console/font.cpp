@@ -14,6 +14,7 @@
 #include "console/console.h"
 #include "formats/glf.h"
 #include "resources/material_manager.h"
+#include "resources/overlay_batch.h"
 #include "base/read_file.h"
 
 namespace Font {
@@ -102,14 +103,7 @@ float TextWidth(std::string_view text, float scale) {
 }
 
 void GlyphQuad(const GlfGlyph& g, float x, float y, float w, float size) {
-    glTexCoord2f(g.tx1, g.ty1);
-    glVertex3f(x, y, 0);
-    glTexCoord2f(g.tx1, g.ty2);
-    glVertex3f(x, y + size, 0);
-    glTexCoord2f(g.tx2, g.ty2);
-    glVertex3f(x + w, y + size, 0);
-    glTexCoord2f(g.tx2, g.ty1);
-    glVertex3f(x + w, y, 0);
+    OverlayBatch::AddTexturedQuad({x, y, x + w, y + size}, font.texture, {g.tx1, g.ty1, g.tx2, g.ty2});
 }
 
 }  // namespace
@@ -158,7 +152,6 @@ bool DrawGlyphs(std::string_view text, float x, float y, float size, float right
     MaterialManager::BindTexture(font.texture, 0);
     MaterialManager::EnableBlend();
     MaterialManager::SetBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glBegin(GL_QUADS);
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '\n') {
@@ -181,7 +174,6 @@ bool DrawGlyphs(std::string_view text, float x, float y, float size, float right
             x += w;
         }
     }
-    glEnd();
     return skipped;
 }
 

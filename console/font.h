@@ -11,7 +11,8 @@ void Load(const char* path);
 void Free();
 // Draws in overlay units: size is the character height and line spacing.
 // Understands "\n", "\t" and colour codes "^rrggbb". Takes a view so that
-// per-frame texts are drawn without copies.
+// per-frame texts are drawn without copies. The glyphs go into the overlay's
+// batch (resources/overlay_batch.h) and reach the window when it is drawn.
 void DrawText(std::string_view text, float x, float y, float size, bool rightAlign);
 // DrawText, left-aligned, for text that may run far past the screen: a
 // character that would start at or beyond x = right is not drawn and the

@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "resources/material_manager.h"
 #include "resources/render_state.h"
+#include "tests/console/glf_fixture.h"
 #include "tests/support/gl_fixture.h"
 
 namespace {
@@ -137,6 +138,88 @@ TEST_F(EndFrameTest, WithTheExternalCameraHandsBackTheBaseline) {
     MainCamera().SetProjection(kWindow, kWindow, 45, 0.5f, 100);
     SetExternalCameraEnabled(true);
     EndFrame();
+    EXPECT_EQ(RenderState::BaselineMismatches(), "");
+}
+
+// A whole overlay in one frame, drawn with the block font (solid glyphs, a
+// blank that shows nothing): the frame-rate line, one graph of constant
+// samples and the open console over it, on black.
+class OverlayFrameTest : public EndFrameTest {
+protected:
+    void SetUp() override {
+        EndFrameTest::SetUp();
+        if (HasFatalFailure()) return;
+        LoadBlockFont(fontPath);
+        ASSERT_TRUE(Font::Loaded());
+        if (Profiler::Sections().empty()) Profiler::CreateSection("Overlay", 0.2f, 4.0f);
+        ProfilerSection& graph = *Profiler::Sections()[0];
+        for (size_t k = 0; k < graph.samples.size(); ++k) Profiler::AddSample(graph, 5);  // top 10: half-way up
+        Profiler::GetState().frameCounter = 0;  // no new frame length between the frames drawn here
+        ResetConsoleLog();
+        Console::Print("ab cd^ff0000ef\n");
+        Console::GetState().consoleOpen = true;
+        savedBackground = Console::GetState().backgroundTexture;
+        Console::GetState().backgroundTexture = 0;
+    }
+    void TearDown() override {
+        Console::GetState().backgroundTexture = savedBackground;
+        ResetConsoleLog();
+        Font::Free();
+        std::remove(fontPath.c_str());
+        EndFrameTest::TearDown();
+    }
+    static std::vector<unsigned char> DrawFrame() {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        SetColor(1, 1, 1, 1);
+        EndFrame();
+        std::vector<unsigned char> pixels(kWindow * kWindow * 4);
+        glReadPixels(0, 0, kWindow, kWindow, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    }
+    const std::string fontPath = ProcessTempPath("quadscape-overlay-frame-test");
+    uint32_t savedBackground = 0;
+};
+
+// The window pixel under an overlay point (overlay y grows downward).
+Rgba OverlayPixel(float x, float y) {
+    return ReadPixel(static_cast<int>(x / 100 * kWindow), kWindow - 1 - static_cast<int>(y / 100 * kWindow));
+}
+
+void ExpectRgb(Rgba got, int r, int g, int b, const char* what) {
+    EXPECT_NEAR(got.r, r, 2) << what;
+    EXPECT_NEAR(got.g, g, 2) << what;
+    EXPECT_NEAR(got.b, b, 2) << what;
+}
+
+// Each part keeps its colour, its texture and its place in the order of
+// drawing: the console's translucent panel (0, 0.1, 0.3) at 0.8 lies over the
+// graph, whose panel and line lie over the black, and the console's text lies
+// over everything.
+TEST_F(OverlayFrameTest, ConsoleLiesOverTheGraphsAndTheFrameLineInOneFrame) {
+    const std::vector<unsigned char> first = DrawFrame();
+    const Profiler::GraphLayout layout = Profiler::LayoutFor(Profiler::Sections().size());
+    float graphX, graphY;
+    Profiler::GraphPosition(0, layout, graphX, graphY);
+    auto inGraph = [&](float x, float y) { return OverlayPixel(graphX + x * layout.scale, graphY + y * layout.scale); };
+
+    // The frame-rate line's first glyph, left of the console's panel.
+    ExpectRgb(OverlayPixel(0.7f, 0.7f), 255, 255, 255, "frame-rate line");
+    // The graph's panel (0, 0.3, 0) at 0.75, clear of its grid and labels, under the console's.
+    ExpectRgb(inGraph(16.5f, 3), 0, 32, 61, "graph panel under the console");
+    // The opaque white history line at half the graph's height, under the console's panel.
+    Rgba line = inGraph(20, 7.1f);
+    for (float y : {7.5f, 7.9f})
+        if (inGraph(20, y).r > line.r) line = inGraph(20, y);
+    ExpectRgb(line, 51, 71, 112, "history line under the console");
+    // The log's newest line on the bottom row: the text colour, a blank that
+    // shows the panel, and a colour code that turns the rest red.
+    ExpectRgb(OverlayPixel(3, 91), 51, 204, 255, "log text");
+    const Rgba blank = OverlayPixel(7, 91), panel = OverlayPixel(7, 89);
+    ExpectRgb(blank, panel.r, panel.g, panel.b, "the blank between words");
+    ExpectRgb(OverlayPixel(13, 91), 255, 0, 0, "text after the colour code");
+
+    // Nothing of one frame is drawn again in the next.
+    EXPECT_TRUE(DrawFrame() == first);
     EXPECT_EQ(RenderState::BaselineMismatches(), "");
 }
 
