@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr GIntBig kGdalCacheBytes = GIntBig(64) << 20;
 
 }  // namespace
 
@@ -96,6 +95,6 @@ void QuietGdal() {
     GDALAllRegister();
 }
 
-void LimitGdalCache() {
-    if (CPLGetConfigOption("GDAL_CACHEMAX", nullptr) == nullptr) GDALSetCacheMax64(kGdalCacheBytes);
+void LimitGdalCache(size_t bytes) {
+    if (CPLGetConfigOption("GDAL_CACHEMAX", nullptr) == nullptr) GDALSetCacheMax64(GIntBig(bytes));
 }

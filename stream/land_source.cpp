@@ -108,6 +108,7 @@ bool OpenLandSource(const LandOptions& options, LandSource& source, std::string&
     elevationInput.input = GdalOpenName(options.path);
     Elevation elevation;
     if (!OpenElevation(elevationInput, elevation, error)) return false;
+    LimitGdalCache(GdalCacheShare(options.cacheBytes));
     source = LandSource{};
     source.options = options;
     source.openName = elevationInput.input;

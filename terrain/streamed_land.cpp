@@ -38,7 +38,7 @@ int SurfaceSideFor(const LandSource& source, int level, double distance, double 
 
 std::unique_ptr<StreamedLand> StreamedLand::Open(const LandOptions& options, OpenProgress progress,
                                                  std::string& error) {
-    std::unique_ptr<StreamedLand> land(new StreamedLand(options.cacheBytes));
+    std::unique_ptr<StreamedLand> land(new StreamedLand(options.cacheBytes - GdalCacheShare(options.cacheBytes)));
     if (!OpenLandSource(options, land->source_, error, progress)) return nullptr;
     if (!land->ReadTopLevel(error)) return nullptr;
     if (!land->workers_.Start(land->source_, ReaderThreads(), error)) return nullptr;
