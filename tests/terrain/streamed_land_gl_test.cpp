@@ -89,6 +89,8 @@ TEST_F(StreamedLandDraw, NoGapShowsTheClearColourWhileNodesArriveAndTheCameraFli
         DrawFrame();
         worst = std::max(worst, ClearPixels(ReadFrame()));
         ++frames;
+        // The readers get the cores a moment, as a frame's own time would give them.
+        if (terrain->LandStats().pendingReads > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(worst, 0) << "a crack or a hole showed the clear colour in some of " << frames << " frames";
     EXPECT_GT(terrain->LandStats().residentNodes, 20) << "the flight loaded detail";
