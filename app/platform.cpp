@@ -82,6 +82,28 @@ void SwapBuffers() {
     glfwSwapBuffers(platform.window);
 }
 
+namespace {
+
+bool (*quitTest)(int code) = nullptr;
+bool quitPressed = false;
+
+void QuitKeyEvent(GLFWwindow*, int key, int, int action, int) {
+    const int code = InputCodeOfGlfwKey(key);
+    if (action == GLFW_PRESS && code >= 0 && quitTest(code)) quitPressed = true;
+}
+
+}  // namespace
+
+bool PollForQuit(bool (*isQuit)(int code)) {
+    if (!platform.window) return false;
+    quitTest = isQuit;
+    quitPressed = false;
+    GLFWkeyfun previous = glfwSetKeyCallback(platform.window, QuitKeyEvent);
+    glfwPollEvents();
+    glfwSetKeyCallback(platform.window, previous);
+    return quitPressed || glfwWindowShouldClose(platform.window);
+}
+
 void SetWindowSize(int width, int height) {
     if (!platform.window) return;
     ResolveWindowSize(width, height);

@@ -4,6 +4,8 @@
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
 #include <cstdio>
+#include "app/app_state.h"
+#include "app/config.h"
 #include "app/overlay.h"
 #include "app/platform.h"
 #include "console/font.h"
@@ -23,10 +25,16 @@ void FillRect(float left, float top, float right, float bottom) {
     glEnd();
 }
 
+bool IsQuitKey(int code) {
+    for (const ActionBinding& binding : ActionMap::Bindings())
+        if (binding.action == Action::Quit && binding.code == code) return true;
+    return false;
+}
+
 }  // namespace
 
-void DrawProgressScreen(const char* phase, int percent) {
-    if (!Platform::Window()) return;
+bool DrawProgressScreen(const char* phase, int percent) {
+    if (!Platform::Window()) return true;
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     BeginOverlay();
     MaterialManager::DisableTexture2D();
@@ -40,4 +48,7 @@ void DrawProgressScreen(const char* phase, int percent) {
     Font::DrawText(text, kLeft, kTop - 4, 2.5f, false);
     EndOverlay();
     glfwSwapBuffers(Platform::Window());
+    if (!Platform::PollForQuit(IsQuitKey)) return true;
+    SetQuitRequested(true);
+    return false;
 }
