@@ -38,9 +38,12 @@ struct Tile {
     int band = 1;
     Rect source, target;  // SrcRect in the tile, DstRect in the mosaic: the same size
     struct Level {
-        int overview = 0;  // GDAL's overview index
+        int overview = kWhole;  // GDAL's overview index, or kWhole
         int width = 0, height = 0, blockX = 0, blockY = 0;
     };
+    // A small tile without the level's overview (the last sample's row of
+    // a 2^n + 1 mosaic) is read whole and averaged down.
+    static constexpr int kWhole = -1;
     std::vector<Level> levels;  // levels 1, 2 ...
 };
 
@@ -89,27 +92,42 @@ bool ReadTiles(const std::string& vrt, const CPLXMLNode* dataset, std::vector<Ti
 
 long long CeilDivide(long long a, long long b) { return (a + b - 1) / b; }
 
+// Tiles of at most this many samples need no overviews of their own.
+constexpr long long kSmallTile = 1 << 16;
+
+// The level's overview of the band, or a small band itself; false when neither.
+bool FindLevel(GDALRasterBandH band, int level, Tile::Level& found) {
+    const int width = GDALGetRasterBandXSize(band), height = GDALGetRasterBandYSize(band);
+    for (int i = 0; i < GDALGetOverviewCount(band); ++i) {
+        GDALRasterBandH overview = GDALGetOverview(band, i);
+        if (GDALGetRasterBandXSize(overview) != LevelSamples(width, level) ||
+            GDALGetRasterBandYSize(overview) != LevelSamples(height, level))
+            continue;
+        found = {i, GDALGetRasterBandXSize(overview), GDALGetRasterBandYSize(overview)};
+        GDALGetBlockSize(overview, &found.blockX, &found.blockY);
+        return true;
+    }
+    if ((long long)width * height > kSmallTile) return false;
+    found = {Tile::kWhole, width, height};
+    GDALGetBlockSize(band, &found.blockX, &found.blockY);
+    return true;
+}
+
 // The levels a tile holds from level 1 up, each an overview of its own
 // size on the level's grid: at most `levels` - 1.
 void FindTileLevels(Tile& tile, int levels) {
     OwnedDataset dataset(GDALOpenEx(tile.path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
     if (!dataset || tile.band < 1 || tile.band > GDALGetRasterCount(dataset.get())) return;
     GDALRasterBandH band = GDALGetRasterBand(dataset.get(), tile.band);
-    const int width = GDALGetRasterBandXSize(band), height = GDALGetRasterBandYSize(band);
     for (int level = 1; level < levels; ++level) {
         const long long f = 1LL << level;
-        if (tile.source.x % f || tile.source.y % f || tile.target.x % f || tile.target.y % f) return;
         Tile::Level found;
-        for (int i = 0; i < GDALGetOverviewCount(band) && found.width == 0; ++i) {
-            GDALRasterBandH overview = GDALGetOverview(band, i);
-            if (GDALGetRasterBandXSize(overview) != LevelSamples(width, level) ||
-                GDALGetRasterBandYSize(overview) != LevelSamples(height, level))
-                continue;
-            found = {i, GDALGetRasterBandXSize(overview), GDALGetRasterBandYSize(overview)};
-            GDALGetBlockSize(overview, &found.blockX, &found.blockY);
-        }
-        if (found.width == 0 || tile.source.x / f + CeilDivide(tile.source.width, f) > found.width ||
-            tile.source.y / f + CeilDivide(tile.source.height, f) > found.height)
+        if (tile.source.x % f || tile.source.y % f || tile.target.x % f || tile.target.y % f ||
+            !FindLevel(band, level, found))
+            return;
+        const bool whole = found.overview == Tile::kWhole;
+        if (!whole && (tile.source.x / f + CeilDivide(tile.source.width, f) > found.width ||
+                       tile.source.y / f + CeilDivide(tile.source.height, f) > found.height))
             return;
         tile.levels.push_back(found);
     }
@@ -177,16 +195,20 @@ std::string LevelXml(const std::vector<Tile>& tiles, int level, const BandFacts&
     std::string xml = BandStart(LevelSamples(facts.width, level), LevelSamples(facts.height, level), facts);
     for (const Tile& tile : tiles) {
         const Tile::Level& l = tile.levels[level - 1];
+        const bool whole = l.overview == Tile::kWhole;
         const long long width = CeilDivide(tile.source.width, f), height = CeilDivide(tile.source.height, f);
-        xml += std::string("<") + tile.node->pszValue + ">\n";
+        xml += std::string("<") + tile.node->pszValue + (whole ? " resampling=\"average\">\n" : ">\n");
         xml += "<SourceFilename relativeToVRT=\"0\">" + Escaped(tile.path) + "</SourceFilename>\n";
-        xml += CPLSPrintf("<OpenOptions><OOI key=\"OVERVIEW_LEVEL\">%d</OOI></OpenOptions>\n", l.overview);
+        if (!whole) xml += CPLSPrintf("<OpenOptions><OOI key=\"OVERVIEW_LEVEL\">%d</OOI></OpenOptions>\n", l.overview);
         xml += CPLSPrintf("<SourceBand>%d</SourceBand>\n", tile.band);
         xml += CPLSPrintf(
             "<SourceProperties RasterXSize=\"%d\" RasterYSize=\"%d\" DataType=\"%s\" BlockXSize=\"%d\" "
             "BlockYSize=\"%d\"/>\n",
             l.width, l.height, facts.type.c_str(), l.blockX, l.blockY);
-        xml += RectXml("SrcRect", tile.source.x / f, tile.source.y / f, width, height) + "\n";
+        if (whole)
+            xml += RectXml("SrcRect", tile.source.x, tile.source.y, tile.source.width, tile.source.height) + "\n";
+        else
+            xml += RectXml("SrcRect", tile.source.x / f, tile.source.y / f, width, height) + "\n";
         xml += RectXml("DstRect", tile.target.x / f, tile.target.y / f, width, height) + "\n";
         xml += KeptElements(tile.node);
         xml += std::string("</") + tile.node->pszValue + ">\n";
