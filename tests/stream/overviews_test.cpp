@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -117,13 +118,18 @@ std::vector<std::vector<double>> EveryLevel(const LandSource& source) {
     return levels;
 }
 
-void ExpectSameLevels(const LandSource& got, const LandSource& want) {
+// The samples of want's first `levels` levels are got's, where got may
+// reach further east.
+void ExpectSameLevels(const LandSource& got, const LandSource& want, int levels = 99) {
     const auto a = EveryLevel(got), b = EveryLevel(want);
     ASSERT_EQ(a.size(), b.size());
-    for (size_t level = 0; level < a.size(); ++level) {
-        ASSERT_EQ(a[level].size(), b[level].size()) << level;
-        for (size_t i = 0; i < a[level].size(); ++i)
-            ASSERT_NEAR(a[level][i], b[level][i], 1e-3 * std::abs(b[level][i])) << "level " << level << " sample " << i;
+    for (int level = 0; level < std::min(levels, int(a.size())); ++level) {
+        const size_t wide = LevelSamples(got.layout.width, level), narrow = LevelSamples(want.layout.width, level);
+        ASSERT_EQ(a[level].size() / wide, b[level].size() / narrow) << level;
+        for (size_t i = 0; i < b[level].size(); ++i) {
+            const double value = a[level][i / narrow * wide + i % narrow];
+            ASSERT_NEAR(value, b[level][i], 1e-3 * std::abs(b[level][i])) << "level " << level << " sample " << i;
+        }
     }
 }
 
@@ -141,19 +147,19 @@ Raster TallerWideLand() {
     return r;
 }
 
-// A mosaic of tiles cut from one raster, as gdalbuildvrt writes it; each
-// tile with the overviews of the given factors (none for a tile past
-// `withOverviews`).
-std::string WriteMosaic(const TempDir& folder, const Raster& whole, int across, const std::vector<int>& factors,
+// A mosaic of tiles cut from one raster, as gdalbuildvrt writes it: tiles
+// `tileWidth` wide, the first `withOverviews` with overviews of the given
+// factors, and the samples left over a narrow tile of their own, without.
+std::string WriteMosaic(const TempDir& folder, const Raster& whole, int tileWidth, const std::vector<int>& factors,
                         int withOverviews) {
     std::vector<std::string> names;
-    const int width = whole.width / across;
-    for (int i = 0; i < across; ++i) {
+    for (int i = 0; i * tileWidth < whole.width; ++i) {
         Raster tile = whole;
-        tile.width = width;
-        tile.value = [&whole, i, width](int column, int row) { return whole.value(i * width + column, row); };
-        tile.geoTransform = {double(i * width), 1, 0, 0, 0, -1};
-        if (i < withOverviews) tile.overviews = factors;
+        const int left = i * tileWidth;
+        tile.width = std::min(tileWidth, whole.width - left);
+        tile.value = [&whole, left](int column, int row) { return whole.value(left + column, row); };
+        tile.geoTransform = {double(left), 1, 0, 0, 0, -1};
+        if (i < withOverviews && tile.width == tileWidth) tile.overviews = factors;
         names.push_back(WriteRaster(folder.Path("tile-" + std::to_string(i) + ".tif"), tile));
     }
     std::vector<const char*> files;
@@ -175,46 +181,65 @@ LandSource Reference(const TempDir& folder, const Raster& whole) {
     return source;
 }
 
-// 2304 x 64 samples, levels 0 to 7; tiles of 1152 with overviews 2, 4, 8:
-// levels 1 to 3 come from the tiles, 4 to 7 are built from level 3.
-Raster MosaicLand() {
+// 64 rows, levels 0 to 7, in tiles of 1152 with overviews 2, 4, 8: levels 1
+// to 3 come from the tiles, 4 to 7 are built from level 3.
+Raster MosaicLand(int width) {
     Raster r;
-    r.width = 2304, r.height = 64, r.value = Slopes, r.block = 64;
+    r.width = width, r.height = 64, r.value = Slopes, r.block = 64;
     return r;
 }
 
+// 2304 samples across (a power of two times 9): every level averages whole
+// blocks of 2^L samples, the tiles' and the built ones, as GDAL averages
+// the whole raster. 2305: the last column is a tile of its own, without
+// overviews; GDAL averages the built levels of a width that is no multiple
+// of their factor over blocks a little narrower, so only the tiles' levels
+// are the whole raster's.
 TEST_F(StreamTest, AMosaicReadsItsTilesOverviewsAndBuildsOnlyTheCoarseLevels) {
-    const std::string mosaic = WriteMosaic(scratch, MosaicLand(), 2, {2, 4, 8}, 2);
-    const std::set<std::string> before = FolderNames(scratch.Path());
-    ResetConsoleLog();
-    const LandSource source = Open(mosaic);
-    EXPECT_EQ(source.layout.levels, 8);
-    EXPECT_EQ(source.openName.rfind(cache.Path() + "/quadscape/", 0), 0u) << source.openName;
-    const std::string log = ConsoleLog();
-    EXPECT_NE(log.find("Building the coarse overviews of " + mosaic + " once, from its tiles' own: levels 4 to 7"),
-              std::string::npos)
-        << log;
-    EXPECT_EQ(log.find("without them"), std::string::npos) << log;
-    EXPECT_EQ(FolderNames(scratch.Path()), before);  // nothing beside the mosaic
-    TempDir reference{"reference"};
-    ExpectSameLevels(source, Reference(reference, MosaicLand()));
+    struct Case {
+        int width, exactLevels;
+    };
+    for (const Case c : {Case{2304, 8}, Case{2305, 4}}) {
+        TempDir folder{"mosaic"};
+        const std::string mosaic = WriteMosaic(folder, MosaicLand(c.width), 1152, {2, 4, 8}, 2);
+        const std::set<std::string> before = FolderNames(folder.Path());
+        ResetConsoleLog();
+        const LandSource source = Open(mosaic);
+        EXPECT_EQ(source.layout.levels, 8);
+        EXPECT_EQ(source.openName.rfind(cache.Path() + "/quadscape/", 0), 0u) << source.openName;
+        const std::string log = ConsoleLog();
+        EXPECT_NE(log.find("Building the coarse overviews of " + mosaic + " once, from its tiles' own: levels 4 to 7"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("without them"), std::string::npos) << log;
+        EXPECT_EQ(FolderNames(folder.Path()), before);  // nothing beside the mosaic
+        TempDir reference{"reference"};
+        ExpectSameLevels(source, Reference(reference, MosaicLand(2304)), c.exactLevels);
+        // A tile without overviews is read whole: land, not a hole.
+        const auto levels = EveryLevel(source);
+        for (int level = 0; level < source.layout.levels; ++level) {
+            const size_t wide = LevelSamples(source.layout.width, level);
+            for (size_t end = wide; end <= levels[level].size(); end += wide)
+                EXPECT_GT(levels[level][end - 1], 100) << "level " << level;
+        }
 
-    ResetConsoleLog();
-    EXPECT_EQ(Open(mosaic).openName, source.openName);
-    EXPECT_EQ(ConsoleLog().find("Building"), std::string::npos) << ConsoleLog();
+        ResetConsoleLog();
+        EXPECT_EQ(Open(mosaic).openName, source.openName);
+        EXPECT_EQ(ConsoleLog().find("Building"), std::string::npos) << ConsoleLog();
+    }
 }
 
-// One tile without overviews: the mosaic has none to lend, and gets them
-// all as a sidecar, as any raster without overviews.
+// A large tile without overviews: the mosaic has none to lend, and gets
+// them all as a sidecar, as any raster without overviews.
 TEST_F(StreamTest, AMosaicWithATileWithoutOverviewsGetsThemAll) {
-    const std::string mosaic = WriteMosaic(scratch, MosaicLand(), 2, {2, 4, 8}, 1);
+    const std::string mosaic = WriteMosaic(scratch, MosaicLand(2304), 1152, {2, 4, 8}, 1);
     ResetConsoleLog();
     const LandSource source = Open(mosaic);
     EXPECT_EQ(source.openName, mosaic);
     EXPECT_TRUE(fs::exists(mosaic + ".ovr"));
     EXPECT_NE(ConsoleLog().find("Building overviews of " + mosaic + " once"), std::string::npos) << ConsoleLog();
     TempDir reference{"reference"};
-    ExpectSameLevels(source, Reference(reference, MosaicLand()));
+    ExpectSameLevels(source, Reference(reference, MosaicLand(2304)));
 }
 
 // Stopped by its progress (the user quits) or killed half way (here by
