@@ -47,11 +47,14 @@ bool CacheView(const LandSource& source, std::string& view, std::string& error) 
     VSIStatBufL stat;
     if (VSIStatL(view.c_str(), &stat) == 0) return true;
     OwnedDataset raster = OpenReadOnly(AbsoluteName(source.openName));
+    const std::string partial = PartialName(view);
     OwnedDataset copy;
     if (raster)
-        copy.reset(
-            GDALCreateCopy(GDALGetDriverByName("VRT"), view.c_str(), raster.get(), FALSE, nullptr, nullptr, nullptr));
-    if (!copy)
+        copy.reset(GDALCreateCopy(GDALGetDriverByName("VRT"), partial.c_str(), raster.get(), FALSE, nullptr, nullptr,
+                                  nullptr));
+    const bool made = copy != nullptr;
+    copy.reset();  // written whole
+    if (!made || !PutInPlace(partial, view))
         return error = "a view of " + source.options.path + " cannot be made in " + view + ": " +
                        GdalReason("unknown reason"),
                false;

@@ -92,8 +92,7 @@ bool BuildBeside(const std::string& target, const std::string& stem, const std::
     const std::string reason = GdalReason("unknown reason");
     view.reset();  // before the raster, which it reads
     raster.reset();
-    if (progress.stopped) return error = "the build was stopped, nothing was written", false;
-    if (built != CE_None) return error = reason, false;
+    if (built != CE_None || progress.stopped) return error = reason, false;
     if (!Synced(stem + ".vrt.ovr") || std::rename((stem + ".vrt.ovr").c_str(), (target + ".ovr").c_str()) != 0)
         return error = target + ".ovr cannot be written: " + std::strerror(errno), false;
     return true;
@@ -138,7 +137,10 @@ bool BuildSidecar(const std::string& target, const std::vector<int>& factors, co
     Progress state{label, progress};
     const bool built = BuildBeside(target, stem, factors, state, error);
     RemoveFiles(stem);
-    if (!built) error = "building overviews of " + label + " failed: " + error;
+    if (state.stopped)
+        error = "the overview build of " + label + " was stopped, nothing was written";
+    else if (!built)
+        error = "building overviews of " + label + " failed: " + error;
     return built;
 }
 
