@@ -40,6 +40,7 @@ struct Tile {
     struct Level {
         int overview = kWhole;  // GDAL's overview index, or kWhole
         int width = 0, height = 0, blockX = 0, blockY = 0;
+        GDALDataType type = GDT_Unknown;
     };
     // A small tile without the level's overview (the last sample's row of
     // a 2^n + 1 mosaic) is read whole and averaged down.
@@ -103,13 +104,14 @@ bool FindLevel(GDALRasterBandH band, int level, Tile::Level& found) {
         if (GDALGetRasterBandXSize(overview) != LevelSamples(width, level) ||
             GDALGetRasterBandYSize(overview) != LevelSamples(height, level))
             continue;
-        found = {i, GDALGetRasterBandXSize(overview), GDALGetRasterBandYSize(overview)};
-        GDALGetBlockSize(overview, &found.blockX, &found.blockY);
-        return true;
+        band = overview;
+        found.overview = i;
+        break;
     }
-    if ((long long)width * height > kSmallTile) return false;
-    found = {Tile::kWhole, width, height};
+    if (found.overview == Tile::kWhole && (long long)width * height > kSmallTile) return false;
+    found.width = GDALGetRasterBandXSize(band), found.height = GDALGetRasterBandYSize(band);
     GDALGetBlockSize(band, &found.blockX, &found.blockY);
+    found.type = GDALGetRasterDataType(band);
     return true;
 }
 
@@ -204,7 +206,7 @@ std::string LevelXml(const std::vector<Tile>& tiles, int level, const BandFacts&
         xml += CPLSPrintf(
             "<SourceProperties RasterXSize=\"%d\" RasterYSize=\"%d\" DataType=\"%s\" BlockXSize=\"%d\" "
             "BlockYSize=\"%d\"/>\n",
-            l.width, l.height, facts.type.c_str(), l.blockX, l.blockY);
+            l.width, l.height, GDALGetDataTypeName(l.type), l.blockX, l.blockY);
         if (whole)
             xml += RectXml("SrcRect", tile.source.x, tile.source.y, tile.source.width, tile.source.height) + "\n";
         else
