@@ -35,8 +35,11 @@ void RunMapCommand(const MapCommand& command) {
     }
     TerrainForMap();
     heldMaps.held = command;
-    Console::PrintfLine(300, "Map %s not built: the land given on the command line takes its place\n",
-                        command.generate ? "generation" : command.file.c_str());
+    if (command.generate)
+        Console::Print("Generated map not built: the land given on the command line takes its place\n");
+    else
+        Console::PrintfLine(300, "Map %s not built: the land given on the command line takes its place\n",
+                            command.file.c_str());
 }
 
 void HoldMapsForLand() { heldMaps.holding = true; }

@@ -10,6 +10,7 @@
 
 #include "base/log.h"
 #include "raster/gdal_grid.h"
+#include "raster/network_files.h"
 #include "stream/cache_folder.h"
 #include "stream/overviews_mosaic.h"
 #include "stream/overviews_sidecar.h"
@@ -76,6 +77,9 @@ bool Build(const LandSource& source, OpenProgress progress, std::string& error) 
 bool EnsureOverviews(LandSource& source, OpenProgress progress, std::string& error) {
     const LandLayout& layout = source.layout;
     if (std::max(layout.width, layout.height) <= kOverviewsFrom || layout.levels < 2) return true;
+    // A file on a server has overviews (it is refused without) and is not
+    // read to make more.
+    if (IsNetworkName(source.options.path)) return true;
     bool fromTiles = false;
     if (!UseTileOverviews(source, progress, fromTiles, error)) return false;
     if (fromTiles || HasUsableOverviews(source.openName, layout.levels)) return true;
