@@ -264,8 +264,8 @@ bool MakeLevels(const LandSource& source, const std::vector<Tile>& tiles, int he
     std::vector<int> factors;
     for (int level = held + 1; level < levels; ++level) factors.push_back(1 << (level - held));
     Console::PrintfLine(Console::kUncut,
-                        "Building the coarse overviews of %s once, from its tiles' own: levels %d to %d of %d\n",
-                        source.options.path.c_str(), held + 1, levels - 1, levels - 1);
+                        "Building the coarse overviews of %s once, levels %d to %d: its tiles hold 1 to %d\n",
+                        source.options.path.c_str(), held + 1, levels - 1, held);
     if (!BuildSidecar(coarsest, factors, source.options.path, progress, error)) return false;
     for (size_t page = 1; page <= factors.size(); ++page)
         overviews.push_back("GTIFF_DIR:" + std::to_string(page) + ":" + coarsest + ".ovr");

@@ -208,8 +208,9 @@ TEST_F(StreamTest, AMosaicReadsItsTilesOverviewsAndBuildsOnlyTheCoarseLevels) {
         EXPECT_EQ(source.layout.levels, 8);
         EXPECT_EQ(source.openName.rfind(cache.Path() + "/quadscape/", 0), 0u) << source.openName;
         const std::string log = ConsoleLog();
-        EXPECT_NE(log.find("Building the coarse overviews of " + mosaic + " once, from its tiles' own: levels 4 to 7"),
-                  std::string::npos)
+        EXPECT_NE(
+            log.find("Building the coarse overviews of " + mosaic + " once, levels 4 to 7: its tiles hold 1 to 3\n"),
+            std::string::npos)
             << log;
         EXPECT_EQ(log.find("without them"), std::string::npos) << log;
         EXPECT_EQ(FolderNames(folder.Path()), before);  // nothing beside the mosaic
