@@ -280,8 +280,9 @@ bool UseTileOverviews(LandSource& source, OpenProgress progress, bool& used, std
     OwnedXml root(CPLParseXMLFile(source.openName.c_str()));
     std::vector<Tile> tiles;
     if (!root || !ReadTiles(source.openName, CPLGetXMLNode(root.get(), "=VRTDataset"), tiles)) return true;
-    std::string stem;
-    if (!CacheFileFor(source.openName, "-" + TilesKey(tiles), stem, error)) return false;
+    // Without a cache folder the mosaic is a raster like any other.
+    std::string stem, noCache;
+    if (!CacheFileFor(source.openName, "-" + TilesKey(tiles), stem, noCache)) return true;
     const std::string view = stem + "-levels.vrt";
     VSIStatBufL stat;
     if (VSIStatL(view.c_str(), &stat) == 0 && HoldsEveryLevel(view, levels)) {
