@@ -7,13 +7,12 @@
 
 #include "app/app_state.h"
 #include "app/camera.h"
-#include "app/config.h"
 #include "app/input.h"
 #include "app/overlay.h"
 #include "app/profiler.h"
+#include "app/start_up_map.h"
 #include "console/console.h"
 #include "console/toggle.h"
-#include "terrain/terrain.h"
 
 namespace {
 
@@ -94,16 +93,13 @@ public:
 
 // --- Maps ---
 
-// The first map command makes the terrain.
-Terrain& TerrainForMap() { return CurrentTerrainOrNew(TerrainSettingsFromConfig()); }
-
 class _CmdCreateMap : public Console::Command {
 public:
     _CmdCreateMap() {
         Console::RegisterCommand(this, "tercreatemap", {{"iMapSize", PARAM_INT}, {"iPatchSize", PARAM_INT}});
     }
     void Execute(Values v) override {
-        TerrainForMap().Generate(ParamInt(v[0]), ParamInt(v[1]), MainCamera().farDistance);
+        RunMapCommand({true, {}, ParamInt(v[0]), ParamInt(v[1]), MainCamera().farDistance});
     }
 } cmdCreateMap;
 
@@ -114,7 +110,7 @@ public:
                                  {{"sFilename", PARAM_STRING}, {"iMapSize", PARAM_INT}, {"iPatchSize", PARAM_INT}});
     }
     void Execute(Values v) override {
-        TerrainForMap().LoadHeightmap(v[0].c_str(), ParamInt(v[1]), ParamInt(v[2]), MainCamera().farDistance);
+        RunMapCommand({false, v[0], ParamInt(v[1]), ParamInt(v[2]), MainCamera().farDistance});
     }
 } cmdLoadMap;
 

@@ -18,6 +18,9 @@ struct PlatformState {
     // some X servers the first report after it is measured from a stale point):
     // the next report only re-anchors the last position, so the view does not jump.
     bool cursorAnchorPending = false;
+    // While a build polls for quitting: which codes quit, and whether one was pressed.
+    bool (*quitTest)(int code) = nullptr;
+    bool quitPressed = false;
 };
 
 PlatformState platform;
@@ -27,6 +30,10 @@ void MouseButtonEvent(GLFWwindow*, int button, int action, int) { Platform::OnMo
 void CursorEvent(GLFWwindow*, double x, double y) { Platform::OnCursor(x, y); }
 void ScrollEvent(GLFWwindow*, double, double yOffset) { Platform::OnScroll(yOffset); }
 void SizeEvent(GLFWwindow*, int width, int height) { WindowSizeCallback(width, height); }
+void QuitKeyEvent(GLFWwindow*, int key, int, int action, int) {
+    const int code = InputCodeOfGlfwKey(key);
+    if (action == GLFW_PRESS && code >= 0 && platform.quitTest(code)) platform.quitPressed = true;
+}
 
 }  // namespace
 
@@ -80,6 +87,16 @@ bool WindowOpen() { return platform.window && !glfwWindowShouldClose(platform.wi
 void SwapBuffers() {
     glfwPollEvents();
     glfwSwapBuffers(platform.window);
+}
+
+bool PollForQuit(bool (*isQuit)(int code)) {
+    if (!platform.window) return false;
+    platform.quitTest = isQuit;
+    platform.quitPressed = false;
+    GLFWkeyfun previous = glfwSetKeyCallback(platform.window, QuitKeyEvent);
+    glfwPollEvents();
+    glfwSetKeyCallback(platform.window, previous);
+    return platform.quitPressed || glfwWindowShouldClose(platform.window);
 }
 
 void SetWindowSize(int width, int height) {

@@ -18,8 +18,13 @@ void Terminate();
 bool OpenWindow(int width, int height, int colorBits, int depthBits, bool fullscreen);
 void ResolveWindowSize(int& width, int& height);
 GLFWwindow* Window();
-bool WindowOpen();                          // false once the user asked to close it
-void SwapBuffers();                         // polls events first: the callbacks run in here
+bool WindowOpen();   // false once the user asked to close it
+void SwapBuffers();  // polls events first: the callbacks run in here
+// Polls events while a build holds the frame loop: key presses reach no
+// action nor the console (they are dropped), only whether one is a press of
+// a code isQuit accepts; true for such a press or when the window is asked
+// to close.
+bool PollForQuit(bool (*isQuit)(int code));
 void SetWindowSize(int width, int height);  // only when the size differs
 
 // Registration reports the current size, mouse position and wheel position

@@ -4,6 +4,8 @@
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
 #include <cstdio>
+#include "app/app_state.h"
+#include "app/config.h"
 #include "app/overlay.h"
 #include "app/platform.h"
 #include "console/font.h"
@@ -15,10 +17,16 @@ namespace {
 // Bar in overlay units.
 constexpr float kLeft = 20, kRight = 80, kTop = 48, kBottom = 52;
 
+bool IsQuitKey(int code) {
+    for (const ActionBinding& binding : ActionMap::Bindings())
+        if (binding.action == Action::Quit && binding.code == code) return true;
+    return false;
+}
+
 }  // namespace
 
-void DrawProgressScreen(const char* phase, int percent) {
-    if (!Platform::Window()) return;
+bool DrawProgressScreen(const char* phase, int percent) {
+    if (!Platform::Window()) return true;
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     BeginOverlay();
     SetColor(0.25f, 0.25f, 0.3f, 1);
@@ -31,4 +39,7 @@ void DrawProgressScreen(const char* phase, int percent) {
     Font::DrawText(text, kLeft, kTop - 4, 2.5f, false);
     EndOverlay();
     glfwSwapBuffers(Platform::Window());
+    if (!Platform::PollForQuit(IsQuitKey)) return true;
+    SetQuitRequested(true);
+    return false;
 }

@@ -3,5 +3,7 @@
 #pragma once
 
 // Clears the window, draws the bar and shows it at once. Window events are
-// not handled meanwhile: no command may run in the middle of a build.
-void DrawProgressScreen(const char* phase, int percent);
+// not handled meanwhile (no command may run in the middle of a build), but
+// a press of Quit's key or closing the window is heard: the viewer is asked
+// to quit and false asks the build to stop.
+bool DrawProgressScreen(const char* phase, int percent);

@@ -4,6 +4,7 @@
 #include <GL/glew.h>
 #include <algorithm>
 #include <cstdio>
+#include <thread>
 
 #include "app/app_state.h"
 #include "app/camera.h"
@@ -15,6 +16,7 @@
 #include "app/platform.h"
 #include "app/profiler.h"
 #include "app/progress_screen.h"
+#include "app/start_up_map.h"
 #include "app/test_object.h"
 #include "base/timer.h"
 #include "console/console.h"
@@ -85,11 +87,31 @@ void InitAudio() {
         Console::Print("OpenAL initialized\n");
 }
 
-void InitTimer() {
-    Timer::Calibrate();
-    RestartFrameTimer();
+// Calibrating the tick timer busy-waits a second: with land to open it
+// runs on a thread of its own beside the opening, and its line comes when
+// it is joined, before the first frame.
+std::thread calibration;
+
+void PrintTimerLine() {
     Console::Print("Timer initialized, Measured CPU speed: ");
     Console::Printf(50, "%.2fMhz\n", 1e-6 / Timer::SecondsPerTick());
+}
+
+void InitTimer(bool besideLand) {
+    if (besideLand) {
+        calibration = std::thread(Timer::Calibrate);
+        RestartFrameTimer();
+        return;
+    }
+    Timer::Calibrate();
+    RestartFrameTimer();
+    PrintTimerLine();
+}
+
+void FinishTimerCalibration() {
+    if (!calibration.joinable()) return;
+    calibration.join();
+    PrintTimerLine();
 }
 
 void InitCamera() {
@@ -143,7 +165,7 @@ bool FrameDrawsSky() {
 
 }  // namespace
 
-bool StartUp() {
+bool StartUp(bool landFollows) {
     ClearKeysAndMotion();
     if (ReadConfig() != 0) {
         PrintEarly("Could not read configuration file, run config.exe!\n");
@@ -161,7 +183,9 @@ bool StartUp() {
     InitAudio();
     Font::Load(kConsoleFontFile);
     Console::Print("Font initialized\n");
-    InitTimer();
+    // The land takes the start-up map's place: autoexec.csf does not build it.
+    if (landFollows) HoldMapsForLand();
+    InitTimer(landFollows);
     InitCamera();
     InitInput();
     ReportActionsWithoutKey();
@@ -254,6 +278,7 @@ void ReleaseSubsystems() {
 }
 
 void ShutDown() {
+    FinishTimerCalibration();
     Console::Print("Shutting down...\n");
     Font::Free();
     SoundManager::CloseDevice();
@@ -297,6 +322,8 @@ bool OpenLandOnStart(const ViewerOptions& options) {
     Terrain& terrain = CurrentTerrainOrNew(TerrainSettingsFromConfig());
     const bool opened = terrain.OpenLand(options.land);
     if (opened) PlaceCameraOverLand();
+    ReleaseHeldMap(opened);
+    FinishTimerCalibration();
     return opened;
 }
 
@@ -331,9 +358,10 @@ int RunViewer(const ViewerOptions& options) {
     FlightPath flight;
     if (!PrepareRecording(options, flight)) return 2;
     const bool recording = !options.record.folder.empty();
-    if (!StartUp()) return recording ? 1 : 0;
+    const bool withLand = !options.land.path.empty();
+    if (!StartUp(withLand)) return recording ? 1 : 0;
     if (recording) return RecordAndQuit(options, flight);
-    if (!options.land.path.empty() && OpenLandOnStart(options)) Console::Print("Press F12 to save a screenshot\n");
+    if (withLand && OpenLandOnStart(options)) Console::Print("Press F12 to save a screenshot\n");
     TestObject::SetUp();
     while (!QuitRequested()) RunFrame();
     ReleaseSubsystems();

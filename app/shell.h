@@ -2,7 +2,10 @@
 #pragma once
 #include "app/command_line.h"
 
-bool StartUp();  // false when the viewer cannot start: its message is printed
+// False when the viewer cannot start: its message is printed. When land
+// follows (OpenLandOnStart), autoexec.csf's map is held for it and the
+// timer calibrates beside the opening.
+bool StartUp(bool landFollows = false);
 void BeginFrame();
 void ShutDown();
 // The whole program; returns the exit code.
@@ -14,7 +17,8 @@ void RunFrame();
 // the ground; a terrain without a map (its load failed) holds nothing.
 void KeepCameraOverTerrain();
 // Streamed land from the command line in place of the start-up map, with
-// the camera above it; false after its ERROR line.
+// the camera above it; false after its ERROR line, and the held start-up
+// map built.
 bool OpenLandOnStart(const ViewerOptions& options);
 // Above the land's southern part looking north across it, with a view
 // distance that reaches over it.

@@ -3,7 +3,9 @@
 #include <cpl_conv.h>
 #include <cpl_error.h>
 #include <cpl_string.h>
+#include <cpl_vsi.h>
 #include <gdal_utils.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -83,6 +85,14 @@ std::string AbsoluteName(const std::string& input) {
     std::error_code failed;
     const std::filesystem::path full = std::filesystem::absolute(input, failed);
     return failed ? input : full.lexically_normal().string();
+}
+
+std::string PartialName(const std::string& path) { return path + ".partial-" + std::to_string(getpid()); }
+
+bool PutInPlace(const std::string& partial, const std::string& path) {
+    if (VSIRename(partial.c_str(), path.c_str()) == 0) return true;
+    VSIUnlink(partial.c_str());
+    return false;
 }
 
 std::string GdalReason(const char* fallback) {

@@ -54,6 +54,13 @@ bool WarpOntoGrid(GDALDatasetH source, const double geoTransform[6], bool averag
 // GDAL's virtual files (/vsizip/ ...) keep their name.
 std::string AbsoluteName(const std::string& input);
 
+// A name beside path, this process's own, to write a file under before it
+// is renamed to path once whole (PutInPlace): path never holds a part.
+std::string PartialName(const std::string& path);
+// Renames the partial file to path; false (and the partial file removed)
+// when it cannot.
+bool PutInPlace(const std::string& partial, const std::string& path);
+
 // GDAL's last error message, or fallback when GDAL gave none.
 std::string GdalReason(const char* fallback);
 

@@ -222,9 +222,13 @@ OwnedDataset WarpImagery(const Imagery& im, const std::string& wkt, const double
         return error = "a view of " + im.input + " cannot be made: " + GdalReason("unknown reason"), nullptr;
     }
     if (!path.empty()) {
-        // A VRT with a name writes itself there.
-        GDALSetDescription(view.get(), path.c_str());
+        // A VRT with a name writes itself there: under a partial name first.
+        const std::string partial = PartialName(path);
+        GDALSetDescription(view.get(), partial.c_str());
         GDALFlushCache(view.get());
+        GDALSetDescription(view.get(), path.c_str());
+        if (!PutInPlace(partial, path))
+            return error = "a view of " + im.input + " cannot be written to " + path, nullptr;
     }
     return view;
 }

@@ -116,8 +116,9 @@ struct LandSource {
     double imageCell = 0;
     double stretchLow = 0, stretchHigh = 255;
 };
-// Told how far a one-time overview build has come (0 to 1), for a progress bar.
-using OpenProgress = void (*)(double done);
+// Told how far a one-time overview build has come (0 to 1), for a progress
+// bar; false stops the build (the open then fails, nothing written).
+using OpenProgress = bool (*)(double done);
 bool OpenLandSource(const LandOptions& options, LandSource& source, std::string& error,
                     OpenProgress progress = nullptr);
 // The bytes a source keeps on disk: a network source's bound, none for a local file.

@@ -51,11 +51,14 @@ bool MakeNorthUpView(const Elevation& e, std::string& view, std::string& error) 
     arguments.AddString(Number(south).c_str());
     GDALWarpAppOptions* options = GDALWarpAppOptionsNew(arguments.List(), nullptr);
     GDALDatasetH sources[] = {raster.get()};
-    OwnedDataset warped(GDALWarp(view.c_str(), nullptr, 1, sources, options, nullptr));
+    const std::string partial = PartialName(view);
+    OwnedDataset warped(GDALWarp(partial.c_str(), nullptr, 1, sources, options, nullptr));
     GDALWarpAppOptionsFree(options);
-    if (!warped) {
+    const bool made = warped != nullptr;
+    warped.reset();  // written whole
+    if (!made || !PutInPlace(partial, view)) {
         error = "a north-up view of " + e.input + " cannot be made: " + GdalReason("unknown reason");
-        VSIUnlink(view.c_str());
+        VSIUnlink(partial.c_str());
         return false;
     }
     return true;

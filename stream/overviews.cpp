@@ -10,7 +10,10 @@
 
 #include "base/log.h"
 #include "raster/gdal_grid.h"
+#include "raster/network_files.h"
 #include "stream/cache_folder.h"
+#include "stream/overviews_mosaic.h"
+#include "stream/overviews_sidecar.h"
 
 namespace {
 
@@ -21,6 +24,16 @@ OwnedDataset OpenReadOnly(const std::string& name) {
 bool HasOverviews(const std::string& name) {
     OwnedDataset dataset = OpenReadOnly(name);
     return dataset && GDALGetOverviewCount(GDALGetRasterBand(dataset.get(), 1)) > 0;
+}
+
+// Overviews GDAL opens for name that the land can read; a broken sidecar
+// is said in one line, to be built afresh.
+bool HasUsableOverviews(const std::string& name, int levels) {
+    const std::string problem = SidecarProblem(name, levels);
+    if (problem.empty()) return HasOverviews(name);
+    Console::PrintfLine(Console::kUncut, "The overviews in %s.ovr cannot be used (%s): building them afresh\n",
+                        name.c_str(), problem.c_str());
+    return false;
 }
 
 bool FolderWritable(const std::string& file) {
@@ -35,66 +48,46 @@ bool CacheView(const LandSource& source, std::string& view, std::string& error) 
     VSIStatBufL stat;
     if (VSIStatL(view.c_str(), &stat) == 0) return true;
     OwnedDataset raster = OpenReadOnly(AbsoluteName(source.openName));
+    const std::string partial = PartialName(view);
     OwnedDataset copy;
     if (raster)
-        copy.reset(
-            GDALCreateCopy(GDALGetDriverByName("VRT"), view.c_str(), raster.get(), FALSE, nullptr, nullptr, nullptr));
-    if (!copy)
+        copy.reset(GDALCreateCopy(GDALGetDriverByName("VRT"), partial.c_str(), raster.get(), FALSE, nullptr, nullptr,
+                                  nullptr));
+    const bool made = copy != nullptr;
+    copy.reset();  // written whole
+    if (!made || !PutInPlace(partial, view))
         return error = "a view of " + source.options.path + " cannot be made in " + view + ": " +
                        GdalReason("unknown reason"),
                false;
     return true;
 }
 
-struct Progress {
-    std::string name;
-    OpenProgress report;
-    int tenths = 0;  // printed so far
-};
-
-int CPL_STDCALL PrintProgress(double done, const char*, void* data) {
-    Progress& p = *static_cast<Progress*>(data);
-    if (p.report) p.report(done);
-    const int tenths = std::clamp(static_cast<int>(done * 10 + 1e-9), 0, 10);
-    if (tenths > p.tenths) {
-        p.tenths = tenths;
-        Console::PrintfLine(Console::kUncut, "Overviews of %s: %d%%\n", p.name.c_str(), tenths * 10);
-    }
-    return TRUE;
-}
-
-bool Build(const std::string& target, const LandSource& source, OpenProgress report, std::string& error) {
-    OwnedDataset dataset = OpenReadOnly(target);
-    if (!dataset)
-        return error = source.options.path + " cannot be opened again: " + GdalReason("unknown reason"), false;
+bool Build(const LandSource& source, OpenProgress progress, std::string& error) {
     std::vector<int> factors;
     for (int level = 1; level < source.layout.levels; ++level) factors.push_back(1 << level);
     Console::PrintfLine(Console::kUncut,
                         "Building overviews of %s once: without them a distant view would read the whole raster\n",
                         source.options.path.c_str());
-    Progress progress{source.options.path, report};
     // Read-only, GDAL writes them to a sidecar: the raster is never touched.
-    const CPLErr built = GDALBuildOverviews(dataset.get(), "AVERAGE", int(factors.size()), factors.data(), 0, nullptr,
-                                            PrintProgress, &progress);
-    dataset.reset();
-    if (built == CE_None) return true;
-    error = "building overviews of " + source.options.path + " failed: " + GdalReason("unknown reason");
-    // A half-written sidecar would pass for a finished one next time.
-    VSIUnlink((target + ".ovr").c_str());
-    return false;
+    return BuildSidecar(source.openName, factors, source.options.path, progress, error);
 }
 
 }  // namespace
 
 bool EnsureOverviews(LandSource& source, OpenProgress progress, std::string& error) {
     const LandLayout& layout = source.layout;
-    if (std::max(layout.width, layout.height) <= kOverviewsFrom || layout.levels < 2 || HasOverviews(source.openName))
-        return true;
+    if (std::max(layout.width, layout.height) <= kOverviewsFrom || layout.levels < 2) return true;
+    // A file on a server has overviews (it is refused without) and is not
+    // read to make more.
+    if (IsNetworkName(source.options.path)) return true;
+    bool fromTiles = false;
+    if (!UseTileOverviews(source, progress, fromTiles, error)) return false;
+    if (fromTiles || HasUsableOverviews(source.openName, layout.levels)) return true;
     if (!FolderWritable(source.openName)) {
         std::string view;
         if (!CacheView(source, view, error)) return false;
         source.openName = view;
-        if (HasOverviews(view)) return true;
+        if (HasUsableOverviews(view, layout.levels)) return true;
     }
-    return Build(source.openName, source, progress, error);
+    return Build(source, progress, error);
 }

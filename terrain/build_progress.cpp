@@ -18,6 +18,7 @@ struct State {
     bool building = false;
     bool isLong = false;
     const char* phase = nullptr;
+    bool stopped = false;  // the drawer asked to stop
     Clock::time_point start, lastDrawn;
     std::thread::id owner;  // the thread of the build; its helpers report nothing
 };
@@ -38,6 +39,7 @@ void Begin() {
     s.building = true;
     s.owner = std::this_thread::get_id();
     s.isLong = false;
+    s.stopped = false;
     s.phase = nullptr;
     s.start = s.lastDrawn = Clock::now();
 }
@@ -50,22 +52,24 @@ void Phase(const char* name) {
     Advance(0);
 }
 
-void Advance(double fraction) {
+bool Advance(double fraction) {
     State& s = GetState();
     // The owner is written before any helper thread starts and not while
     // they run.
-    if (s.owner != std::this_thread::get_id() || !s.building || !s.phase) return;
+    if (s.owner != std::this_thread::get_id() || !s.building || !s.phase) return true;
     const Clock::time_point now = Clock::now();
+    if (s.stopped) return false;
     if (!s.isLong) {
-        if (now - s.start < kLongBuild) return;
+        if (now - s.start < kLongBuild) return true;
         s.isLong = true;
         PrintPhase(s.phase);
     } else if (now - s.lastDrawn < kDrawInterval) {
-        return;
+        return true;
     }
     s.lastDrawn = now;
     const double clamped = fraction < 0 ? 0 : fraction > 1 ? 1 : fraction;
-    if (s.drawer) s.drawer(s.phase, int(clamped * 100));
+    if (s.drawer && !s.drawer(s.phase, int(clamped * 100))) s.stopped = true;
+    return !s.stopped;
 }
 
 void End() { GetState().building = false; }

@@ -2,12 +2,14 @@
 // long: from then on each phase it enters is printed to the console, and
 // the drawer (set by the shell, which owns the window) is called every
 // quarter second with the phase and how far it has come, so the window
-// shows that the viewer is working and how far it is.
+// shows that the viewer is working and how far it is. The drawer may ask
+// the build to stop (the user quits): a build that can stop hears it.
 #pragma once
 
 namespace BuildProgress {
 
-using Drawer = void (*)(const char* phase, int percent);
+// False: stop the build.
+using Drawer = bool (*)(const char* phase, int percent);
 
 void SetDrawer(Drawer drawer);
 // A build starts: the clock runs from here.
@@ -16,7 +18,8 @@ void Begin();
 void Phase(const char* name);
 // Part of the current phase done, from 0 to 1. Cheap enough to call often;
 // calls from threads other than the one that began the build are ignored.
-void Advance(double fraction);
+// False once the drawer asked to stop, until the next build begins.
+bool Advance(double fraction);
 // The build has ended.
 void End();
 

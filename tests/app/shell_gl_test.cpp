@@ -22,6 +22,7 @@
 #include "app/input.h"
 #include "app/platform.h"
 #include "app/profiler.h"
+#include "app/progress_screen.h"
 #include "app/test_object.h"
 #include "console/console.h"
 #include "terrain/terrain.h"
@@ -179,6 +180,54 @@ TEST_F(ShellRun, ClosedWindowEndsTheLoopAfterOneMoreFrame) {
     EXPECT_EXIT(RunChildViewer(folder, [] { glfwSetWindowShouldClose(Platform::Window(), GLFW_TRUE); }),
                 testing::ExitedWithCode(0), "");
     ExpectInOrder(ReadFile(folder + "/output.txt"), {"[frames after the event: 1]\n", "Shutting down...\n"});
+}
+
+// Land on the command line takes the start-up map's place: autoexec.csf's
+// map is held and its other commands run; the land fails here, so the held
+// map is built after all. The timer calibrates beside the opening and says
+// its line when done.
+TEST_F(ShellRun, LandOnTheCommandLineHoldsTheStartUpMap) {
+    const std::string folder = MakeFolder(kConfig, "terloadmap missing.raw 64 16\nsetmovementspeed 36 kmh\n");
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EXIT(
+        {
+            EnterRunFolder(folder);
+            if (!StartUp(true)) exit(3);
+            ViewerOptions options;
+            options.land.path = "missing.tif";
+            printf("[opened %d]\n", OpenLandOnStart(options));
+            ReleaseSubsystems();
+            ShutDown();
+            exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+    const std::string output = ReadFile(folder + "/output.txt");
+    const std::string held = "Map missing.raw not built: the land given on the command line takes its place\n";
+    ExpectInOrder(output, {"Camera set to", held, "Movement speed set to 10.00mps", "Available Console Commands:",
+                           "ERROR: Could not open land missing.tif", "ERROR: Could not load heightmap missing.raw",
+                           "Timer initialized, Measured CPU speed: ", "[opened 0]\n", "Shutting down...\n"});
+    EXPECT_EQ(output.find("Timer initialized"), output.rfind("Timer initialized"));
+}
+
+// The progress screen of a long build hears the window closing: the build
+// is asked to stop and the viewer to quit.
+TEST_F(ShellRun, ClosingTheWindowDuringABuildStopsItAndQuits) {
+    const std::string folder = MakeFolder(kConfig, "");
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EXIT(
+        {
+            EnterRunFolder(folder);
+            if (!StartUp()) exit(3);
+            const bool open = DrawProgressScreen("opening the land", 40);
+            printf("[goes on %d quit %d]\n", open, QuitRequested());
+            glfwSetWindowShouldClose(Platform::Window(), GLFW_TRUE);
+            const bool closed = DrawProgressScreen("opening the land", 50);
+            printf("[goes on %d quit %d]\n", closed, QuitRequested());
+            ShutDown();
+            exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+    ExpectInOrder(ReadFile(folder + "/output.txt"), {"[goes on 1 quit 0]\n", "[goes on 0 quit 1]\n"});
 }
 
 TEST_F(ShellRun, MissingWindowSettingsCountAsZeroAndTheWindowGetsADefaultSize) {

@@ -2,8 +2,10 @@
 # Streamed land end to end: `quadscape FILE` on real land shows textured
 # land above the water with no ERROR line, F12 saves the window's picture
 # as screenshot-0001.png and on, and the viewer quits on Escape; a file
-# that is no raster gives one ERROR line and the viewer still runs; --help
-# and a bad option answer without a window.
+# that is no raster gives one ERROR line and the viewer still runs (and
+# builds the start-up map it held for the land); Escape during an overview
+# build quits and leaves nothing beside the raster; --help and a bad option
+# answer without a window.
 # Usage: land_e2e.sh RUN_DIR XVFB_HELPER LAND_DIR
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -33,6 +35,14 @@ wait_log "Available Console Commands:" 120
 close_console
 wait_for_land land || fail "the screenshot shows little land ($share of it)"
 grep -F "ERROR" log.txt && fail "the land printed an ERROR line"
+# The land takes the start-up map's place: autoexec.csf's map is not built,
+# its other commands take effect, and the timer still reports.
+grep -qxF "Map terrain1024.raw not built: the land given on the command line takes its place" log.txt ||
+  fail "the start-up map is not said to be held"
+grep -qF "Loading Terrain" log.txt && fail "the start-up map was built only to be replaced"
+for line in "Movement speed set to 41.67mps" "Particle System [1] created" "Timer initialized, Measured CPU speed"; do
+  grep -qF "$line" log.txt || fail "start-up lacks: $line"
+done
 
 # F12: the window's picture, sky above and land below, under the first free
 # number; the key is announced once, with the land.
@@ -60,8 +70,30 @@ sleep 1
 console_answers 60 || fail "the viewer stopped taking input after a bad land file"
 [ "$(grep -c "ERROR: Could not open land notland.tif" log.txt)" -eq 1 ] || fail "no single ERROR line for a file that is no raster"
 grep -qF "Press F12" log.txt && fail "F12 is announced without land"
+# The held start-up map is built after all.
+wait_log "Terrain created" 120
+awk '/ERROR: Could not open land/ { e = NR } /Loading Terrain terrain1024.raw/ { l = NR } END { exit !(e && l > e) }' \
+  log.txt || fail "the start-up map is not built after the land failed"
 kill -0 "$viewer" 2>/dev/null || fail "the viewer ended after a bad land file"
 quit_viewer 1
+
+# Escape during an overview build: the viewer quits at once, and nothing
+# is left beside the raster (flat land, small on disk, long to average).
+mkdir flat
+gdal_create -q -outsize 16384 16384 -burn 100 -ot Int16 -co TILED=YES -co COMPRESS=DEFLATE -a_srs EPSG:32632 \
+  -a_ullr 0 163840 163840 0 flat/flat.tif || fail "gdal_create failed"
+./quadscape flat/flat.tif >stdout3.txt 2>log.txt &
+viewer=$!
+# The progress screen shows once the build has run a second.
+wait_log "Terrain build: opening the land..." 120
+hold Escape 0.4
+end=$((SECONDS + 30))
+while kill -0 "$viewer" 2>/dev/null && [ "$SECONDS" -lt "$end" ]; do sleep 0.1; done
+kill -0 "$viewer" 2>/dev/null && fail "Escape did not end the overview build"
+wait "$viewer" || fail "the viewer quit the build with status $?"
+grep -qF "Overviews of flat/flat.tif: 100%" log.txt && fail "the build ran to its end"
+grep -qF "Shutting down..." log.txt || fail "no shutdown line after Escape in the build"
+[ "$(ls flat)" = "flat.tif" ] || fail "the stopped build left files: $(ls flat | tr '\n' ' ')"
 
 if [ "$failures" -ne 0 ]; then
   echo "---- log ----"; tail -n 40 log.txt

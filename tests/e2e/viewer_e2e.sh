@@ -27,6 +27,12 @@ expect_changed() { changed "$1" "$2" || fail "screenshots $1 and $2 barely diffe
 viewer=$!
 wait_log "Available Console Commands:" 120
 grep -qx "GLFW initialized" stdout.txt || fail "standard output lacks 'GLFW initialized'"
+# Without land the start-up runs in its own order: the timer, then the
+# camera, then autoexec.csf's map, before the command list.
+awk '/^Timer initialized/ { t = NR } /^Camera set to/ { c = NR } /^Loading Terrain terrain1024.raw/ { l = NR }
+     /^Terrain created/ { m = NR } /^Available Console Commands:/ { a = NR }
+     END { exit !(t && t < c && c < l && l < m && m < a) }' log.txt || fail "the start-up lines are out of order"
+grep -qF "not built" log.txt && fail "the start-up map was held without land"
 
 # Completion: "tercr" completes to "tercreatemap"; values follow after blanks.
 built=$(grep -cF "Terrain created" log.txt)

@@ -18,7 +18,10 @@ struct Drawn {
 };
 std::vector<Drawn> drawn;
 
-void Record(const char* phase, int percent) { drawn.push_back({phase, percent}); }
+bool Record(const char* phase, int percent) {
+    drawn.push_back({phase, percent});
+    return true;
+}
 
 void Wait(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
@@ -60,6 +63,31 @@ TEST_F(BuildProgressTest, ALongBuildPrintsItsPhasesAndDrawsEveryQuarterSecond) {
     EXPECT_EQ(drawn[1].phase, "measuring");
     EXPECT_EQ(drawn[1].percent, 100);
     EXPECT_EQ(ConsoleLog(), "Terrain build: reading...\nTerrain build: measuring...\n");
+}
+
+bool Refuse(const char* phase, int percent) {
+    drawn.push_back({phase, percent});
+    return false;
+}
+
+// The drawer asks to stop (the user quits): every later report of that
+// build says stop, drawn or not; the next build runs on.
+TEST_F(BuildProgressTest, ADrawerThatSaysStopStopsTheBuildUntilTheNext) {
+    BuildProgress::SetDrawer(Refuse);
+    BuildProgress::Begin();
+    BuildProgress::Phase("opening the land");
+    EXPECT_TRUE(BuildProgress::Advance(0.1));  // short so far: not drawn, goes on
+    Wait(1050);
+    EXPECT_FALSE(BuildProgress::Advance(0.2));  // drawn: stop
+    EXPECT_FALSE(BuildProgress::Advance(0.3));  // too soon to draw: still stop
+    BuildProgress::End();
+    EXPECT_EQ(drawn.size(), 1u);
+
+    BuildProgress::SetDrawer(Record);
+    BuildProgress::Begin();
+    BuildProgress::Phase("reading");
+    EXPECT_TRUE(BuildProgress::Advance(0.5));
+    BuildProgress::End();
 }
 
 TEST_F(BuildProgressTest, WorkOutsideABuildReportsNothing) {
