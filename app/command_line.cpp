@@ -83,7 +83,7 @@ bool ParseSun(const char* text, double& azimuth, double& elevation) {
 
 const char* ViewerUsage() {
     return "Usage: quadscape [FILE] [--exaggeration N] [--cache MB] [--image IMAGE [--bands R,G,B] [--light]]\n"
-           "                [--sun AZIMUTH,ELEVATION] [--disk-cache MB]\n"
+           "                [--sun AZIMUTH,ELEVATION] [--disk-cache MB] [--triangles N]\n"
            "       quadscape FILE --record DIR --path FLIGHT [--fps N] [--size WxH]\n"
            "\n"
            "Without FILE the viewer starts as autoexec.csf leaves it.\n"

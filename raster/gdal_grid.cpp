@@ -12,10 +12,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 GridDataset::GridDataset(Grid& grid) {
     GDALAllRegister();

@@ -145,4 +145,25 @@ TEST(CommandLine, ReadsAUrlAndTheDiskCache) {
     EXPECT_FALSE(Parse({"land.tif", "--disk-cache"}, options, error));
 }
 
+TEST(ViewerCommandLine, TrianglesSetTheLandsBudgetPerPixel) {
+    ViewerOptions options;
+    std::string error;
+    ASSERT_TRUE(Parse({"land.tif"}, options, error)) << error;
+    EXPECT_EQ(options.land.trianglesPerPixel, kDefaultTrianglesPerPixel);
+    struct Case {
+        const char* value;
+        bool ok;
+        double perPixel;
+    } const cases[] = {{"0.25", true, 0.25}, {"2", true, 2},    {"0", false, 0},   {"-1", false, 0},
+                       {"101", false, 0},    {"nan", false, 0}, {"few", false, 0}, {"", false, 0}};
+    for (const Case& c : cases) {
+        ViewerOptions set;
+        ASSERT_EQ(Parse({"land.tif", "--triangles", c.value}, set, error), c.ok) << c.value;
+        if (c.ok)
+            EXPECT_EQ(set.land.trianglesPerPixel, c.perPixel) << c.value;
+        else
+            EXPECT_EQ(error, "--triangles needs a number of triangles per pixel above 0 and at most 100") << c.value;
+    }
+}
+
 }  // namespace
