@@ -8,21 +8,26 @@ scaled by the local relief. The raster is written a tile at a time on both
 cores, so memory stays small and a 65536 x 65536 land (8 GB of samples, 2 GB
 on disk in each form) takes minutes.
 
-  scripts/make_big_land.py SIDE OUT.tif [--overviews] [--rough]
+  scripts/make_big_land.py SIDE OUT.tif [--overviews] [LAND]
       one tiled GeoTIFF (DEFLATE with a predictor, BigTIFF); --overviews adds
       averaged overviews down to about 512 samples
-  scripts/make_big_land.py SIDE OUT.vrt [--rough]
+  scripts/make_big_land.py SIDE OUT.vrt [--tiles-only] [LAND]
       a VRT mosaic of 16 x 16 GeoTIFF tiles in the folder OUT-tiles/, each
       with its own overviews (2, 4, 8), and overviews for the mosaic's coarse
       levels (16 and coarser, down to 256 samples) made from averages kept
-      while the tiles are written: a view of the whole land reads little
-  scripts/make_big_land.py SIDE OUT.tif --cog [--rough]
+      while the tiles are written: a view of the whole land reads little.
+      --tiles-only leaves out the mosaic's overviews, as gdalbuildvrt makes
+      a mosaic from a folder of tiles: a view of the whole land reads the
+      tiles' own coarsest overviews, all of them
+  scripts/make_big_land.py SIDE OUT.tif --cog [LAND]
       a Cloud-Optimized GeoTIFF (GDAL's COG driver, DEFLATE with a predictor,
       the mosaic's overviews), made from the mosaic OUT.vrt (OUT without
       .tif), which is written first when missing and kept
 
---rough makes land with steep detail at every scale (for crack tests).
-The same SIDE and --rough give the same land in every form.
+LAND: --rough makes land with steep detail at every scale (for crack
+tests); --half-rough makes the western half gentle plains and hills and the
+eastern half rough mountains. The same SIDE and LAND give the same land in
+every form.
 Check the overviews with: gdalinfo OUT.vrt | grep Overviews
 Needs GDAL's Python bindings and NumPy (/usr/bin/python3 on Debian).
 """
@@ -48,11 +53,20 @@ TIFF_OPTIONS = ["TILED=YES", "BLOCKXSIZE=256", "BLOCKYSIZE=256", "COMPRESS=DEFLA
 
 class Shape:
     """How rough the land is: the spectrum's Hurst exponent (lower is
-    rougher) and the height of the finest detail."""
+    rougher), the height of the finest detail, the share of the full relief
+    it rises to, and the seeds of its broad shape and of its detail."""
 
-    def __init__(self, rough):
-        self.hurst = 0.5 if rough else 0.8
-        self.detail_metres = 60.0 if rough else 2.0
+    def __init__(self, hurst, detail_metres, relief_share, seeds):
+        self.hurst = hurst
+        self.detail_metres = detail_metres
+        self.relief_share = relief_share
+        self.broad_seed, self.detail_seed = seeds
+
+
+SMOOTH = Shape(0.8, 2.0, 1.0, (3, 5))
+ROUGH = Shape(0.5, 60.0, 1.0, (7, 11))
+GENTLE = Shape(0.8, 2.0, 0.1, (3, 5))  # plains and hills a few hundred metres high
+HALF_ROUGH_SEAM = (0.45, 0.55)  # of the width, where gentle land turns into rough
 
 
 def relief_metres(side):
@@ -90,20 +104,20 @@ def broad_shape(n, relief, shape, seed):
 
 
 class Land:
-    """Elevations of any window of a SIDE x SIDE land, in metres."""
+    """Elevations of any window of a SIDE x SIDE land of one shape, in metres."""
 
-    def __init__(self, side, rough):
-        shape = Shape(rough)
+    def __init__(self, side, shape):
         self.side = side
+        self.relief = shape.relief_share * relief_metres(side)
         self.upsampling = max(1, side // BROAD_SIDE)
         n = min(side, BROAD_SIDE)
-        self.broad = broad_shape(n, relief_metres(side), shape, 7 if rough else 3)
+        self.broad = broad_shape(n, self.relief, shape, shape.broad_seed)
         # Detail only holds what the broad grid cannot: wavelengths under
         # two of its cells.
         self.detail = None
         if self.upsampling > 1:
             self.detail = shape.detail_metres * spectral_field(DETAIL_PERIOD, shape.hurst,
-                                                              (2, 2 * self.upsampling), 11 if rough else 5)
+                                                              (2, 2 * self.upsampling), shape.detail_seed)
 
     def broad_rows(self, top, rows, left, columns):
         """The broad shape under the window, bilinear between its samples."""
@@ -120,15 +134,43 @@ class Land:
         diagonal = self.broad[np.ix_((y0 + 1) % n, (x0 + 1) % n)]
         return (near * (1 - fx) + right * fx) * (1 - fy) + (below * (1 - fx) + diagonal * fx) * fy
 
-    def window(self, top, rows, left, columns):
+    def metres(self, top, rows, left, columns):
         metres = self.broad_rows(top, rows, left, columns)
         if self.detail is not None:
             p = DETAIL_PERIOD
             detail = self.detail[np.ix_(np.arange(top, top + rows) % p, np.arange(left, left + columns) % p)]
             # Mountains are rough, plains and the sea floor smooth.
-            roughness = np.clip(np.abs(metres) / (0.25 * relief_metres(self.side)), 0.1, 1.0)
+            roughness = np.clip(np.abs(metres) / (0.25 * self.relief), 0.1, 1.0)
             metres = metres + detail * roughness
+        return metres
+
+    def window(self, top, rows, left, columns):
+        return np.rint(self.metres(top, rows, left, columns)).astype(np.int16)
+
+
+class HalfRoughLand:
+    """Gentle land in the west and rough mountains in the east, blended
+    smoothly across the seam."""
+
+    def __init__(self, side):
+        self.side = side
+        self.gentle = Land(side, GENTLE)
+        self.rough = Land(side, ROUGH)
+
+    def window(self, top, rows, left, columns):
+        east = (np.arange(left, left + columns, dtype=np.float32) + 0.5) / self.side
+        start, end = HALF_ROUGH_SEAM
+        weight = np.clip((east - start) / (end - start), 0.0, 1.0)[None, :]
+        weight = weight * weight * (3 - 2 * weight)
+        metres = (1 - weight) * self.gentle.metres(top, rows, left, columns) + \
+            weight * self.rough.metres(top, rows, left, columns)
         return np.rint(metres).astype(np.int16)
+
+
+def make_land(side, kind):
+    if kind == "half-rough":
+        return HalfRoughLand(side)
+    return Land(side, ROUGH if kind == "rough" else SMOOTH)
 
 
 def geotransform(side, factor=1):
@@ -223,12 +265,12 @@ def write_coarse_levels(side, coarse, folder):
     return names
 
 
-def make_mosaic(side, out, rough):
+def make_mosaic(side, out, kind, tiles_only):
     global land
     folder = os.path.splitext(out)[0] + "-tiles"
     folder_name = os.path.basename(folder)
     os.makedirs(folder, exist_ok=True)
-    land = Land(side, rough)
+    land = make_land(side, kind)
     jobs = tile_jobs(side, folder)
     coarse = np.zeros((side // COARSE_FACTOR,) * 2, np.float32)
     step = side // TILES_PER_SIDE // COARSE_FACTOR
@@ -238,6 +280,9 @@ def make_mosaic(side, out, rough):
                    left // COARSE_FACTOR:left // COARSE_FACTOR + step] = averages
             if done % TILES_PER_SIDE == 0:
                 print(f"{out}: {done} of {len(jobs)} tiles", flush=True)
+    if tiles_only:
+        gdal.BuildVRT(out, [path for path, _, _, _ in jobs])
+        return
     overviews = [folder_name + "/" + name for name in write_coarse_levels(side, coarse, folder)]
     fine = []
     for factor in TILE_OVERVIEWS:
@@ -249,10 +294,10 @@ def make_mosaic(side, out, rough):
         mosaic.write(mosaic_xml(side, 1, jobs, folder_name, fine + overviews))
 
 
-def make_tiff(side, out, rough, overviews):
+def make_tiff(side, out, kind, overviews):
     dataset = create_tiff(out, side, options=["BIGTIFF=YES"])
     band = dataset.GetRasterBand(1)
-    lands = Land(side, rough)
+    lands = make_land(side, kind)
     for _, top, left, tile in tile_jobs(side, ""):
         band.WriteArray(lands.window(top, tile, left, tile), left, top)
     dataset = None
@@ -260,10 +305,10 @@ def make_tiff(side, out, rough, overviews):
         gdal.Open(out, gdal.GA_Update).BuildOverviews("AVERAGE", overview_factors(side, 512))
 
 
-def make_cog(side, out, rough):
+def make_cog(side, out, kind):
     mosaic = os.path.splitext(out)[0] + ".vrt"
     if not os.path.exists(mosaic):
-        make_mosaic(side, mosaic, rough)
+        make_mosaic(side, mosaic, kind, False)
     options = ["COMPRESS=DEFLATE", "PREDICTOR=YES", "LEVEL=1", "BLOCKSIZE=512", "BIGTIFF=YES",
                "NUM_THREADS=ALL_CPUS", "OVERVIEW_RESAMPLING=AVERAGE"]
     gdal.Translate(out, mosaic, format="COG", creationOptions=options,
@@ -273,19 +318,23 @@ def make_cog(side, out, rough):
 def main(arguments):
     flags = {a for a in arguments if a.startswith("--")}
     positional = [a for a in arguments if not a.startswith("--")]
-    if len(positional) != 2 or not flags <= {"--overviews", "--rough", "--cog"}:
+    kinds = flags & {"--rough", "--half-rough"}
+    mosaic = positional[-1:] != [] and positional[-1].endswith(".vrt") and "--cog" not in flags
+    if (len(positional) != 2 or len(kinds) > 1 or
+            not flags <= {"--overviews", "--rough", "--half-rough", "--cog", "--tiles-only"} or
+            ("--tiles-only" in flags and not mosaic)):
         sys.exit(__doc__)
     side, out = int(positional[0]), positional[1]
     if side % (TILES_PER_SIDE * COARSE_FACTOR) != 0:
         sys.exit(f"SIDE must be a multiple of {TILES_PER_SIDE * COARSE_FACTOR}")
     gdal.UseExceptions()
-    rough = "--rough" in flags
+    kind = kinds.pop()[2:] if kinds else "smooth"
     if "--cog" in flags:
-        make_cog(side, out, rough)
-    elif out.endswith(".vrt"):
-        make_mosaic(side, out, rough)
+        make_cog(side, out, kind)
+    elif mosaic:
+        make_mosaic(side, out, kind, "--tiles-only" in flags)
     else:
-        make_tiff(side, out, rough, "--overviews" in flags)
+        make_tiff(side, out, kind, "--overviews" in flags)
 
 
 if __name__ == "__main__":

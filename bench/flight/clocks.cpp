@@ -31,4 +31,10 @@ double ProcessMegabytes(const char* field) {
     return 0;
 }
 
+double LoadAverage() {
+    double oneMinute = 0;
+    std::ifstream("/proc/loadavg") >> oneMinute;
+    return oneMinute;
+}
+
 void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }

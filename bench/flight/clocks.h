@@ -9,5 +9,8 @@ double ThreadCpuMs();
 double ProcessCpuSeconds();
 // A "VmHWM:" style line of /proc/self/status, in megabytes.
 double ProcessMegabytes(const char* field);
+// The machine's load average over the last minute: other work on the cores
+// the figures were measured on.
+double LoadAverage();
 // From here on the peak resident size counts anew.
 void ResetPeakMemory();

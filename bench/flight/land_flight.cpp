@@ -153,6 +153,7 @@ bool FlyOverLand(const LandOptions& land, double startMs, int frames, float pixe
     WaitForLand(startMs, openStart, start, run);
     run.flight = FlyStraight(start, frames, shotFrame, run);
     run.textureMb = TextureMegabytes(*streamed);
+    run.loadAverage = LoadAverage();
     const GLuint surface = streamed->Nodes().begin()->second.texture;
     run.landFloorMs = TimePass([&] { LandProgramPass(terrain.Look(), surface); });
     run.skyFloorMs = TimePass([&] { SkyPass(terrain.Look()); });

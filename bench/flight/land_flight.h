@@ -27,6 +27,7 @@ struct LandRun {
     std::vector<double> landFloorMs, skyFloorMs;  // full-screen passes, one per frame
     double peakMb = 0;                            // the process's peak resident size at the end
     double textureMb = 0;                         // the surfaces' texels resident at the end
+    double loadAverage = 0;                       // the machine's, over the flight's last minute
 };
 
 // Opens the land in the current terrain and measures it; false when it does

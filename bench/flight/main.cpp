@@ -99,7 +99,7 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     return !options.maps.empty() || !options.lands.empty();
 }
 
-// A fresh viewer in a fresh run folder over one land; its summary row, empty
+// A fresh viewer in a fresh run folder over one land; its summary, empty
 // when it could not be flown.
 std::string FlyLand(const std::string& path, const Options& options) {
     if (!EnterRunFolder({})) return "";
@@ -122,11 +122,11 @@ std::string FlyLand(const std::string& path, const Options& options) {
     ReleaseSubsystems();
     ShutDown();
     LeaveRunFolder();
-    return flown ? LandSummaryRow(run) : "";
+    return flown ? LandSummary(run) : "";
 }
 
 // Each land in a child process, so that its start-up, its window and its
-// peak memory are its own; the row comes back through a pipe.
+// peak memory are its own; the summary comes back through a pipe.
 std::string FlyLandInChild(const std::string& path, const Options& options) {
     int ends[2];
     if (pipe(ends) != 0) return "";
@@ -134,19 +134,19 @@ std::string FlyLandInChild(const std::string& path, const Options& options) {
     const pid_t child = fork();
     if (child == 0) {
         close(ends[0]);
-        const std::string row = FlyLand(path, options);
-        const bool sent = write(ends[1], row.data(), row.size()) == ssize_t(row.size());
+        const std::string summary = FlyLand(path, options);
+        const bool sent = write(ends[1], summary.data(), summary.size()) == ssize_t(summary.size());
         std::fflush(stdout);
-        _exit(sent && !row.empty() ? 0 : 1);
+        _exit(sent && !summary.empty() ? 0 : 1);
     }
     close(ends[1]);
-    std::string row;
+    std::string summary;
     char buffer[512];
-    for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;) row.append(buffer, size_t(n));
+    for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;) summary.append(buffer, size_t(n));
     close(ends[0]);
     int status = 0;
     if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return "";
-    return row;
+    return summary;
 }
 
 }  // namespace
@@ -161,15 +161,15 @@ int main(int argc, char** argv) {
                      "  FILE: an elevation raster flown over as streamed land\n");
         return 2;
     }
-    std::vector<std::string> landRows;
+    std::vector<std::string> landSummaries;
     for (const std::string& land : options.lands) {
-        landRows.push_back(FlyLandInChild(land, options));
-        if (landRows.back().empty()) {
+        landSummaries.push_back(FlyLandInChild(land, options));
+        if (landSummaries.back().empty()) {
             std::fprintf(stderr, "flying over %s failed\n", land.c_str());
             return 1;
         }
     }
-    if (!landRows.empty()) PrintLandSummary(landRows);
+    if (!landSummaries.empty()) PrintLandSummary(landSummaries);
     if (options.maps.empty()) return 0;
     std::vector<MapSpec> maps;
     for (const std::string& text : options.maps) {

@@ -1,6 +1,7 @@
 #include "bench/flight/report.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -40,6 +41,7 @@ const Measure kCull = [](const FrameSample& f) { return f.terrain.cullMs; };
 const Measure kSelect = [](const FrameSample& f) { return f.land.selectMs; };
 const Measure kRender = [](const FrameSample& f) { return f.terrain.renderMs; };
 const Measure kViewer = [](const FrameSample& f) { return f.terrain.cullMs + f.terrain.renderMs; };
+const Measure kPixelError = [](const FrameSample& f) { return double(f.land.pixelError); };
 const Measure kNodesDrawn = [](const FrameSample& f) { return double(f.land.nodesDrawn); };
 const Measure kResidentNodes = [](const FrameSample& f) { return double(f.land.residentNodes); };
 const Measure kResidentMb = [](const FrameSample& f) { return double(f.land.residentBytes) / (1 << 20); };
@@ -167,6 +169,56 @@ std::string SettledSeconds(const LandRun& r) {
     return r.settledMs >= 0 ? text : "over 60";
 }
 
+double TrianglesPerPixel(const LandRun& r) {
+    return r.pixels > 0 ? Percentile(r.flight, kTriangles, 0.5) / r.pixels : 0;
+}
+
+double FrameOverFloor(const LandRun& r) {
+    const double floor = FloorMs(r);
+    return floor > 0 ? Percentile(r.flight, kWall, 0.5) / floor : 0;
+}
+
+// What streamed land aims at: a figure against its highest allowed value.
+struct Goal {
+    const char* name;
+    double value, limit;
+    std::string valueText, limitText;
+};
+
+Goal MakeGoal(const char* name, double value, double limit, const char* format) {
+    char valueText[32], limitText[32];
+    std::snprintf(valueText, sizeof valueText, format, value);
+    std::snprintf(limitText, sizeof limitText, format, limit);
+    return {name, value, limit, valueText, limitText};
+}
+
+std::vector<Goal> LandGoals(const LandRun& r) {
+    Goal settled = MakeGoal("settled s", r.settledMs >= 0 ? r.settledMs / 1000.0 : HUGE_VAL, 3.0, "%.1f");
+    settled.valueText = SettledSeconds(r);
+    return {MakeGoal("frame / floor", FrameOverFloor(r), 1.5, "%.2f"),
+            MakeGoal("triangles per pixel", TrianglesPerPixel(r), 0.5, "%.2f"),
+            MakeGoal("selection ms", Percentile(r.flight, kSelect, 0.5), 1.0, "%.2f"),
+            settled,
+            MakeGoal("peak MB", r.peakMb, 1024.0, "%.0f"),
+            MakeGoal("first land s from start-up", r.firstFromStartMs / 1000.0, 1.0, "%.2f")};
+}
+
+// "N of 6 goals met: frame / floor 3.75 (at most 1.50) missed, ..."
+std::string GoalsLine(const LandRun& r) {
+    const std::vector<Goal> goals = LandGoals(r);
+    std::string checks;
+    int met = 0;
+    for (const Goal& goal : goals) {
+        const bool ok = goal.value <= goal.limit;
+        met += ok;
+        checks += std::string(checks.empty() ? "" : ", ") + goal.name + " " + goal.valueText + " (at most " +
+                  goal.limitText + ") " + (ok ? "met" : "missed");
+    }
+    return std::to_string(met) + " of " + std::to_string(goals.size()) + " goals met: " + checks;
+}
+
+std::string FileName(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+
 }  // namespace
 
 void PrintLandRun(const LandRun& r) {
@@ -190,6 +242,8 @@ void PrintLandRun(const LandRun& r) {
     PrintMedianAndHigh(c, "  Render (submission and vertex work)", kRender, 0.95, "ms");
     PrintMedianAndHigh(c, "driver's pixel work left (closing glFinish)", kFinish, 0.95, "ms");
     PrintMedianAndHigh(c, "triangles", kTriangles, 0.95, "");
+    std::printf("  %-44s%10.2f\n", "triangles per pixel (median)", TrianglesPerPixel(r));
+    PrintMedianAndHigh(c, "error on screen in effect", kPixelError, 0.95, "px");
     PrintMedianAndHigh(c, "nodes drawn", kNodesDrawn, 0.95, "");
     PrintMedianAndHigh(c, "draw calls", kDraws, 0.95, "");
     PrintMedianAndHigh(c, "GL calls", kCalls, 0.95, "");
@@ -199,36 +253,40 @@ void PrintLandRun(const LandRun& r) {
     PrintMedianAndHigh(c, "uploads per frame", kUploads, 1.0, "");
     std::printf("  %-44s%.1f MB\n", "surface texels resident at the end", r.textureMb);
     std::printf("  %-44s%.0f MB\n", "process peak (VmHWM)", r.peakMb);
+    std::printf("  %-44s%.2f\n", "load average at the end (1 minute)", r.loadAverage);
     const double floor = FloorMs(r);
     std::printf("  %-44s%.1f ms (land program %.1f + sky %.1f, medians of %d)\n", "floor: full-screen passes", floor,
                 Median(r.landFloorMs), Median(r.skyFloorMs), int(r.landFloorMs.size()));
-    std::printf("  %-44s%.2f\n", "median frame / floor", floor > 0 ? Percentile(c, kWall, 0.5) / floor : 0);
+    std::printf("  %-44s%.2f\n", "median frame / floor", FrameOverFloor(r));
+    std::printf("  %s\n", GoalsLine(r).c_str());
     std::fflush(stdout);
 }
 
-std::string LandSummaryRow(const LandRun& r) {
+std::string LandSummary(const LandRun& r) {
     const Column& c = r.flight;
-    const double floor = FloorMs(r);
-    char row[512];
-    std::snprintf(
-        row, sizeof row,
-        "| %d²%s%s | %.3g | %.0f / %.0f | %s | %.1f / %.1f | %.1f | %.2f (%.2f) / %.2f | %.1f | %.0f | %.0f | %.0f / "
-        "%.0f | %.1f | %.0f | %.1f | %.2f |",
-        r.width, r.draped ? " draped" : "", IsNetworkName(r.path) ? " served" : "", r.pixelError, r.firstFromOpenMs,
-        r.firstFromStartMs, SettledSeconds(r).c_str(), Percentile(c, kWall, 0.5), Percentile(c, kWall, 0.95),
-        Percentile(c, kCpu, 0.5), Percentile(c, kCull, 0.5), Percentile(c, kSelect, 0.5), Percentile(c, kRender, 0.5),
-        Percentile(c, kFinish, 0.5), Percentile(c, kTriangles, 0.5), Percentile(c, kDraws, 0.5),
-        Percentile(c, kResidentNodes, 0.5), Percentile(c, kResidentMb, 0.5), r.textureMb, r.peakMb, floor,
-        floor > 0 ? Percentile(c, kWall, 0.5) / floor : 0);
-    return row;
+    char row[768];
+    std::snprintf(row, sizeof row,
+                  "| %s | %d²%s%s | %.3g | %.3g | %.0f / %.0f | %s | %.1f / %.1f | %.1f | %.2f (%.2f) / %.2f | %.1f | "
+                  "%.0f | %.2f | %.0f | %.0f | %.0f / %.0f | %.1f | %.0f | %.1f | %.2f | %.1f |",
+                  FileName(r.path).c_str(), r.width, r.draped ? " draped" : "", IsNetworkName(r.path) ? " served" : "",
+                  r.pixelError, Percentile(c, kPixelError, 0.5), r.firstFromOpenMs, r.firstFromStartMs,
+                  SettledSeconds(r).c_str(), Percentile(c, kWall, 0.5), Percentile(c, kWall, 0.95),
+                  Percentile(c, kCpu, 0.5), Percentile(c, kCull, 0.5), Percentile(c, kSelect, 0.5),
+                  Percentile(c, kRender, 0.5), Percentile(c, kFinish, 0.5), Percentile(c, kTriangles, 0.5),
+                  TrianglesPerPixel(r), Percentile(c, kDraws, 0.5), Percentile(c, kCalls, 0.5),
+                  Percentile(c, kResidentNodes, 0.5), Percentile(c, kResidentMb, 0.5), r.textureMb, r.peakMb,
+                  FloorMs(r), FrameOverFloor(r), r.loadAverage);
+    return std::string(row) + "\n" + FileName(r.path) + ": " + GoalsLine(r);
 }
 
-void PrintLandSummary(const std::vector<std::string>& rows) {
+void PrintLandSummary(const std::vector<std::string>& summaries) {
     std::printf(
-        "\n| land | error px | first land ms (open / start-up) | settled s | frame ms median / p95 | CPU ms | Cull "
-        "(select) / "
-        "Render ms | glFinish ms | triangles | draw calls | resident nodes / MB | texture MB | peak MB | floor ms | "
-        "frame / floor |\n|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
-    for (const std::string& row : rows) std::printf("%s\n", row.c_str());
+        "\n| raster | land | error px | error in effect px | first land ms (open / start-up) | settled s | frame ms "
+        "median / p95 | CPU ms | Cull (select) / Render ms | glFinish ms | triangles | triangles per pixel | draw "
+        "calls | GL calls | resident nodes / MB | texture MB | peak MB | floor ms | frame / floor | load average |\n"
+        "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    for (const std::string& summary : summaries) std::printf("%s\n", summary.substr(0, summary.find('\n')).c_str());
+    std::printf("\n");
+    for (const std::string& summary : summaries) std::printf("- %s\n", summary.substr(summary.find('\n') + 1).c_str());
     std::fflush(stdout);
 }

@@ -9,8 +9,9 @@
 void PrintMapResult(const MapResult& result);
 void PrintSummary(const std::vector<MapResult>& results);
 
-// Streamed land: its table, and its row of the summary (each land is
-// flown in a process of its own, which hands the row back as text).
+// Streamed land: its table, and its summary: a row of the summary's table
+// and, on the next line, its goals met and missed (each land is flown in a
+// process of its own, which hands the summary back as text).
 void PrintLandRun(const LandRun& run);
-std::string LandSummaryRow(const LandRun& run);
-void PrintLandSummary(const std::vector<std::string>& rows);
+std::string LandSummary(const LandRun& run);
+void PrintLandSummary(const std::vector<std::string>& summaries);
