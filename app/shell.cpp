@@ -322,9 +322,13 @@ bool OpenLandOnStart(const ViewerOptions& options) {
     Terrain& terrain = CurrentTerrainOrNew(TerrainSettingsFromConfig());
     const bool opened = terrain.OpenLand(options.land);
     if (opened) PlaceCameraOverLand();
+    FinishLandStart(opened);
+    return opened;
+}
+
+void FinishLandStart(bool opened) {
     ReleaseHeldMap(opened);
     FinishTimerCalibration();
-    return opened;
 }
 
 namespace {

@@ -20,6 +20,9 @@ void KeepCameraOverTerrain();
 // the camera above it; false after its ERROR line, and the held start-up
 // map built.
 bool OpenLandOnStart(const ViewerOptions& options);
+// What follows the land's opening after StartUp(true): the held start-up
+// map dropped (or built, when the land did not open), the timer's line.
+void FinishLandStart(bool opened);
 // Above the land's southern part looking north across it, with a view
 // distance that reaches over it.
 void PlaceCameraOverLand();

@@ -133,6 +133,7 @@ bool FlyOverLand(const LandOptions& land, double startMs, int frames, float pixe
     const double openStart = WallMs();
     Terrain& terrain = CurrentTerrainOrNew(TerrainSettingsFromConfig());
     const StreamedLand* streamed = terrain.OpenLand(land);
+    FinishLandStart(streamed != nullptr);
     if (!streamed) return false;
     run.openMs = WallMs() - openStart;
     if (pixelError > 0) terrain.Controls().landPixelError = pixelError;

@@ -104,7 +104,7 @@ bool ParseOptions(int argc, char** argv, Options& options) {
 std::string FlyLand(const std::string& path, const Options& options) {
     if (!EnterRunFolder({})) return "";
     const double start = WallMs();
-    if (!StartUp()) {
+    if (!StartUp(true)) {
         LeaveRunFolder();
         return "";
     }
