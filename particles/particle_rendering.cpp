@@ -1,8 +1,12 @@
 // Drawing the particle systems, as point sprites or as quads placed by the
-// particle vertex program; each pass also advances the particles it draws.
+// particle vertex program and sent from arrays, one draw per system; each
+// pass also advances the particles it draws.
 #include "particles/particles.h"
 
+#include <algorithm>
+#include <vector>
 #include "resources/material_manager.h"
+#include "resources/vertex_arrays.h"
 
 using MaterialManager::Capability;
 
@@ -42,6 +46,46 @@ void SendColor(const Particle& particle) {
     SetColor(particle.color[0], particle.color[1], particle.color[2], particle.color[3]);
 }
 
+// A pass's quads, four corners per particle in the order of the particles.
+// The vertex program reads each corner's particle centre as its normal, kept
+// in an array of its own beside the corners. Both keep their capacity from
+// frame to frame.
+struct Centre {
+    float x, y, z;
+};
+struct QuadArrays {
+    std::vector<ArrayVertex> corners;
+    std::vector<Centre> centres;
+};
+QuadArrays quadArrays;
+
+void AddQuad(QuadArrays& arrays, const Particle& particle, const float color[4]) {
+    const float* p = particle.position;
+    for (const float* corner : kCorners) {
+        arrays.corners.push_back(
+            {corner[0], corner[1], particle.size, particle.secondSize, {color[0], color[1], color[2], color[3]}});
+        arrays.centres.push_back({p[0], p[1], p[2]});
+    }
+}
+
+void DrawQuadArrays(const QuadArrays& arrays) {
+    EnableVertexArrays(arrays.corners.data());
+    glNormalPointer(GL_FLOAT, sizeof(Centre), arrays.centres.data());
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(arrays.corners.size()));
+    glDisableClientState(GL_NORMAL_ARRAY);
+    DisableVertexArrays();
+}
+
+// Drawing from a colour array leaves OpenGL's current colour undefined; the
+// last particle's, as sending them one by one left it, is what the cache and
+// the next system expect.
+void LeaveCurrentColor(const float color[4]) {
+    float* current = MaterialManager::GetState().color;
+    std::copy_n(color, 4, current);
+    glColor4fv(current);
+}
+
 }  // namespace
 
 uint32_t DrawPointSprites(ParticleSystem* system) {
@@ -67,23 +111,23 @@ uint32_t DrawPointSprites(ParticleSystem* system) {
 
 uint32_t DrawQuads(ParticleSystem* system) {
     BeginAdditive(system->texture);
+    quadArrays.corners.clear();
+    quadArrays.centres.clear();
+    // The colour each quad takes is the one SetColor would have left current
+    // after its particle, so a negative alpha still keeps the one before.
+    float color[4];
+    std::copy_n(MaterialManager::GetState().color, 4, color);
     const float dt = system->pendingTime;
-    bool sizeSent = false;
-    float sentSize = 0;
-    glBegin(GL_QUADS);
     for (uint32_t i = 0; i < system->liveCount;) {
         if (!StepParticle(system, i, dt)) continue;  // i now holds the moved last particle
         const Particle& particle = system->particles[i++];
-        if (!sizeSent || particle.size != sentSize) {
-            glTexCoord2fv(&particle.size);  // size and second size, side by side
-            sentSize = particle.size;
-            sizeSent = true;
-        }
-        SendColor(particle);
-        glNormal3fv(particle.position);
-        for (const float* corner : kCorners) glVertex2f(corner[0], corner[1]);
+        MergeColor(color, particle.color[0], particle.color[1], particle.color[2], particle.color[3]);
+        AddQuad(quadArrays, particle, color);
     }
-    glEnd();
+    if (!quadArrays.corners.empty()) {
+        DrawQuadArrays(quadArrays);
+        LeaveCurrentColor(color);
+    }
     EndAdditive(system);
     return 4 * system->liveCount;
 }
