@@ -250,8 +250,7 @@ void BindVertexProgram(GLuint program) {
 
 }  // namespace MaterialManager
 
-void SetColor(float r, float g, float b, float a) {
-    float* color = MaterialManager::GetState().color;
+bool MergeColor(float color[4], float r, float g, float b, float a) {
     const float rgb[3] = {r, g, b};
     bool changed = false;
     for (int i = 0; i < 3; ++i) {
@@ -264,5 +263,10 @@ void SetColor(float r, float g, float b, float a) {
         color[3] = a;
         changed = true;
     }
-    if (changed) glColor4fv(color);
+    return changed;
+}
+
+void SetColor(float r, float g, float b, float a) {
+    float* color = MaterialManager::GetState().color;
+    if (MergeColor(color, r, g, b, a)) glColor4fv(color);
 }

@@ -90,4 +90,7 @@ void SetPolygonMode(GLenum mode);  // front and back faces alike
 
 }  // namespace MaterialManager
 
+// Takes r, g, b, a into color as SetColor takes them into the current
+// colour; true when color changed. For colours sent by array, not one by one.
+bool MergeColor(float color[4], float r, float g, float b, float a);
 void SetColor(float r, float g, float b, float a);

@@ -2,16 +2,11 @@
 
 #include <vector>
 #include "resources/material_manager.h"
+#include "resources/vertex_arrays.h"
 
 namespace OverlayBatch {
 
 namespace {
-
-struct Vertex {
-    float x, y;
-    float s, t;
-    float color[4];  // floats, as SetColor sends them, so that no colour is rounded
-};
 
 // Consecutive vertices drawn with one primitive and one texture (0: none).
 struct Run {
@@ -23,7 +18,7 @@ struct Run {
 
 // The vectors keep their capacity from frame to frame.
 struct Batch {
-    std::vector<Vertex> vertices;
+    std::vector<ArrayVertex> vertices;
     std::vector<Run> runs;
     Placement placement;
 };
@@ -42,21 +37,6 @@ void AddVertex(Run& run, float x, float y, float s, float t) {
     const float* c = MaterialManager::GetState().color;
     batch.vertices.push_back({p.x + p.scaleX * x, p.y + p.scaleY * y, s, t, {c[0], c[1], c[2], c[3]}});
     run.count += 1;
-}
-
-void EnableArrays(const Vertex* vertices) {
-    glVertexPointer(2, GL_FLOAT, sizeof(Vertex), &vertices->x);
-    glTexCoordPointer(2, GL_FLOAT, sizeof(Vertex), &vertices->s);
-    glColorPointer(4, GL_FLOAT, sizeof(Vertex), vertices->color);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
-}
-
-void DisableArrays() {
-    glDisableClientState(GL_VERTEX_ARRAY);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    glDisableClientState(GL_COLOR_ARRAY);
 }
 
 void DrawRun(const Run& run) {
@@ -89,9 +69,9 @@ void AddLine(float x1, float y1, float x2, float y2) {
 
 void Draw() {
     if (!batch.runs.empty()) {
-        EnableArrays(batch.vertices.data());
+        EnableVertexArrays(batch.vertices.data());
         for (const Run& run : batch.runs) DrawRun(run);
-        DisableArrays();
+        DisableVertexArrays();
         Clear();
     }
     MaterialManager::EnableTexture2D();

@@ -55,6 +55,61 @@ void ExpectPixel(Rgba actual, double r, double g, double b, double a) {
     EXPECT_NEAR(actual.a, a * 255, 3);
 }
 
+// The whole window, row by row.
+std::vector<Rgba> ReadFrame() {
+    std::vector<Rgba> frame(kSide * kSide);
+    glReadPixels(0, 0, kSide, kSide, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
+    return frame;
+}
+
+int DifferingPixels(const std::vector<Rgba>& a, const std::vector<Rgba>& b) {
+    int differing = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        differing += a[i].r != b[i].r || a[i].g != b[i].g || a[i].b != b[i].b || a[i].a != b[i].a;
+    return differing;
+}
+
+constexpr float kCornerOffsets[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
+
+void SendQuad(const Particle& p) {
+    glTexCoord2fv(&p.size);
+    SetColor(p.color[0], p.color[1], p.color[2], p.color[3]);
+    glNormal3fv(p.position);
+    for (const auto& corner : kCornerOffsets) glVertex2f(corner[0], corner[1]);
+}
+
+void SendSprite(const Particle& p) {
+    SetColor(p.color[0], p.color[1], p.color[2], p.color[3]);
+    glVertex3fv(p.position);
+}
+
+// The systems' particles sent one call at a time, colour through SetColor,
+// in the given order within each system, as each path is defined. Point
+// parameters stay as the last sprite pass set them.
+void DrawOneByOne(const std::vector<ParticleSystem*>& systems, bool sprites, bool reversed) {
+    const auto capability =
+        sprites ? MaterialManager::Capability::PointSprite : MaterialManager::Capability::VertexProgram;
+    MaterialManager::Enable(capability);
+    if (!sprites) MaterialManager::BindVertexProgram(ParticleVertexProgram());
+    MaterialManager::EnableBlend();
+    MaterialManager::SetBlendFunc(GL_DST_ALPHA, GL_ONE);
+    glDepthMask(GL_FALSE);
+    for (const ParticleSystem* s : systems) {
+        MaterialManager::BindTexture(s->texture, 0);
+        if (sprites) glPointSize(200 * s->particles[0].size);
+        glBegin(sprites ? GL_POINTS : GL_QUADS);
+        for (uint32_t k = 0; k < s->liveCount; ++k) {
+            const Particle& p = s->particles[reversed ? s->liveCount - 1 - k : k];
+            sprites ? SendSprite(p) : SendQuad(p);
+        }
+        glEnd();
+    }
+    glDepthMask(GL_TRUE);
+    MaterialManager::DisableBlend();
+    MaterialManager::Disable(capability);
+    SetColor(1, 1, 1, 1);
+}
+
 class ParticleDrawTest : public GlTest {
 protected:
     void SetUp() override {
@@ -174,6 +229,46 @@ TEST_P(BothPathsTest, NothingHappensWhileParticlesAreSwitchedOff) {
     EXPECT_EQ(DrawParticleSystems(), 0u);
     EXPECT_EQ(s->pendingTime, 0.5f);
     ExpectPixel(ReadPixel(kCentre, kCentre), 0.2, 0.2, 0.2, 0.5);
+}
+
+// Two systems of overlapping particles of two sizes and many colours, some with
+// a negative alpha that keeps the alpha before it (across the systems too).
+// The frame's alpha grows with every particle, so their order shows: drawn in
+// reverse the frame is another.
+TEST_P(BothPathsTest, FrameMatchesTheParticlesSentOneByOnePixelForPixel) {
+    SetPointSpritesEnabled(GetParam());
+    const std::vector<ParticleSystem*> systems = {SystemWithParticles(60), SystemWithParticles(25)};
+    systems[0]->texture = MakeTexture(255, 200, 120, 160);
+    systems[1]->texture = MakeTexture(90, 255, 200, 255);
+    for (size_t n = 0; n < systems.size(); ++n) {
+        ParticleSystem* s = systems[n];
+        s->enabled = true;
+        for (uint32_t i = 0; i < s->liveCount; ++i) {
+            Particle& p = s->particles[i];
+            const float k = float(i + 40 * n);
+            p.position[0] = std::sin(k * 0.7f) * 0.75f;
+            p.position[1] = std::cos(k * 1.3f) * 0.75f;
+            p.position[2] = std::sin(k) * 5;
+            p.size = i % 3 == 0 ? 0.3f : 0.2f;
+            p.secondSize = p.size * 1.3333f;
+            const float colour[4] = {std::fmod(k * 0.37f, 1.0f), std::fmod(k * 0.61f, 1.0f), std::fmod(k * 0.13f, 1.0f),
+                                     i % 7 == 0 ? -1.0f : std::fmod(k * 0.29f, 1.0f)};
+            std::copy(colour, colour + 4, p.color);
+        }
+    }
+    SetColor(0.5f, 0.5f, 0.5f, 0.75f);
+    EXPECT_EQ(DrawParticleSystems(), (GetParam() ? 1u : 4u) * (60 + 25));
+    const std::vector<Rgba> batched = ReadFrame();
+
+    glClear(GL_COLOR_BUFFER_BIT);
+    SetColor(0.5f, 0.5f, 0.5f, 0.75f);
+    DrawOneByOne(systems, GetParam(), false);
+    EXPECT_EQ(DifferingPixels(batched, ReadFrame()), 0);
+
+    glClear(GL_COLOR_BUFFER_BIT);
+    SetColor(0.5f, 0.5f, 0.5f, 0.75f);
+    DrawOneByOne(systems, GetParam(), true);
+    EXPECT_GT(DifferingPixels(batched, ReadFrame()), 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(Particles, BothPathsTest, ::testing::Values(false, true),
