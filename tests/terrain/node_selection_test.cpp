@@ -67,6 +67,38 @@ std::vector<Camera3> Cameras() {
     return cameras;
 }
 
+// Where a finer drawn node shares a stretch of edge with a coarser one:
+// points along it (1/64 of the stretch apart), in finest samples.
+struct SharedEdge {
+    DrawnNode fine, coarse;
+    std::vector<std::pair<double, double>> points;  // (column, row)
+};
+std::vector<SharedEdge> SharedEdges(const LandLayout& layout, const Selection& selection) {
+    std::vector<SharedEdge> edges;
+    for (const DrawnNode& fine : selection.drawn)
+        for (const DrawnNode& coarse : selection.drawn) {
+            if (coarse.key.level <= fine.key.level) continue;
+            const Rect a = RectOf(layout, fine.key), b = RectOf(layout, coarse.key);
+            const bool touchX = a.x1 == b.x0 || a.x0 == b.x1, touchZ = a.z1 == b.z0 || a.z0 == b.z1;
+            const double z0 = std::max(a.z0, b.z0), z1 = std::min(a.z1, b.z1);
+            const double x0 = std::max(a.x0, b.x0), x1 = std::min(a.x1, b.x1);
+            if (!((touchX && z1 > z0) || (touchZ && x1 > x0))) continue;
+            SharedEdge edge{fine, coarse, {}};
+            for (double t = 0; t <= 1.0; t += 1.0 / 64) {
+                const double col = touchX ? (a.x1 == b.x0 ? a.x1 : a.x0) : x0 + t * (x1 - x0);
+                const double row = touchX ? z0 + t * (z1 - z0) : (a.z1 == b.z0 ? a.z1 : a.z0);
+                edge.points.push_back({col, row});
+            }
+            edges.push_back(edge);
+        }
+    return edges;
+}
+
+double DistanceTo(const LandLayout& layout, const std::pair<double, double>& point, const Camera3& c) {
+    const double dx = layout.WorldX(point.first) - c.x, dz = layout.WorldZ(point.second) - c.z;
+    return std::sqrt(dx * dx + c.y * c.y + dz * dz);
+}
+
 TEST(NodeSelection, DrawnNodesTileTheLandOnce) {
     const LandLayout layout = FlatLayout();
     const SelectionRules rules{2.0f, 665.0f};
@@ -93,29 +125,17 @@ TEST(NodeSelection, NeighboursMeetAtOneLevelApartWithExactEdges) {
     for (const Camera3& c : Cameras()) {
         Selection selection;
         SelectNodes(layout, rules, AllSeeing(c.x, c.y, c.z), c.x, c.y, c.z, Everything(), selection);
-        for (const DrawnNode& fine : selection.drawn)
-            for (const DrawnNode& coarse : selection.drawn) {
-                if (coarse.key.level <= fine.key.level) continue;
-                const Rect a = RectOf(layout, fine.key), b = RectOf(layout, coarse.key);
-                // The shared stretch of edge, if they touch along one.
-                const bool touchX = a.x1 == b.x0 || a.x0 == b.x1, touchZ = a.z1 == b.z0 || a.z0 == b.z1;
-                const double z0 = std::max(a.z0, b.z0), z1 = std::min(a.z1, b.z1);
-                const double x0 = std::max(a.x0, b.x0), x1 = std::min(a.x1, b.x1);
-                const bool sharesEdge = (touchX && z1 > z0) || (touchZ && x1 > x0);
-                if (!sharesEdge) continue;
-                ++coarserNeighbours;
-                EXPECT_EQ(coarse.key.level, fine.key.level + 1);
-                const double step = double(1 << fine.key.level);
-                for (double t = 0; t <= 1.0; t += 1.0 / 64) {
-                    const double col = touchX ? (a.x1 == b.x0 ? a.x1 : a.x0) : x0 + t * (x1 - x0);
-                    const double row = touchX ? z0 + t * (z1 - z0) : (a.z1 == b.z0 ? a.z1 : a.z0);
-                    if (std::fmod(col, step) != 0 || std::fmod(row, step) != 0) continue;
-                    const double dx = layout.WorldX(col) - c.x, dz = layout.WorldZ(row) - c.z;
-                    const double d = std::sqrt(dx * dx + c.y * c.y + dz * dz);
-                    EXPECT_DOUBLE_EQ(Blend(fine, d), 1.0) << "the finer node is its parent's shape at the edge";
-                    EXPECT_DOUBLE_EQ(Blend(coarse, d), 0.0) << "the coarser node has not begun to blend";
-                }
+        for (const SharedEdge& edge : SharedEdges(layout, selection)) {
+            ++coarserNeighbours;
+            EXPECT_EQ(edge.coarse.key.level, edge.fine.key.level + 1);
+            const double step = double(1 << edge.fine.key.level);
+            for (const auto& point : edge.points) {
+                if (std::fmod(point.first, step) != 0 || std::fmod(point.second, step) != 0) continue;
+                const double d = DistanceTo(layout, point, c);
+                EXPECT_DOUBLE_EQ(Blend(edge.fine, d), 1.0) << "the finer node is its parent's shape at the edge";
+                EXPECT_DOUBLE_EQ(Blend(edge.coarse, d), 0.0) << "the coarser node has not begun to blend";
             }
+        }
     }
     EXPECT_GT(coarserNeighbours, 50);  // the cameras do see level changes
 }
@@ -176,7 +196,7 @@ struct RoughPatches {
         std::uniform_real_distribution<float> share(0.02f, 1.0f);
         for (float& r : roughness) r = share(random);
     }
-    float Detail(const NodeKey& key) const {
+    float operator()(const LandLayout&, const NodeKey& key) const {
         const int side = 1 << key.level;
         float roughest = 0;
         for (int z = key.z * side; z < std::min((key.z + 1) * side, 64); ++z)
@@ -189,9 +209,7 @@ struct RoughPatches {
 TEST(NodeSelection, EveryNodeDrawnWholeKeepsItsOwnErrorWithinThePixelsAllowed) {
     const LandLayout layout = FlatLayout();
     const float pixelsPerTangent = 384.0f / std::tan(0.5f);
-    const RoughPatches patches;
-    DetailedLand land;
-    land.detail = [&](const LandLayout&, const NodeKey& key) { return patches.Detail(key); };
+    DetailedLand land{{}, RoughPatches()};
     const NodeLookup lookup = land.Lookup(layout);
     int splitByError = 0;
     for (const float pixels : {0.5f, 2.0f, 8.0f})
@@ -303,9 +321,7 @@ TEST(NodeSelection, SmoothGroundBesideRoughGroundDrawsAsCoarselyAsAlone) {
 TEST(NodeSelection, WhereSplitDistancesDifferTheStepAtAnEdgeStaysWithinTheError) {
     const LandLayout layout = FlatLayout();
     const float pixelsPerTangent = 384.0f / std::tan(0.5f);
-    const RoughPatches patches;
-    DetailedLand land;
-    land.detail = [&](const LandLayout&, const NodeKey& key) { return patches.Detail(key); };
+    DetailedLand land{{}, RoughPatches()};
     const NodeLookup lookup = land.Lookup(layout);
     for (const float pixels : {0.5f, 2.0f}) {
         int edges = 0, unfinished = 0;
@@ -313,35 +329,28 @@ TEST(NodeSelection, WhereSplitDistancesDifferTheStepAtAnEdgeStaysWithinTheError)
         for (const Camera3& c : Cameras()) {
             Selection selection;
             SelectNodes(layout, {pixels, pixelsPerTangent}, AllSeeing(c.x, c.y, c.z), c.x, c.y, c.z, lookup, selection);
-            for (const DrawnNode& fine : selection.drawn)
-                for (const DrawnNode& coarse : selection.drawn) {
-                    if (coarse.key.level <= fine.key.level) continue;
-                    const Rect a = RectOf(layout, fine.key), b = RectOf(layout, coarse.key);
-                    const bool touchX = a.x1 == b.x0 || a.x0 == b.x1, touchZ = a.z1 == b.z0 || a.z0 == b.z1;
-                    const double z0 = std::max(a.z0, b.z0), z1 = std::min(a.z1, b.z1);
-                    const double x0 = std::max(a.x0, b.x0), x1 = std::min(a.x1, b.x1);
-                    if (!((touchX && z1 > z0) || (touchZ && x1 > x0))) continue;
-                    ++edges;
-                    EXPECT_EQ(coarse.key.level, fine.key.level + 1);
-                    // What each side still differs from the shape both meet in: the
-                    // finer node's remaining blend of its parent's detail, the
-                    // coarser node's begun blend of its own parent's.
-                    const NodeKey fineParent{fine.key.level + 1, fine.key.x / 2, fine.key.z / 2};
-                    const NodeKey coarseParent{coarse.key.level + 1, coarse.key.x / 2, coarse.key.z / 2};
-                    const double fineDetail = lookup(fineParent)->detail;
-                    const double coarseDetail = coarseParent.level < layout.levels ? lookup(coarseParent)->detail : 0.0;
-                    bool finished = true;
-                    for (double t = 0; t <= 1.0; t += 1.0 / 64) {
-                        const double col = touchX ? (a.x1 == b.x0 ? a.x1 : a.x0) : x0 + t * (x1 - x0);
-                        const double row = touchX ? z0 + t * (z1 - z0) : (a.z1 == b.z0 ? a.z1 : a.z0);
-                        const double dx = layout.WorldX(col) - c.x, dz = layout.WorldZ(row) - c.z;
-                        const double d = std::sqrt(dx * dx + c.y * c.y + dz * dz);
-                        const double metres = (1 - Blend(fine, d)) * fineDetail + Blend(coarse, d) * coarseDetail;
-                        worstStep = std::max(worstStep, metres * pixelsPerTangent / d);
-                        finished = finished && Blend(fine, d) == 1.0 && Blend(coarse, d) == 0.0;
-                    }
-                    unfinished += !finished;
+            for (const SharedEdge& edge : SharedEdges(layout, selection)) {
+                ++edges;
+                EXPECT_EQ(edge.coarse.key.level, edge.fine.key.level + 1);
+                // What each side still differs from the shape both meet in: the
+                // finer node's remaining blend of its parent's detail, the
+                // coarser node's begun blend of its own parent's.
+                const NodeKey& fine = edge.fine.key;
+                const NodeKey& coarse = edge.coarse.key;
+                const double fineDetail = lookup({fine.level + 1, fine.x / 2, fine.z / 2})->detail;
+                const double coarseDetail = coarse.level + 1 < layout.levels
+                                                ? lookup({coarse.level + 1, coarse.x / 2, coarse.z / 2})->detail
+                                                : 0.0;
+                bool finished = true;
+                for (const auto& point : edge.points) {
+                    const double d = DistanceTo(layout, point, c);
+                    const double blendFine = Blend(edge.fine, d), blendCoarse = Blend(edge.coarse, d);
+                    const double metres = (1 - blendFine) * fineDetail + blendCoarse * coarseDetail;
+                    worstStep = std::max(worstStep, metres * pixelsPerTangent / d);
+                    finished = finished && blendFine == 1.0 && blendCoarse == 0.0;
                 }
+                unfinished += !finished;
+            }
         }
         std::printf("%.1f px: %d of %d edges between levels not exact, the largest step %.3f px\n", pixels, unfinished,
                     edges, worstStep);
