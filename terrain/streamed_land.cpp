@@ -62,7 +62,7 @@ bool StreamedLand::ReadTopLevel(std::string& error) {
             NodeGrid grid;
             if (!reader.Read({{top, x, z}, kNodeSide}, grid, error)) return false;
             grid.key = {top, x, z};
-            AddNode(grid, true);
+            nodes_.Add(grid, frame_, true);
         }
     return true;
 }
@@ -117,15 +117,13 @@ void StreamedLand::TakeArrivals() {
             if (nodes_.Has(result.grid.key))
                 nodes_.ReplaceSurface(result.grid);
             else
-                AddNode(result.grid, false);
+                nodes_.Add(result.grid, frame_);
             ++stats_.uploads;
         } else if (failed_.insert(result.grid.key).second) {
             Console::PrintfLine(256, "ERROR: %s (the land there stays at coarser detail)\n", result.error.c_str());
         }
     }
 }
-
-void StreamedLand::AddNode(NodeGrid& grid, bool arrived) { nodes_.Add(grid, frame_, arrived); }
 
 SelectionRules StreamedLand::Rules(const ViewFrustum& view, float pixelError) const {
     const double height = view.screenHeight > 0 ? view.screenHeight : kAssumedScreenHeight;

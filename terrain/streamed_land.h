@@ -79,7 +79,6 @@ private:
     bool ReadTopLevel(std::string& error);
     void MakeSharedGrid();
     void TakeArrivals();
-    void AddNode(NodeGrid& grid, bool arrived);
     void SelectForView(const ViewFrustum& view, float pixelError, double frameSeconds);
     void FitSurfacesToBudget();
     std::vector<NodeRequest> WantedReads(const Vector3& eye) const;
