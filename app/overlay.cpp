@@ -48,12 +48,12 @@ void SetFpsEnabled(bool enabled) { frameRate.fpsEnabled = enabled; }
 const char* FpsText() { return frameRate.fpsText; }
 float FramesPerSecond() { return frameRate.framesPerSecond; }
 
-void FormatLandLine(const LandFrameStats* land, float finestPixelError) {
-    if (land == nullptr || land->pixelError <= 0) {
+void FormatLandLine(const LandFrameStats& land, float finestPixelError) {
+    if (land.pixelError <= 0) {
         landLine[0] = '\0';
         return;
     }
-    std::snprintf(landLine, sizeof landLine, "Land error: %.2f px (finest %.2f)", static_cast<double>(land->pixelError),
+    std::snprintf(landLine, sizeof landLine, "Land error: %.2f px (finest %.2f)", static_cast<double>(land.pixelError),
                   static_cast<double>(finestPixelError));
 }
 const char* LandLine() { return landLine; }
@@ -97,7 +97,7 @@ void EndFrame() {
     if (frameRate.fpsEnabled)
         FormatFrameLine(frameRate.fpsText, sizeof frameRate.fpsText, frameRate.framesPerSecond, TriangleCount());
     Font::DrawText(frameRate.fpsText, 0.5f, 0.5f, 2, false);
-    if (landLine[0] != '\0') Font::DrawText(landLine, 0.5f, 3.0f, 2, false);
+    if (LandLine()[0] != '\0') Font::DrawText(LandLine(), 0.5f, 3.0f, 2, false);
     Profiler::DrawAll();
     if (Console::GetState().consoleOpen) Console::Draw();
     EndOverlay();

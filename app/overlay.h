@@ -15,8 +15,8 @@ float FramesPerSecond();
 struct LandFrameStats;
 // The line under the frame rate's while streamed land is shown: the error
 // on screen in effect (the triangle budget's) against the finest asked for;
-// no line for null or land that has no such error.
-void FormatLandLine(const LandFrameStats* land, float finestPixelError);
+// empty for land that has no such error (the resident map, no land).
+void FormatLandLine(const LandFrameStats& land, float finestPixelError);
 const char* LandLine();
 
 void EndFrame();

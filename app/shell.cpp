@@ -243,8 +243,7 @@ void RunFrame() {
     Terrain* const terrain = CurrentTerrain();
     if (terrain) terrain->Cull(MainCamera().Frustum(), FrameTime());
     Profiler::End(cullingSection);
-    const LandFrameStats landStats = terrain ? terrain->LandStats() : LandFrameStats{};
-    FormatLandLine(&landStats, terrain ? terrain->Controls().landPixelError : 0);
+    FormatLandLine(terrain ? terrain->LandStats() : LandFrameStats{}, terrain ? terrain->Controls().landPixelError : 0);
 
     TestObject::UpdateSprite(FrameTime());
     UpdateParticleSystems(FrameTime());

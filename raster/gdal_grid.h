@@ -69,8 +69,8 @@ std::string GdalReason(const char* fallback);
 void QuietGdal();
 
 // GDAL keeps the blocks it read in a cache of 5% of the machine's memory by
-// default; the importer reads each block about once, so a small cache does
-// (unless GDAL_CACHEMAX says otherwise).
-// What GDAL's block cache holds at most unless GDAL_CACHEMAX says otherwise.
+// default; the importer reads each block about once and streamed land
+// counts the cache in its budget, so a small cache does (unless
+// GDAL_CACHEMAX says otherwise).
 constexpr size_t kGdalCacheBytes = size_t(64) << 20;
 void LimitGdalCache(size_t bytes = kGdalCacheBytes);

@@ -1,4 +1,5 @@
 #include "app/overlay.h"
+#include "terrain/land.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -34,6 +35,16 @@ TEST(FrameLine, IsCutToItsBuffer) {
     FormatFrameLine(text, sizeof text, 3.0e38f, 2147483647);
     EXPECT_EQ(std::string(text).size(), 79u);
     EXPECT_EQ(std::string(text).rfind("Fps: 3", 0), 0u);
+}
+
+TEST(LandLine, SaysTheErrorInEffectOnlyWhileLandHasOne) {
+    EXPECT_STREQ(LandLine(), "") << "no land yet";
+    LandFrameStats land;
+    land.pixelError = 3.614f;
+    FormatLandLine(land, 2.0f);
+    EXPECT_STREQ(LandLine(), "Land error: 3.61 px (finest 2.00)");
+    FormatLandLine(LandFrameStats{}, 2.0f);  // a resident map, or no land
+    EXPECT_STREQ(LandLine(), "");
 }
 
 }  // namespace
