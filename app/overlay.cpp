@@ -97,7 +97,7 @@ void EndFrame() {
     if (frameRate.fpsEnabled)
         FormatFrameLine(frameRate.fpsText, sizeof frameRate.fpsText, frameRate.framesPerSecond, TriangleCount());
     Font::DrawText(frameRate.fpsText, 0.5f, 0.5f, 2, false);
-    if (LandLine()[0] != '\0') Font::DrawText(LandLine(), 0.5f, 3.0f, 2, false);
+    if (LandLine()[0] != '\0') Font::DrawText(LandLine(), 50.0f, 0.5f, 2, false);
     Profiler::DrawAll();
     if (Console::GetState().consoleOpen) Console::Draw();
     EndOverlay();

@@ -13,7 +13,7 @@ const char* FpsText();
 float FramesPerSecond();
 
 struct LandFrameStats;
-// The line under the frame rate's while streamed land is shown: the error
+// The line beside the frame rate's while streamed land is shown: the error
 // on screen in effect (the triangle budget's) against the finest asked for;
 // empty for land that has no such error (the resident map, no land).
 void FormatLandLine(const LandFrameStats& land, float finestPixelError);
