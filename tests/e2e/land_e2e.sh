@@ -80,8 +80,8 @@ quit_viewer 1
 # Escape during an overview build: the viewer quits at once, and nothing
 # is left beside the raster (flat land, small on disk, long to average).
 mkdir flat
-gdal_create -q -outsize 16384 16384 -burn 100 -ot Int16 -co TILED=YES -co COMPRESS=DEFLATE -a_srs EPSG:32632 \
-  -a_ullr 0 163840 163840 0 flat/flat.tif || fail "gdal_create failed"
+gdal_create -q -outsize 32768 32768 -burn 100 -ot Int16 -co TILED=YES -co COMPRESS=DEFLATE -a_srs EPSG:32632 \
+  -a_ullr 0 327680 327680 0 flat/flat.tif || fail "gdal_create failed"
 ./quadscape flat/flat.tif >stdout3.txt 2>log.txt &
 viewer=$!
 # The progress screen shows once the build has run a second.
