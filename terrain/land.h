@@ -37,9 +37,10 @@ struct TerrainControls {
 struct LandFrameStats {
     int nodesDrawn = 0, triangles = 0, drawCalls = 0, residentNodes = 0, pendingReads = 0, uploads = 0;
     size_t residentBytes = 0;
-    double selectMs = 0;   // selection and cache upkeep on the main thread
-    float pixelError = 0;  // the error on screen in effect: the finest the triangle budget allows
-    bool settled = false;  // every node the view wants is loaded (or failed for good)
+    double selectMs = 0;             // selection and cache upkeep on the main thread
+    float pixelError = 0;            // the error on screen in effect: the finest the triangle budget allows
+    int levelsShortUnderCamera = 0;  // the land under the camera coarser than wanted, while it loads
+    bool settled = false;            // every node the view wants is loaded (or failed for good)
 };
 
 // A frame counts as at most this long for what changes with time, so that

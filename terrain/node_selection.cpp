@@ -54,6 +54,8 @@ struct Met {
     double splitError = 0;
 };
 
+bool Nearer(const Met& a, const Met& b) { return a.distance < b.distance; }
+
 bool InView(const Walk& walk, const NodeBox& box, double distance) {
     if (distance > walk.view.farDistance) return false;
     const Vector3 centre{float(0.5 * (box.west + box.east)), 0.5f * (box.lowest + box.highest),
@@ -159,6 +161,27 @@ struct Want {
     double distance;
 };
 
+bool UnderCamera(const Walk& walk, const Met& node) {
+    const NodeBox box = BoxOf(walk.layout, node.key, node.bounds);
+    return walk.x >= box.west && walk.x <= box.east && walk.z >= box.south && walk.z <= box.north;
+}
+
+// How many levels finer than this node the view wants the land under the
+// camera, the nodes not loaded yet guessed from their parents.
+int LevelsWantedUnderCamera(Walk& walk, Met node, double pixelError) {
+    int levels = 0;
+    std::vector<Met> children;
+    while (node.splitError > pixelError) {
+        MeetChildren(walk, node, children);
+        const auto under =
+            std::find_if(children.begin(), children.end(), [&](const Met& child) { return UnderCamera(walk, child); });
+        if (under == children.end()) break;
+        node = *under;
+        ++levels;
+    }
+    return levels;
+}
+
 void Select(Walk& walk, const Met& node, float morphEnd, double pixelError, std::vector<Want>& wanted) {
     auto draw = [&] { walk.out.drawn.push_back({node.key, float(morphEnd * kMorphStartShare), morphEnd}); };
     if (node.splitError <= pixelError) return draw();
@@ -166,10 +189,14 @@ void Select(Walk& walk, const Met& node, float morphEnd, double pixelError, std:
     if (!MeetChildren(walk, node, children)) {
         for (const Met& child : children)
             if (!child.loaded) wanted.push_back({node.splitError, child.key, child.distance});
+        if (UnderCamera(walk, node)) walk.out.levelsShortUnderCamera = LevelsWantedUnderCamera(walk, node, pixelError);
         return draw();
     }
     const float childEnd = float(
         SplitDistance(walk.layout, node.key.level, node.bounds.detail, float(pixelError), walk.rules.pixelsPerTangent));
+    // Nearest first, so that the land is drawn roughly front to back and
+    // hidden slopes fail the depth test before they are shaded.
+    std::stable_sort(children.begin(), children.end(), Nearer);
     for (const Met& child : children) Select(walk, child, childEnd, pixelError, wanted);
 }
 
@@ -180,8 +207,10 @@ void SelectNodes(const LandLayout& layout, const SelectionRules& rules, const Vi
     out.drawn.clear();
     out.wanted.clear();
     out.visited = 0;
+    out.levelsShortUnderCamera = 0;
     Walk walk{layout, rules, view, cameraX, cameraY, cameraZ, lookup, out};
-    const std::vector<Met> roots = MeetRoots(walk);
+    std::vector<Met> roots = MeetRoots(walk);
+    std::stable_sort(roots.begin(), roots.end(), Nearer);
     const double needed = ErrorInEffect(walk, roots);
     const double pixelError = std::max(needed, double(rules.easedError));
     out.pixelError = float(pixelError);

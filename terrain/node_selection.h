@@ -57,6 +57,9 @@ struct Selection {
     float pixelError = 0;          // the error on screen in effect
     bool easing = false;           // held coarser than the budget needs by the easing
     int visited = 0;
+    // How many levels coarser the land under the camera is drawn than the
+    // view wants it, while the finer nodes are not loaded yet.
+    int levelsShortUnderCamera = 0;
 };
 
 // The top level's nodes must be loaded; a node whose children are not all

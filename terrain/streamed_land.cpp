@@ -193,6 +193,7 @@ void StreamedLand::CountFrame(size_t wanted, double startSeconds) {
     stats_.pendingReads = int(workers_.Busy());
     stats_.settled = wanted == 0 && !selection_.easing;
     stats_.pixelError = selection_.pixelError;
+    stats_.levelsShortUnderCamera = selection_.levelsShortUnderCamera;
     stats_.selectMs = (CostSeconds() - startSeconds) * 1e3;
 }
 

@@ -47,6 +47,7 @@ const Measure kResidentNodes = [](const FrameSample& f) { return double(f.land.r
 const Measure kResidentMb = [](const FrameSample& f) { return double(f.land.residentBytes) / (1 << 20); };
 const Measure kPendingReads = [](const FrameSample& f) { return double(f.land.pendingReads); };
 const Measure kUploads = [](const FrameSample& f) { return double(f.land.uploads); };
+const Measure kLevelsShort = [](const FrameSample& f) { return double(f.land.levelsShortUnderCamera); };
 
 double Median(std::vector<double> values) {
     if (values.empty()) return 0;
@@ -200,10 +201,11 @@ std::vector<Goal> LandGoals(const LandRun& r) {
             MakeGoal("selection ms", Percentile(r.flight, kSelect, 0.5), 1.0, "%.2f"),
             settled,
             MakeGoal("peak MB", r.peakMb, 1024.0, "%.0f"),
-            MakeGoal("first land s from start-up", r.firstFromStartMs / 1000.0, 1.0, "%.2f")};
+            MakeGoal("first land s from start-up", r.firstFromStartMs / 1000.0, 1.0, "%.2f"),
+            MakeGoal("levels short under the camera", Percentile(r.flight, kLevelsShort, 1.0), 1.0, "%.0f")};
 }
 
-// "N of 6 goals met: frame / floor 3.75 (at most 1.50) missed, ..."
+// "N of 7 goals met: frame / floor 3.75 (at most 1.50) missed, ..."
 std::string GoalsLine(const LandRun& r) {
     const std::vector<Goal> goals = LandGoals(r);
     std::string checks;
@@ -251,6 +253,7 @@ void PrintLandRun(const LandRun& r) {
     PrintMedianAndHigh(c, "resident MB", kResidentMb, 1.0, "MB");
     PrintMedianAndHigh(c, "pending reads", kPendingReads, 1.0, "");
     PrintMedianAndHigh(c, "uploads per frame", kUploads, 1.0, "");
+    PrintMedianAndHigh(c, "levels short under the camera", kLevelsShort, 1.0, "");
     std::printf("  %-44s%.1f MB\n", "surface texels resident at the end", r.textureMb);
     std::printf("  %-44s%.0f MB\n", "process peak (VmHWM)", r.peakMb);
     std::printf("  %-44s%.2f\n", "load average at the end (1 minute)", r.loadAverage);

@@ -154,6 +154,8 @@ TEST(NodeSelection, AMissingChildKeepsTheParentAndIsWantedCoarsestFirst) {
     EXPECT_EQ(selection.drawn[0].key, (NodeKey{6, 0, 0}));
     ASSERT_EQ(selection.wanted.size(), 1u);
     EXPECT_EQ(selection.wanted[0], (NodeKey{5, 1, 1}));
+    // Ten metres up, the view wants the finest level under the camera.
+    EXPECT_EQ(selection.levelsShortUnderCamera, 6);
 
     // With level 5 whole, the level-4 children near the camera come first.
     const NodeLookup coarse = [](const NodeKey& key) { return key.level >= 5 ? &kFlat : nullptr; };
@@ -161,6 +163,10 @@ TEST(NodeSelection, AMissingChildKeepsTheParentAndIsWantedCoarsestFirst) {
     ASSERT_FALSE(selection.wanted.empty());
     EXPECT_EQ(selection.wanted.front().level, 4);
     EXPECT_EQ(selection.wanted.front(), (NodeKey{4, 2, 2}));  // the node under the camera (column 512.5)
+    EXPECT_EQ(selection.levelsShortUnderCamera, 5);
+
+    SelectNodes(layout, rules, AllSeeing(0, 10, 0), 0, 10, 0, Everything(), selection);
+    EXPECT_EQ(selection.levelsShortUnderCamera, 0);
 }
 
 // Land whose nodes' detail is given by a rule of their place and level,
