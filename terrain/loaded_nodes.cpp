@@ -38,8 +38,13 @@ GLuint UploadTexture(const NodeGrid& grid) {
 }  // namespace
 
 size_t LoadedNodeBytes(int textureSide) {
+    // A driver's copy of a texture, rows padded to 64 bytes and to a
+    // multiple of four (Mesa's software driver, measured; a GPU pads as
+    // much): a 17² surface takes twice its texels, a 257² one 7% more.
+    const size_t rowBytes = (size_t(textureSide) * 4 + 63) / 64 * 64;
+    const size_t rows = (size_t(textureSide) + 3) / 4 * 4;
     return kNodeVertices * sizeof(NodeVertex) + kGridVertices * sizeof(float) + sizeof(LoadedNode) + 64 +
-           size_t(textureSide) * textureSide * 4;
+           rowBytes * rows;
 }
 
 const LoadedNode* LoadedNodes::Find(const NodeKey& key) const {

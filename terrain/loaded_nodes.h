@@ -31,7 +31,7 @@ struct LoadedNode {
 };
 
 // Bytes a loaded node costs: its buffer, its heights, and its texture of
-// textureSide² texels.
+// textureSide² texels as the driver keeps it.
 size_t LoadedNodeBytes(int textureSide);
 
 class LoadedNodes {
