@@ -69,9 +69,9 @@ double FragmentsPerPixel(const Column& column, const std::string& pass, int pixe
     return column.frames.empty() ? 0 : samples / double(column.frames.size()) / pixels;
 }
 
-std::vector<std::string> PassNames(const MapResult& result) {
+std::vector<std::string> PassNames(const std::vector<Column>& columns) {
     std::vector<std::string> names;
-    for (const Column& column : result.columns)
+    for (const Column& column : columns)
         for (const FrameSample& frame : column.frames)
             for (const PassFragments& p : frame.fragments)
                 if (std::find(names.begin(), names.end(), p.pass) == names.end()) names.push_back(p.pass);
@@ -111,7 +111,7 @@ void PrintFrameRows(const MapResult& r) {
         r, "GL calls (median)", [](const Column& c) { return Percentile(c, kCalls, 0.5); }, "%14.0f");
     PrintRow(r, "terrain-pass GL calls per patch", CallsPerPatch, "%14.2f");
     const int pixels = r.pixels;
-    for (const std::string& pass : PassNames(r)) {
+    for (const std::string& pass : PassNames(r.columns)) {
         const std::string label = "fragments/pixel: " + pass;
         PrintRow(
             r, label.c_str(), [&](const Column& c) { return FragmentsPerPixel(c, pass, pixels); }, "%14.2f");
@@ -254,6 +254,8 @@ void PrintLandRun(const LandRun& r) {
     PrintMedianAndHigh(c, "pending reads", kPendingReads, 1.0, "");
     PrintMedianAndHigh(c, "uploads per frame", kUploads, 1.0, "");
     PrintMedianAndHigh(c, "levels short under the camera", kLevelsShort, 1.0, "");
+    for (const std::string& pass : PassNames({c}))
+        std::printf("  %-44s%10.2f\n", ("fragments/pixel: " + pass).c_str(), FragmentsPerPixel(c, pass, r.pixels));
     std::printf("  %-44s%.1f MB\n", "surface texels resident at the end", r.textureMb);
     std::printf("  %-44s%.0f MB\n", "process peak (VmHWM)", r.peakMb);
     std::printf("  %-44s%.2f\n", "load average at the end (1 minute)", r.loadAverage);
