@@ -150,7 +150,10 @@ bool OpenDrapedImage(const std::string& imageName, LandSource& source, std::stri
     source.imageCell = ImageCell(layout, fineness);
     source.stretchLow = imagery.stretch.low;
     source.stretchHigh = imagery.stretch.high;
-    return CheckViewReads(imageName, source, error);
+    if (CheckViewReads(imageName, source, error)) return true;
+    // The view of an image that fails to read is not kept for the next time.
+    VSIUnlink(view.c_str());
+    return false;
 }
 
 bool OpenImageReader(const LandSource& source, ImageReader& r, std::string& error) {

@@ -528,6 +528,8 @@ TEST_F(DrapedImage, AnImageThatFailsToReadIsDroppedAsTheLandOpens) {
     ASSERT_TRUE(OpenLandSource(options, source, error)) << error;
     EXPECT_EQ(source.droppedImage.rfind("reading " + cut + " failed: ", 0), 0u) << source.droppedImage;
     EXPECT_EQ(source.imageOpenName, "");
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(cache.Path()))
+        EXPECT_TRUE(entry.is_directory()) << entry.path() << ": no view of the image is kept";
     NodeReader reader, bare;
     LandSource undraped;
     ASSERT_TRUE(OpenLandSource(LandAt(RealLand(kOlinda)), undraped, error)) << error;
