@@ -34,8 +34,8 @@ int HttpStatus(const CPLHTTPResult& answer) {
 std::string AskForHeaders(const std::string& url) {
     const char* const options[] = {"NO_BODY=YES", nullptr};
     CPLHTTPResult* answer = CPLHTTPFetch(url.c_str(), options);
-    if (answer == nullptr) return "no such file";
     std::string reason = "no such file";
+    if (answer == nullptr) return reason;
     const int status = HttpStatus(*answer);
     if (answer->nStatus != 0)
         reason = "the server " + HostOf(url) + " cannot be reached (" +
