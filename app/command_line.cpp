@@ -235,3 +235,9 @@ bool CheckRecordOptions(const ViewerOptions& options, std::string& error) {
     }
     return true;
 }
+
+bool CheckImageOptions(const ViewerOptions& options, std::string& error) {
+    if (options.land.imageBands.empty() || !options.land.imagePath.empty()) return true;
+    error = "--bands goes with --image IMAGE: it names the image's red, green and blue bands";
+    return false;
+}

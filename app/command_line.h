@@ -31,5 +31,8 @@ bool ParseViewerArguments(int argc, const char* const* argv, ViewerOptions& opti
 // --fps or --size without --record.
 bool CheckRecordOptions(const ViewerOptions& options, std::string& error);
 
+// False with one line of reason for --bands without --image.
+bool CheckImageOptions(const ViewerOptions& options, std::string& error);
+
 // What --help prints.
 const char* ViewerUsage();

@@ -5,12 +5,16 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "base/quoted_text.h"
 #include "base/read_file.h"
 
 namespace {
 
 constexpr int kNumbersPerKey = 7;
 constexpr double kRadiansPerDegree = M_PI / 180.0;
+// A day: longer flights are typing mistakes, and at the highest frame rate
+// the frame count stays far inside an int.
+constexpr double kLatestTime = 86400;
 
 std::string LineError(const std::string& fileName, int line, const std::string& reason) {
     return fileName + ":" + std::to_string(line) + ": " + reason;
@@ -21,11 +25,11 @@ bool ParseNumber(const std::string& token, double& value, std::string& reason) {
     char* end = nullptr;
     value = std::strtod(token.c_str(), &end);
     if (end == token.c_str() || *end != '\0') {
-        reason = "'" + token + "' is not a number";
+        reason = QuotedText(token, '\'') + " is not a number";
         return false;
     }
     if (!std::isfinite(value)) {
-        reason = "'" + token + "' is not a finite number";
+        reason = QuotedText(token, '\'') + " is not a finite number";
         return false;
     }
     return true;
@@ -96,6 +100,13 @@ bool ParseFlightPath(const std::string& text, const std::string& fileName, Fligh
             return false;
         }
         if (n.empty()) continue;
+        if (!(n[0] >= 0 && n[0] <= kLatestTime)) {
+            std::ostringstream message;
+            message << "time " << n[0] << " is out of range: a flight's times run from 0 to " << kLatestTime
+                    << " seconds (a day)";
+            error = LineError(fileName, number, message.str());
+            return false;
+        }
         if (!path.keys.empty() && n[0] <= path.keys.back().time) {
             std::ostringstream message;
             message << "time " << n[0] << " is not after the previous keyframe's " << path.keys.back().time;

@@ -23,9 +23,10 @@ struct FlightPath {
 };
 
 // False with one line of reason that names the file and the line ("FILE:4:
-// ..."): a line without exactly seven finite numbers, a time not after the
-// one before, or no keyframe at all. "#" starts a comment; blank lines are
-// allowed.
+// ..."): a line without exactly seven finite numbers, a time outside 0 to
+// 86400 seconds (a day) or not after the one before, or no keyframe at all.
+// A word that is no number is shown quoted, its unprintable bytes escaped.
+// "#" starts a comment; blank lines are allowed.
 bool ParseFlightPath(const std::string& text, const std::string& fileName, FlightPath& path, std::string& error);
 bool ReadFlightPath(const std::string& fileName, FlightPath& path, std::string& error);
 

@@ -28,6 +28,7 @@
 #include "resources/render_state.h"
 #include "resources/shader_program.h"
 #include "resources/sound.h"
+#include "stream/land_source.h"
 #include "terrain/build_progress.h"
 #include "terrain/terrain.h"
 
@@ -332,14 +333,16 @@ void FinishLandStart(bool opened) {
 
 namespace {
 
-// The flight's options and keyframes, before any window opens; false after
-// one line of reason on standard error.
-bool PrepareRecording(const ViewerOptions& options, FlightPath& flight) {
+// The options that go together, the image and the flight's keyframes,
+// checked before any window opens or the record folder is made; false
+// after one line of reason on standard error.
+bool PrepareRun(const ViewerOptions& options, FlightPath& flight) {
     std::string error;
     const RecordOptions& record = options.record;
-    const bool ready = CheckRecordOptions(options, error) &&
-                       (record.folder.empty() || (ReadFlightPath(record.flightPath, flight, error) &&
-                                                  PrepareRecordFolder(record.folder, error)));
+    const bool ready = CheckRecordOptions(options, error) && CheckImageOptions(options, error) &&
+                       (record.folder.empty() || ReadFlightPath(record.flightPath, flight, error)) &&
+                       (options.land.imagePath.empty() || CheckLandImage(options.land, error)) &&
+                       (record.folder.empty() || PrepareRecordFolder(record.folder, error));
     if (!ready) std::fprintf(stderr, "quadscape: %s\n", error.c_str());
     return ready;
 }
@@ -359,7 +362,7 @@ int RecordAndQuit(const ViewerOptions& options, const FlightPath& flight) {
 
 int RunViewer(const ViewerOptions& options) {
     FlightPath flight;
-    if (!PrepareRecording(options, flight)) return 2;
+    if (!PrepareRun(options, flight)) return 2;
     const bool recording = !options.record.folder.empty();
     const bool withLand = !options.land.path.empty();
     if (!StartUp(withLand)) return recording ? 1 : 0;

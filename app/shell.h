@@ -8,7 +8,8 @@
 bool StartUp(bool landFollows = false);
 void BeginFrame();
 void ShutDown();
-// The whole program; returns the exit code.
+// The whole program; returns the exit code (2 for a command line refused
+// before any window opens).
 int RunViewer(const ViewerOptions& options = {});
 
 // Pieces of RunViewer.

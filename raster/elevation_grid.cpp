@@ -13,6 +13,7 @@
 #include <cstdio>
 
 #include "formats/heightmap_raw.h"
+#include "raster/network_files.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ bool Georeference(const std::string& input, Elevation& e, std::string& error) {
 // A pipe or a device may never end, and reading one would wait for ever.
 bool CheckReadable(const std::string& path, std::string& error) {
     VSIStatBufL stat;
-    if (VSIStatL(path.c_str(), &stat) != 0) return error = path + ": no such file", false;
+    if (VSIStatL(path.c_str(), &stat) != 0) return error = MissingFileReason(path), false;
     if (!VSI_ISREG(stat.st_mode) && !VSI_ISDIR(stat.st_mode))
         return error = path + " is no regular file (a pipe or a device?): give a file", false;
     return true;

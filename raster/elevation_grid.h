@@ -32,7 +32,8 @@ struct Elevation {
 
 // Only a regular file is read, or a folder (some formats are one), or one of
 // GDAL's own virtual files (/vsimem/, /vsizip/, /vsicurl/...); false with
-// one line for anything else or nothing.
+// one line for anything else or nothing (for a URL, whether its server
+// cannot be reached or has no such file).
 bool CheckReadable(const std::string& path, std::string& error);
 
 // Opens options.input (with options.rawSide, options.band). False with one

@@ -168,9 +168,9 @@ uint32_t Texel(const double* rgba, const Stretch& s) {
     return Channel(rgba[0], s) | Channel(rgba[1], s) << 8 | Channel(rgba[2], s) << 16 | 0xff000000u;
 }
 
-}  // namespace
-
-bool OpenImagery(const std::string& input, const std::vector<int>& bands, Imagery& im, std::string& error) {
+// The image opened with its colour bands chosen: all OpenImagery checks
+// but the stretch, which reads pixels.
+bool OpenColourBands(const std::string& input, const std::vector<int>& bands, Imagery& im, std::string& error) {
     if (!CheckReadable(input, error)) return false;
     im = Imagery{};
     im.input = input;
@@ -183,7 +183,18 @@ bool OpenImagery(const std::string& input, const std::vector<int>& bands, Imager
     if (!IsGeoreferenced(im.file.get()))
         return error = input + " has no georeferencing (no geotransform nor control points): it cannot be placed",
                false;
-    return !WiderThanBytes(im) || MeasureStretch(im, error);
+    return true;
+}
+
+}  // namespace
+
+bool OpenImagery(const std::string& input, const std::vector<int>& bands, Imagery& im, std::string& error) {
+    return OpenColourBands(input, bands, im, error) && (!WiderThanBytes(im) || MeasureStretch(im, error));
+}
+
+bool CheckImagery(const std::string& input, const std::vector<int>& bands, std::string& error) {
+    Imagery im;
+    return OpenColourBands(input, bands, im, error);
 }
 
 bool LocateImagery(const Imagery& im, const std::string& wkt, ImageFootprint& footprint, std::string& error) {

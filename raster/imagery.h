@@ -35,6 +35,9 @@ struct Imagery {
 // pipe or a device, not a raster, no georeferencing, two bands and nothing
 // saying which colour they are, a band that does not exist, a palette.
 bool OpenImagery(const std::string& input, const std::vector<int>& bands, Imagery& imagery, std::string& error);
+// OpenImagery's refusals without reading a pixel: what a command line can
+// be checked for before a window opens.
+bool CheckImagery(const std::string& input, const std::vector<int>& bands, std::string& error);
 
 // A box in some coordinates, x east and y north.
 struct Extent {

@@ -17,3 +17,10 @@ std::string GdalOpenName(const std::string& name);
 // as failed, no retries of GDAL's own (the caller backs off for the source
 // as a whole), chunks the size of a compressed 256² tile.
 void SetNetworkDefaults();
+
+// Why GDAL finds no file of that name, in one line beginning with the name:
+// a URL (or /vsicurl/ URL) is asked of its server once more, for its
+// headers alone, to tell a server that cannot be reached (named) from one
+// that has no such file (HTTP 404) or refuses it; anything else is "no
+// such file".
+std::string MissingFileReason(const std::string& name);

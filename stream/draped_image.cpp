@@ -108,6 +108,22 @@ bool WriteView(const std::string& imageName, const LandSource& source, const Ima
     return true;
 }
 
+// The view read where the land's first nodes read it: an image that opens
+// but cannot be read is found while the land opens, not node by node.
+bool CheckViewReads(const std::string& imageName, const LandSource& source, std::string& error) {
+    ImageReader reader;
+    if (!OpenImageReader(source, reader, error)) return false;
+    const LandLayout& layout = source.layout;
+    const int top = layout.levels - 1;
+    std::vector<uint32_t> texels;
+    std::string reason;
+    for (int z = 0; z < layout.NodesDown(top); ++z)
+        for (int x = 0; x < layout.NodesAcross(top); ++x)
+            if (!ReadNodeTexture(reader, layout, {top, x, z}, kNodeSide, texels, reason))
+                return error = "reading " + imageName + " failed: " + reason, false;
+    return true;
+}
+
 }  // namespace
 
 int TextureSide(const LandLayout& layout, double imageCell, int level) {
@@ -134,7 +150,10 @@ bool OpenDrapedImage(const std::string& imageName, LandSource& source, std::stri
     source.imageCell = ImageCell(layout, fineness);
     source.stretchLow = imagery.stretch.low;
     source.stretchHigh = imagery.stretch.high;
-    return true;
+    if (CheckViewReads(imageName, source, error)) return true;
+    // The view of an image that fails to read is not kept for the next time.
+    VSIUnlink(view.c_str());
+    return false;
 }
 
 bool OpenImageReader(const LandSource& source, ImageReader& r, std::string& error) {

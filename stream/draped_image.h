@@ -10,7 +10,8 @@
 // Opens the image (as GDAL names it) with the bands of source.options over
 // the opened land and sets source.imageOpenName, imageCell, stretchLow and
 // stretchHigh. False with one line: the image's own refusals, land without
-// a place on Earth, an image beside the land.
+// a place on Earth, an image beside the land, a view that fails to read
+// where the land's top level reads it.
 bool OpenDrapedImage(const std::string& imageName, LandSource& source, std::string& error);
 
 // The most texels along a node's side at a level that the image holds:

@@ -89,6 +89,20 @@ bool RefuseRemoteWithoutOverviews(const Elevation& e, const LandSource& source, 
            false;
 }
 
+void PrepareGdal(const LandOptions& options) {
+    QuietGdal();
+    if (IsNetworkName(options.path) || IsNetworkName(options.imagePath)) SetNetworkDefaults();
+}
+
+// A bad image costs the image, not the land: the land opens as without it.
+void DrapeOrDropImage(LandSource& source) {
+    if (OpenDrapedImage(GdalOpenName(source.options.imagePath), source, source.droppedImage)) return;
+    source.imageOpenName.clear();
+    source.imageCell = 0, source.stretchLow = 0, source.stretchHigh = 255;
+    source.options.imagePath.clear();
+    source.options.imageBands.clear();
+}
+
 }  // namespace
 
 float LandHeight(double metres, double exaggeration) {
@@ -100,10 +114,9 @@ float LandHeight(double metres, double exaggeration) {
 }
 
 bool OpenLandSource(const LandOptions& options, LandSource& source, std::string& error, OpenProgress progress) {
-    QuietGdal();
+    PrepareGdal(options);
     if (!(options.exaggeration > 0 && std::isfinite(options.exaggeration)))
         return error = "the exaggeration must be a number above 0", false;
-    if (IsNetworkName(options.path) || IsNetworkName(options.imagePath)) SetNetworkDefaults();
     ElevationInput elevationInput;
     elevationInput.input = GdalOpenName(options.path);
     Elevation elevation;
@@ -120,8 +133,13 @@ bool OpenLandSource(const LandOptions& options, LandSource& source, std::string&
     double highestMetres = 0;
     if (!EnsureOverviews(source, progress, error) || !MeasureHeights(source, highestMetres, error)) return false;
     source.colourRamp = ColourRampFor(elevationInput.input, source.layout, highestMetres);
-    if (options.imagePath.empty()) return true;
-    return OpenDrapedImage(GdalOpenName(options.imagePath), source, error);
+    if (!options.imagePath.empty()) DrapeOrDropImage(source);
+    return true;
+}
+
+bool CheckLandImage(const LandOptions& options, std::string& error) {
+    PrepareGdal(options);
+    return CheckImagery(GdalOpenName(options.imagePath), options.imageBands, error);
 }
 
 size_t DiskCacheBytes(const LandSource& source) {

@@ -102,9 +102,11 @@ float LandHeight(double metres, double exaggeration);
 // elevation band, any geotransform (rotated or flipped land is read through
 // a north-up warped view), band scale and offset honoured, degrees turned
 // into metres at the centre latitude. Builds overviews once, with progress
-// lines, when a large raster has none. False with one line of reason.
+// lines, when a large raster has none. False with one line of reason. An
+// image that cannot be draped is dropped, its reason kept, and the land
+// opens as without it.
 struct LandSource {
-    LandOptions options;   // as the user gave them; options.path is the raster as named
+    LandOptions options;   // as the user gave them but a dropped image; options.path is the raster as named
     std::string openName;  // what every reader opens: the file, or a VRT made for it
     LandLayout layout;
     double scale = 1, offset = 0;  // metres = band value × scale + offset
@@ -115,12 +117,17 @@ struct LandSource {
     std::string imageOpenName;
     double imageCell = 0;
     double stretchLow = 0, stretchHigh = 255;
+    std::string droppedImage;  // one line: why the image asked for is not draped; empty when it is
 };
 // Told how far a one-time overview build has come (0 to 1), for a progress
 // bar; false stops the build (the open then fails, nothing written).
 using OpenProgress = bool (*)(double done);
 bool OpenLandSource(const LandOptions& options, LandSource& source, std::string& error,
                     OpenProgress progress = nullptr);
+// What can be known of options.imagePath before the land opens (and a
+// window with it): it opens as imagery with the bands asked. False with
+// one line of reason.
+bool CheckLandImage(const LandOptions& options, std::string& error);
 // The bytes a source keeps on disk: a network source's bound, none for a local file.
 size_t DiskCacheBytes(const LandSource& source);
 

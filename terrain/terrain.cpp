@@ -468,6 +468,9 @@ const StreamedLand* Terrain::OpenLand(const LandOptions& options) {
         Console::PrintfLine(400, "ERROR: Could not open land %s: %s\n", options.path.c_str(), error.c_str());
         return nullptr;
     }
+    if (!land->Source().droppedImage.empty())
+        Console::PrintfLine(400, "ERROR: Could not drape image %s (the land opens without it): %s\n",
+                            options.imagePath.c_str(), land->Source().droppedImage.c_str());
     Release();
     const StreamedLand* opened = land.get();
     land_ = std::move(land);

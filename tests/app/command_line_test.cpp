@@ -110,6 +110,30 @@ TEST(CommandLine, RefusesRecordingOptionsThatDoNotGoTogether) {
     }
 }
 
+// --bands names bands of the image: without one it is refused, not ignored.
+TEST(CommandLine, RefusesBandsWithoutAnImage) {
+    struct Case {
+        std::vector<const char*> arguments;
+        bool ok;
+    } const cases[] = {
+        {{"l.tif", "--bands", "3,2,1"}, false},
+        {{"--bands", "3,2,1"}, false},
+        {{"l.tif", "--image", "i.tif", "--bands", "3,2,1"}, true},
+        {{"l.tif", "--bands", "3,2,1", "--image", "i.tif"}, true},
+        {{"l.tif", "--image", "i.tif"}, true},
+        {{"l.tif"}, true},
+    };
+    for (const Case& c : cases) {
+        ViewerOptions options;
+        std::string error;
+        ASSERT_TRUE(Parse(c.arguments, options, error)) << error;
+        EXPECT_EQ(CheckImageOptions(options, error), c.ok) << c.arguments.size();
+        if (!c.ok) {
+            EXPECT_EQ(error, "--bands goes with --image IMAGE: it names the image's red, green and blue bands");
+        }
+    }
+}
+
 }  // namespace
 
 namespace {

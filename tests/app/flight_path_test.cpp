@@ -20,7 +20,8 @@ TEST(FlightPath, ReadsKeyframesAroundCommentsAndBlankLines) {
         {"no final newline", "0 1 2 3 4 5 6\n1.5 1 2 3 4 5 6", {0, 1.5}},
         {"comments and blanks", "# a flight\n\n  0 1 2 3 4 5 6  # start\n\t\n#\n2 1e3 -2 3 4 5 6\n", {0, 2}},
         {"windows line ends", "0 1 2 3 4 5 6\r\n1 1 2 3 4 5 6\r\n", {0, 1}},
-        {"negative and uneven times", "-1 0 0 0 0 0 0\n0.25 0 0 0 0 0 0\n4 0 0 0 0 0 0\n", {-1, 0.25, 4}},
+        {"uneven times", "0 0 0 0 0 0 0\n0.25 0 0 0 0 0 0\n4 0 0 0 0 0 0\n", {0, 0.25, 4}},
+        {"a day, the longest flight", "0 0 0 0 0 0 0\n86400 0 0 0 0 0 0\n", {0, 86400}},
     };
     for (const GoodFile& c : cases) {
         FlightPath path;
@@ -58,6 +59,18 @@ TEST(FlightPath, RefusesABadLineNamingTheFileAndTheLine) {
          "f.txt:3: time 1 is not after the previous keyframe's 1"},
         {"time going back", "2 1 2 3 4 5 6\n# back\n1.5 1 2 3 4 5 6\n",
          "f.txt:3: time 1.5 is not after the previous keyframe's 2"},
+        {"a negative time", "-1 0 0 0 0 0 0\n",
+         "f.txt:1: time -1 is out of range: a flight's times run from 0 to 86400 seconds (a day)"},
+        {"a time past a day", "0 0 0 0 0 0 0\n86400.5 0 0 0 0 0 0\n",
+         "f.txt:2: time 86400.5 is out of range: a flight's times run from 0 to 86400 seconds (a day)"},
+        {"a time whose frames overflow", "0 0 0 0 0 0 0\n1e308 0 0 0 0 0 0\n",
+         "f.txt:2: time 1e+308 is out of range: a flight's times run from 0 to 86400 seconds (a day)"},
+        {"an escape sequence", "0 1 2 \x1b]0;title\x07\x1b[31m 4 5 6\n",
+         "f.txt:1: '\\x1b]0;title\\x07\\x1b[31m' is not a number"},
+        {"bytes that are no text and a quote", "0 1 2 caf\xc3\xa9's 4 5 6\n",
+         "f.txt:1: 'caf\\xc3\\xa9\\x27s' is not a number"},
+        {"a long word, cut", "0 1 2 3 4 5 0123456789012345678901234567890123456789tail\n",
+         "f.txt:1: '0123456789012345678901234567890123456789...' is not a number"},
         {"nothing", "", "f.txt: no keyframe (lines of time x y z heading pitch roll)"},
         {"comments only", "# 0 1 2 3 4 5 6\n\n", "f.txt: no keyframe (lines of time x y z heading pitch roll)"},
     };
@@ -154,6 +167,8 @@ TEST(FlightPath, CountsAFrameAtTheStartAndOneEveryStepToTheEnd) {
     EXPECT_EQ(FlightFrameCount(Parse("0.1 0 0 0 0 0 0\n0.3 0 0 0 0 0 0\n"), 10), 3);
     EXPECT_EQ(FlightFrameCount(Parse("2 0 0 0 0 0 0\n3.05 0 0 0 0 0 0\n"), 30), 32);
     EXPECT_EQ(FlightFrameCount(Parse("5 0 0 0 0 0 0\n"), 30), 1);
+    // The longest flight at the highest frame rate still counts in an int.
+    EXPECT_EQ(FlightFrameCount(Parse("0 0 0 0 0 0 0\n86400 0 0 0 0 0 0\n"), 240), 20736001);
 }
 
 Vector3 Column(const Matrix4& m, int column) { return {m.m[column * 4], m.m[column * 4 + 1], m.m[column * 4 + 2]}; }

@@ -28,6 +28,31 @@ TEST_F(InputLine, AutotypeCompletesAlongSingleContinuations) {
     EXPECT_EQ(S().paramIndex, -1);
 }
 
+// What the README teaches: with autotype, the letters that tell a name
+// apart; a letter the line has already filled in is taken as the next one.
+// Without it, the full name.
+TEST_F(InputLine, TypedAsTheReadmeSaysANameReachesItsCommand) {
+    struct Case {
+        bool autotype;
+        const char* typed;
+        const char* name;
+        const char* values[2];
+    } const cases[] = {
+        {true, "pasa 1 50", "partsetamount", {"1", "50"}},
+        {true, "partsetamount 1 50", "partresetsystem", {"1", "0"}},
+        {false, "partsetamount 1 50", "partsetamount", {"1", "50"}},
+    };
+    for (const Case& c : cases) {
+        Console::ClearLine();
+        S().autotype = c.autotype;
+        Type(c.typed);
+        EXPECT_EQ(S().typedName, c.name) << c.typed;
+        EXPECT_EQ(S().paramValues[0], c.values[0]) << c.typed;
+        EXPECT_EQ(S().paramValues[1], c.values[1]) << c.typed;
+    }
+    S().autotype = true;
+}
+
 TEST_F(InputLine, SingleLetterRunsACommandWithoutParameters) {
     Type("w");
     EXPECT_EQ(S().typedName, "wireframe");

@@ -4,8 +4,12 @@
 # no shell (a blank, a "%"): 11 frames each, byte for byte the same, sky
 # above and land below, a progress line per frame, and an H.264 video of 11
 # frames when ffmpeg is installed; without ffmpeg on PATH the frames alone
-# and one line. A bad flight file or a recording without --path: one line,
-# exit code 2, nothing made.
+# and one line. An image beside the land is dropped with one ERROR line and
+# the frames are the undraped land's. A bad flight file (a line short, a
+# time past a day, an escape sequence, shown escaped), a recording without
+# --path, --bands without --image, an image that is missing, no raster,
+# short of the bands asked, or on a server that lacks it or cannot be
+# reached: one line, exit code 2, nothing made.
 # Usage: record_e2e.sh RUN_DIR XVFB_HELPER
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -14,7 +18,8 @@ run_dir=$1
 
 start_private_xvfb || exit 1
 work=$(mktemp -d)
-trap 'kill "$XVFB_PID" 2>/dev/null; [ -n "${QS_KEEP_SHOTS:-}" ] && cp -r "$work"/run* "$QS_KEEP_SHOTS"/; rm -rf "$work"' EXIT
+server=
+trap 'kill $server "$XVFB_PID" 2>/dev/null; [ -n "${QS_KEEP_SHOTS:-}" ] && cp -r "$work"/run* "$QS_KEEP_SHOTS"/; rm -rf "$work"' EXIT
 cp -r "$run_dir"/. "$work"/
 cd "$work"
 . "$here/drive.sh"
@@ -91,6 +96,52 @@ printf '0 0 900 0 0 0 0\n# next\n1 0 900 0 0 0\n' >bad.txt
 [ $? -eq 2 ] || fail "--record without --path does not exit with 2"
 [ "$(wc -l <bad.log)" -eq 1 ] && grep -q -- "--path FLIGHT" bad.log || fail "--record without --path gets: $(cat bad.log)"
 [ ! -s bad.out ] && [ ! -e "run d" ] || fail "a refused recording printed or made something"
+
+# An image elsewhere on Earth costs the image, not the land: one ERROR
+# line, and the frames of the land without it.
+awk 'BEGIN { printf "ncols 4\nnrows 4\nxllcorner 900000\nyllcorner 4000000\ncellsize 30\n"
+             for (i = 0; i < 16; i++) printf "%d ", i * 16; printf "\n" }' >elsewhere.asc
+./quadscape hills.asc --record "run e" --path flight.txt --fps 10 --size 160x120 --image elsewhere.asc \
+  >"run e.out" 2>"run e.log"
+[ $? -eq 0 ] || fail "a recording with an image beside the land exited with $?"
+[ "$(grep -c "^ERROR" "run e.log")" -eq 1 ] &&
+  grep -q "^ERROR: Could not drape image elsewhere.asc (the land opens without it): .*does not overlap" "run e.log" ||
+  fail "an image beside the land gets: $(grep ERROR "run e.log")"
+cmp -s "$first/frame_00006.png" "run e/frame_00006.png" || fail "the land without its image differs from the bare land"
+
+# A web server on loopback that has no image, and a port where none answers.
+mkdir www
+free_port() { /usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+port=$(free_port) closed=$(free_port)
+(cd www && exec /usr/bin/python3 -m http.server "$port" --bind 127.0.0.1 >/dev/null 2>&1) &
+server=$!
+for _ in $(seq 100); do curl -s -o /dev/null "http://127.0.0.1:$port/" && break; sleep 0.1; done
+
+# Refused before a window opens: exactly the one line, exit code 2, nothing made.
+refused() { # LINE ARGUMENTS...
+  local line=$1; shift
+  ./quadscape hills.asc --record "run d" --path flight.txt "$@" >bad.out 2>bad.log
+  local code=$?
+  [ "$code" -eq 2 ] || fail "$* exits with $code, not 2"
+  [ "$(cat bad.log)" = "quadscape: $line" ] || fail "$* gets: $(cat -v bad.log)"
+  [ ! -s bad.out ] && [ ! -e "run d" ] || fail "$* printed or made something"
+}
+printf '0 0 900 0 0 0 0\n1e308 0 900 0 0 0 0\n' >long.txt
+printf '0 0 900 0 0 0 0\n1 \033]0;owned\007\033[31m 900 0 0 0 0\n' >escape.txt
+refused "long.txt:2: time 1e+308 is out of range: a flight's times run from 0 to 86400 seconds (a day)" --path long.txt
+refused "escape.txt:2: '\\x1b]0;owned\\x07\\x1b[31m' is not a number" --path escape.txt
+grep -q $'\033' bad.log && fail "an escape sequence reached the terminal"
+refused "--bands goes with --image IMAGE: it names the image's red, green and blue bands" --bands 3,2,1
+refused "missing.tif: no such file" --image missing.tif
+refused "flight.txt is not a raster GDAL can read (no driver took it)" --image flight.txt
+refused "elsewhere.asc has 1 band: there is no band 9" --image elsewhere.asc --bands 9,9,9
+refused "http://127.0.0.1:$port/image.tif: the server has no such file (HTTP 404)" --image "http://127.0.0.1:$port/image.tif"
+./quadscape hills.asc --image "http://127.0.0.1:$closed/image.tif" >bad.out 2>bad.log
+[ $? -eq 2 ] && [ "$(wc -l <bad.log)" -eq 1 ] &&
+  grep -q "^quadscape: http://127.0.0.1:$closed/image.tif: the server 127.0.0.1:$closed cannot be reached (" bad.log ||
+  fail "an image on a server that cannot be reached gets: $(cat bad.log)"
+kill "$server"
+server=
 
 if [ "$failures" -ne 0 ]; then
   echo "---- log ----"; tail -n 20 "$first.log"

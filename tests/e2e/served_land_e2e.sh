@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Land from a server end to end: generated land made a Cloud-Optimized
 # GeoTIFF by quadscape-import --cog and served by nginx on loopback;
-# quadscape-import reads it back from its URL unchanged; `quadscape URL`
+# quadscape-import reads it back from its URL unchanged, and tells a file
+# the server lacks from a server that cannot be reached; `quadscape URL`
 # (through a proxy of the tests' own) shows land with no ERROR line, and
 # when the proxy stalls every transfer, Escape still ends the viewer at once.
 # Usage: served_land_e2e.sh RUN_DIR XVFB_HELPER IMPORTER SOURCE_DIR
@@ -23,7 +24,8 @@ mkdir www
 /usr/bin/python3 "$source_dir/scripts/make_big_land.py" 2048 land.vrt >/dev/null || fail "no land made"
 "$importer" land.vrt --cog www/land.tif >/dev/null || fail "quadscape-import --cog failed"
 
-port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+free_port() { /usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+port=$(free_port)
 bash "$source_dir/scripts/serve_land.sh" www "$port" nginx >server.txt 2>&1 &
 server=$!
 # Waits (a minute at most) until a command succeeds.
@@ -41,6 +43,19 @@ url=http://127.0.0.1:$port/land.tif
 "$importer" "$url" --cog copy.tif >import.txt 2>&1 || fail "quadscape-import from a URL failed: $(cat import.txt)"
 checksum() { gdalinfo -checksum "$1" | grep -m1 Checksum; }
 [ "$(checksum copy.tif)" = "$(checksum www/land.tif)" ] || fail "the land read from its URL differs from the file"
+
+# A file the server lacks, and a port where nothing answers: one line each,
+# told apart, and nothing written.
+"$importer" "http://127.0.0.1:$port/missing.tif" --cog missing.tif >missing.txt 2>&1
+[ $? -ne 0 ] && [ "$(cat missing.txt)" = \
+  "quadscape-import: http://127.0.0.1:$port/missing.tif: the server has no such file (HTTP 404)" ] ||
+  fail "a file the server lacks gets: $(cat missing.txt)"
+closed=$(free_port)
+"$importer" "http://127.0.0.1:$closed/land.tif" --cog down.tif >down.txt 2>&1
+[ $? -ne 0 ] && [ "$(wc -l <down.txt)" -eq 1 ] &&
+  grep -q "^quadscape-import: http://127.0.0.1:$closed/land.tif: the server 127.0.0.1:$closed cannot be reached (" down.txt ||
+  fail "a server that cannot be reached gets: $(cat down.txt)"
+[ ! -e missing.tif ] && [ ! -e down.tif ] || fail "a refused import wrote its output"
 
 echo pass >fault
 /usr/bin/python3 "$source_dir/tests/stream/flaky_proxy.py" proxy_port "$port" fault &

@@ -98,8 +98,14 @@ TEST(CogExport, ForceReplacesAnExistingFile) {
 TEST(CogExport, RefusesInOneLineAndWritesNothing) {
     Scratch out("cog_refused");
     WriteText(out.Path("taken.tif"), "already here");
+    const std::string folder = out.Path("folder.tif");
+    std::filesystem::create_directory(folder);
     const std::string png = "'" + Land("land256.png") + "' --cog ";
+    const std::string isAFolder = " is a folder: --cog needs a file name (e.g. ";
     const std::pair<std::string, std::string> cases[] = {
+        {png + "'" + folder + "' --force", "the output " + folder + isAFolder + folder + "/land.tif)"},
+        {png + "'" + folder + "'", "the output " + folder + isAFolder},
+        {png + "'" + out.Path("made") + "/' --force", "the output " + out.Path("made") + "/" + isAFolder},
         {png + "'" + out.Path("new.tif") + "' --size 512", "--size does not apply"},
         {png + "'" + out.Path("new.tif") + "' --colors ramp.txt", "--colors does not apply"},
         {png + "'" + out.Path("new.tif") + "' --out elsewhere", "--out does not apply"},
@@ -113,7 +119,8 @@ TEST(CogExport, RefusesInOneLineAndWritesNothing) {
         EXPECT_EQ(run.err.rfind("quadscape-import: ", 0), 0u) << run.err;
         EXPECT_NE(run.err.find(reason), std::string::npos) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-        EXPECT_EQ(out.Entries(), 1u) << arguments;
+        EXPECT_EQ(out.Entries(), 2u) << arguments;
+        EXPECT_TRUE(std::filesystem::is_empty(folder)) << arguments;
         EXPECT_EQ(ReadText(out.Path("taken.tif")), "already here") << arguments;
     }
 }

@@ -62,4 +62,17 @@ TEST(ImportRefusal, LeavesNoFileAndNoFolderBehind) {
     EXPECT_TRUE(std::filesystem::exists(out.Path("new/deeper/land256.raw"))) << "a successful import makes it";
 }
 
+// An output that is a folder is not replaced, not even with --force: one
+// line says so before anything is written.
+TEST(ImportRefusal, AnOutputThatIsAFolderIsNotReplacedEvenWithForce) {
+    Scratch out("output_folder");
+    const std::string folder = out.Path("land256.raw");
+    std::filesystem::create_directory(folder);
+    const Outcome run = Import("'" + Land("land256.png") + "' --out '" + out.Path() + "' --force", out);
+    EXPECT_NE(run.status, 0);
+    EXPECT_EQ(run.err, "quadscape-import: the output " + folder + " is a folder: no file can replace it\n");
+    EXPECT_EQ(out.Entries(), 1u) << "nothing written";
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
 }  // namespace

@@ -130,6 +130,7 @@ protected:
         LandSource source;
         std::string error;
         EXPECT_TRUE(OpenLandSource(Draped(land, image, std::move(bands)), source, error)) << error;
+        EXPECT_EQ(source.droppedImage, "");
         return source;
     }
 
@@ -514,6 +515,30 @@ TEST_F(DrapedImage, TheSurfaceIsTheImageWhereItCoversTheGroundElseTheTint) {
     EXPECT_GT(lightChanged, imaged * 9 / 10) << "the light shades the image when asked";
 }
 
+// An image that opens but fails to read (a file cut short) passes the
+// check before the land opens, is found while the land opens and dropped,
+// and the land's nodes read as without it.
+TEST_F(DrapedImage, AnImageThatFailsToReadIsDroppedAsTheLandOpens) {
+    const std::string cut = CopyOf(RealLand(kLandsat), scratch.Path("cut.tif"), {"-b", "3", "-b", "2", "-b", "1"});
+    std::filesystem::resize_file(cut, std::filesystem::file_size(cut) / 3);
+    const LandOptions options = Draped(RealLand(kOlinda), cut, {});
+    std::string error;
+    EXPECT_TRUE(CheckLandImage(options, error)) << error;
+    LandSource source;
+    ASSERT_TRUE(OpenLandSource(options, source, error)) << error;
+    EXPECT_EQ(source.droppedImage.rfind("reading " + cut + " failed: ", 0), 0u) << source.droppedImage;
+    EXPECT_EQ(source.imageOpenName, "");
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(cache.Path()))
+        EXPECT_TRUE(entry.is_directory()) << entry.path() << ": no view of the image is kept";
+    NodeReader reader, bare;
+    LandSource undraped;
+    ASSERT_TRUE(OpenLandSource(LandAt(RealLand(kOlinda)), undraped, error)) << error;
+    ASSERT_TRUE(reader.Open(source, error)) << error;
+    ASSERT_TRUE(bare.Open(undraped, error)) << error;
+    const NodeKey top{source.layout.levels - 1, 0, 0};
+    EXPECT_EQ(ReadNode(reader, top).texture, ReadNode(bare, top).texture) << "the tint alone";
+}
+
 TEST(TextureSide, IsThePowerOfTwoOfImageCellsAcrossANodePlusOneFrom17To257) {
     struct Case {
         double spacingX, spacingZ, imageCell;
@@ -535,7 +560,9 @@ TEST(TextureSide, IsThePowerOfTwoOfImageCellsAcrossANodePlusOneFrom17To257) {
     }
 }
 
-TEST_F(StreamTest, ImagesThatCannotBeDrapedAreRefusedInOneLine) {
+// A bad image costs the image, not the land: it is dropped with one line
+// of reason, and the land opens as without it.
+TEST_F(StreamTest, ImagesThatCannotBeDrapedAreDroppedInOneLineAndTheLandOpens) {
     const std::vector<double> here = {kWest, 1, 0, kNorth, 0, -1};
     auto image = [&](const std::string& name, int bands, std::vector<double> gt, bool palette = false) {
         Image im;
@@ -565,9 +592,44 @@ TEST_F(StreamTest, ImagesThatCannotBeDrapedAreRefusedInOneLine) {
     for (const Case& c : cases) {
         LandSource source;
         std::string error;
-        EXPECT_FALSE(OpenLandSource(Draped(c.land, c.image, c.bands), source, error)) << c.image;
-        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
-        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        ASSERT_TRUE(OpenLandSource(Draped(c.land, c.image, c.bands), source, error)) << c.image << ": " << error;
+        EXPECT_NE(source.droppedImage.find(c.reason), std::string::npos) << source.droppedImage;
+        EXPECT_EQ(source.droppedImage.find('\n'), std::string::npos) << source.droppedImage;
+        EXPECT_EQ(source.imageOpenName, "");
+        EXPECT_EQ(source.options.imagePath, "");
+    }
+}
+
+// Before the land opens, the image is checked as far as it can be alone:
+// the refusals of the table above that need no land, and none for an image
+// that will drape.
+TEST_F(StreamTest, AnImageIsCheckedBeforeTheLandOpens) {
+    const std::vector<double> here = {kWest, 1, 0, kNorth, 0, -1};
+    auto image = [&](const std::string& name, int bands, std::vector<double> gt) {
+        Image im;
+        im.width = im.height = 64, im.bands = bands, im.geoTransform = std::move(gt);
+        return WriteImage(scratch.Path(name), im);
+    };
+    struct Case {
+        std::string image;
+        std::vector<int> bands;
+        const char* reason;  // null: no refusal
+    };
+    const Case cases[] = {
+        {scratch.Path("missing.tif"), {}, ": no such file"},
+        {scratch.Write("text.tif", std::string("not an image\n")), {}, "not a raster GDAL can read"},
+        {image("three.tif", 3, here), {9, 9, 9}, "three.tif has 3 bands: there is no band 9"},
+        {image("bare.tif", 3, {}), {}, "has no georeferencing"},
+        {image("three.tif", 3, here), {3, 2, 1}, nullptr},
+        {image("far.tif", 3, {kWest + 1e5, 1, 0, kNorth, 0, -1}), {}, nullptr},  // beside the land: found as it opens
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_EQ(CheckLandImage(Draped(WriteLand(scratch, 33), c.image, c.bands), error), c.reason == nullptr)
+            << c.image;
+        if (c.reason) {
+            EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        }
     }
 }
 

@@ -202,6 +202,33 @@ TEST_F(ServedLand, ALargeFileWithoutOverviewsIsRefused) {
     EXPECT_LT(Count(nginx.Log(), "bare.tif"), 20u) << "no more than the header was read";
 }
 
+// A file the server does not have and a server that cannot be reached are
+// told apart, for the land and for its image (which is dropped, the land
+// opening without it).
+TEST_F(ServedLand, AMissingFileIsToldFromAServerThatCannotBeReached) {
+    const std::string missing = nginx.Url("missing.tif"), land = nginx.Url("land.tif");
+    const std::string noFile = missing + ": the server has no such file (HTTP 404)";
+    LandSource source;
+    std::string error;
+    EXPECT_FALSE(OpenLandSource(ServedOptions(missing, 0), source, error));
+    EXPECT_EQ(error, noFile);
+    LandOptions draped = ServedOptions(land, 0);
+    draped.imagePath = missing;
+    ASSERT_TRUE(OpenLandSource(draped, source, error)) << error;
+    EXPECT_EQ(source.droppedImage, noFile);
+    EXPECT_TRUE(source.imageOpenName.empty());
+
+    nginx.Stop();
+    VSICurlClearCache();
+    const std::string down = "the server 127.0.0.1:" + std::to_string(nginx.Port()) + " cannot be reached (";
+    EXPECT_FALSE(OpenLandSource(ServedOptions(land, 0), source, error));
+    EXPECT_EQ(error.rfind(land + ": " + down, 0), 0u) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    draped.path = local;
+    ASSERT_TRUE(OpenLandSource(draped, source, error)) << error;
+    EXPECT_EQ(source.droppedImage.rfind(missing + ": " + down, 0), 0u) << source.droppedImage;
+}
+
 // The server stops while the finest level is wanted: one line, nothing read
 // and nothing given up while it is gone, then every node after its restart.
 TEST_F(ServedLand, AStoppedServerIsOneOutageAndTheLandComesBackAfterItsRestart) {

@@ -9,11 +9,10 @@
 #include <set>
 #include <utility>
 
+#include "base/quoted_text.h"
 #include "formats/config_syntax.h"
 
 namespace {
-
-constexpr size_t kShownTokenBytes = 40;
 
 // " (line N)" for a place in the file; nothing for bindings the tool made.
 std::string OnLine(const char* prefix, int line) {
@@ -254,21 +253,7 @@ void CheckEssentialKeys(const ConfigModel& model, std::vector<Problem>& out) {
 
 }  // namespace
 
-std::string QuoteToken(std::string_view token) {
-    std::string shown = "\"";
-    for (size_t i = 0; i < token.size() && i < kShownTokenBytes; ++i) {
-        const unsigned char c = static_cast<unsigned char>(token[i]);
-        if (c < 0x20 || c >= 0x7f || c == '"' || c == '\\') {
-            char escaped[8];
-            snprintf(escaped, sizeof escaped, "\\x%02x", c);
-            shown += escaped;
-        } else {
-            shown += char(c);
-        }
-    }
-    if (token.size() > kShownTokenBytes) shown += "...";
-    return shown + "\"";
-}
+std::string QuoteToken(std::string_view token) { return QuotedText(token, '"'); }
 
 std::string SizeProblem(size_t bytes) {
     return "is " + std::to_string(bytes) + " bytes; a configuration file has at most " +

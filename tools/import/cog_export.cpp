@@ -42,6 +42,11 @@ std::string FolderOf(const std::string& path) {
 }  // namespace
 
 bool CheckCogOutput(const std::string& out, bool force, std::string& error) {
+    std::error_code failure;
+    if (fs::path(out).filename().empty() || fs::is_directory(out, failure))
+        return error = "the output " + out + " is a folder: --cog needs a file name (e.g. " +
+                       (fs::path(out) / "land.tif").string() + ")",
+               false;
     return CheckOutputs(FolderOf(out), {fs::path(out).filename().string()}, force, error);
 }
 

@@ -7,8 +7,9 @@
 
 #include "raster/elevation_grid.h"
 
-// The file can be written: its folder exists and takes it or can be made,
-// and it replaces nothing unless force is set.
+// The file can be written: it names a file, not a folder, its folder
+// exists and takes it or can be made, and it replaces nothing unless force
+// is set.
 bool CheckCogOutput(const std::string& out, bool force, std::string& error);
 
 // Writes the band through GDAL's COG driver (256-sample tiles, DEFLATE with

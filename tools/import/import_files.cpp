@@ -43,6 +43,8 @@ bool CheckOutputs(const std::string& folder, const std::vector<std::string>& nam
         return error = "the output folder " + folder + " is not writable", false;
     for (const std::string& name : names) {
         const fs::path path = fs::path(folder) / name;
+        if (fs::is_directory(path, failure))
+            return error = "the output " + path.string() + " is a folder: no file can replace it", false;
         if (fs::exists(path, failure) && !force)
             return error = path.string() + " exists: give --force to replace it", false;
     }

@@ -16,7 +16,8 @@ struct OutputFile {
 
 // The output folder exists and takes new files, or can be made (it is made
 // only by WriteOutputs, so a failed import leaves no folder behind), and no
-// output would replace an existing file unless force is set.
+// output would replace an existing file unless force is set, nor a folder
+// ever.
 bool CheckOutputs(const std::string& folder, const std::vector<std::string>& names, bool force, std::string& error);
 
 // Where a file of that name is written before it is renamed into place.
