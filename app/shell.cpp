@@ -4,7 +4,8 @@
 #include <GL/glew.h>
 #include <algorithm>
 #include <cstdio>
-#include <thread>
+#include <chrono>
+#include <future>
 
 #include "app/app_state.h"
 #include "app/camera.h"
@@ -88,10 +89,12 @@ void InitAudio() {
         Console::Print("OpenAL initialized\n");
 }
 
-// Calibrating the tick timer busy-waits a second: with land to open it
-// runs on a thread of its own beside the opening, and its line comes when
-// it is joined, before the first frame.
-std::thread calibration;
+// Calibrating the tick timer busy-waits a second: with land to open the
+// rate is measured asleep on a thread of its own beside the opening, and
+// the first frame that finds it measured takes it up and says its line, so
+// that neither the opening nor the land's first picture waits for it (the
+// frames before it take no time).
+std::future<Timer::Rate> measuring;
 
 void PrintTimerLine() {
     Console::Print("Timer initialized, Measured CPU speed: ");
@@ -100,7 +103,7 @@ void PrintTimerLine() {
 
 void InitTimer(bool besideLand) {
     if (besideLand) {
-        calibration = std::thread(Timer::Calibrate);
+        measuring = std::async(std::launch::async, Timer::MeasureAsleep);
         RestartFrameTimer();
         return;
     }
@@ -109,9 +112,12 @@ void InitTimer(bool besideLand) {
     PrintTimerLine();
 }
 
-void FinishTimerCalibration() {
-    if (!calibration.joinable()) return;
-    calibration.join();
+// The rate measured beside the land's opening, once it is there (or, with
+// wait, when it is).
+void TakeMeasuredRate(bool wait) {
+    if (!measuring.valid()) return;
+    if (!wait && measuring.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+    Timer::TakeRate(measuring.get());
     PrintTimerLine();
 }
 
@@ -217,6 +223,7 @@ void BeginFrame() {
         SetQuitRequested(true);
         return;
     }
+    TakeMeasuredRate(false);
     ProcessActions(MeasureFrameTime());
     ForgetKeyTaps();
     Platform::SwapBuffers();
@@ -278,7 +285,7 @@ void ReleaseSubsystems() {
 }
 
 void ShutDown() {
-    FinishTimerCalibration();
+    TakeMeasuredRate(true);
     Console::Print("Shutting down...\n");
     Font::Free();
     SoundManager::CloseDevice();
@@ -326,10 +333,7 @@ bool OpenLandOnStart(const ViewerOptions& options) {
     return opened;
 }
 
-void FinishLandStart(bool opened) {
-    ReleaseHeldMap(opened);
-    FinishTimerCalibration();
-}
+void FinishLandStart(bool opened) { ReleaseHeldMap(opened); }
 
 namespace {
 
@@ -349,7 +353,10 @@ bool PrepareRun(const ViewerOptions& options, FlightPath& flight) {
 
 int RecordAndQuit(const ViewerOptions& options, const FlightPath& flight) {
     int code = 1;
-    if (OpenLandOnStart(options))
+    const bool opened = OpenLandOnStart(options);
+    // A recording is the same twice whatever the timer: it waits for it.
+    TakeMeasuredRate(true);
+    if (opened)
         code = RecordFlight(flight, options.record);
     else
         PrintEarly("Nothing recorded: the land could not be opened\n");

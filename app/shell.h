@@ -22,7 +22,8 @@ void KeepCameraOverTerrain();
 // map built.
 bool OpenLandOnStart(const ViewerOptions& options);
 // What follows the land's opening after StartUp(true): the held start-up
-// map dropped (or built, when the land did not open), the timer's line.
+// map dropped (or built, when the land did not open). The timer's rate,
+// measured beside the opening, is taken up by the first frame after it.
 void FinishLandStart(bool opened);
 // Above the land's southern part looking north across it, with a view
 // distance that reaches over it.

@@ -1,6 +1,8 @@
 #include "base/timer.h"
 
+#include <chrono>
 #include <ctime>
+#include <thread>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -48,10 +50,18 @@ uint64_t Timer::ReadTicks() {
 uint64_t Timer::ReadTicks() { return MonotonicNanoseconds(); }
 #endif
 
+namespace {
+
+uint32_t ReadOverhead() {
+    const uint32_t first = uint32_t(Timer::ReadTicks());
+    const uint32_t second = uint32_t(Timer::ReadTicks());
+    return second >= first ? second - first : first - second;
+}
+
+}  // namespace
+
 void Timer::Calibrate() {
-    uint32_t first = uint32_t(ReadTicks());
-    uint32_t second = uint32_t(ReadTicks());
-    calibration.overhead = second >= first ? second - first : first - second;
+    calibration.overhead = ReadOverhead();
 
     WaitMilliseconds(MonotonicMilliseconds(), 1);  // start on a millisecond edge
     uint64_t start = ReadTicks();
@@ -61,6 +71,19 @@ void Timer::Calibrate() {
     uint64_t ticksPerSecond = end - calibration.overhead - start;
     calibration.secondsPerTick = float(1.0 / double(ticksPerSecond));
 }
+
+Timer::Rate Timer::MeasureAsleep() {
+    Rate rate;
+    rate.overhead = ReadOverhead();
+    const uint64_t startTicks = ReadTicks(), startNanoseconds = MonotonicNanoseconds();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const uint64_t endTicks = ReadTicks(), endNanoseconds = MonotonicNanoseconds();
+    rate.secondsPerTick =
+        float(double(endNanoseconds - startNanoseconds) * 1e-9 / double(endTicks - startTicks - rate.overhead));
+    return rate;
+}
+
+void Timer::TakeRate(Rate rate) { calibration = {rate.secondsPerTick, rate.overhead}; }
 
 uint32_t Timer::Overhead() { return calibration.overhead; }
 

@@ -184,8 +184,9 @@ TEST_F(ShellRun, ClosedWindowEndsTheLoopAfterOneMoreFrame) {
 
 // Land on the command line takes the start-up map's place: autoexec.csf's
 // map is held and its other commands run; the land fails here, so the held
-// map is built after all. The timer calibrates beside the opening and says
-// its line when done.
+// map is built after all. The timer's rate is measured beside the opening
+// and said once, when the viewer takes it up (here at the shutdown, as no
+// frame ran).
 TEST_F(ShellRun, LandOnTheCommandLineHoldsTheStartUpMap) {
     const std::string folder = MakeFolder(kConfig, "terloadmap missing.raw 64 16\nsetmovementspeed 36 kmh\n");
     ASSERT_FALSE(folder.empty());
@@ -205,7 +206,7 @@ TEST_F(ShellRun, LandOnTheCommandLineHoldsTheStartUpMap) {
     const std::string held = "Map missing.raw not built: the land given on the command line takes its place\n";
     ExpectInOrder(output, {"Camera set to", held, "Movement speed set to 10.00mps", "Available Console Commands:",
                            "ERROR: Could not open land missing.tif", "ERROR: Could not load heightmap missing.raw",
-                           "Timer initialized, Measured CPU speed: ", "[opened 0]\n", "Shutting down...\n"});
+                           "[opened 0]\n", "Timer initialized, Measured CPU speed: ", "Shutting down...\n"});
     EXPECT_EQ(output.find("Timer initialized"), output.rfind("Timer initialized"));
 }
 

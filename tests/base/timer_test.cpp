@@ -56,6 +56,25 @@ TEST_F(CalibratedTimer, RateMatchesTheMonotonicClock) {
     EXPECT_NEAR(measured, elapsed, elapsed * 0.02);
 }
 
+// The rate measured asleep, beside the land's opening, is the busy
+// calibration's to the same tolerance.
+TEST(Timer, RateMeasuredAsleepMatchesTheMonotonicClock) {
+    const float saved = Timer::SecondsPerTick();
+    const uint32_t savedOverhead = Timer::Overhead();
+    const Timer::Rate rate = Timer::MeasureAsleep();
+    ASSERT_GT(rate.secondsPerTick, 0.0f);
+    Timer::TakeRate(rate);
+    EXPECT_EQ(Timer::SecondsPerTick(), rate.secondsPerTick);
+    Timer timer;
+    const double start = MonotonicSeconds();
+    timer.Start();
+    BusyWait(0.2);
+    const float measured = timer.Peek();
+    const double elapsed = MonotonicSeconds() - start;
+    EXPECT_NEAR(measured, elapsed, elapsed * 0.02);
+    Timer::TakeRate({saved, savedOverhead});
+}
+
 TEST_F(CalibratedTimer, PeekGrowsAndKeepsTheStamp) {
     Timer timer;
     timer.Start();
