@@ -70,7 +70,7 @@ void DrawWater(const TerrainLook& look, Vector3 eye, const WaterPlane& plane) {
     // Seen from below as well as from above.
     MaterialManager::Disable(Capability::CullFace);
     MaterialManager::Enable(Capability::PolygonOffsetFill);
-    glPolygonOffset(0, -kWaterDepthSteps);
+    glPolygonOffset(-kWaterDepthSlopes, -kWaterDepthSteps);
     const float x0 = plane.centerX - plane.reach, x1 = plane.centerX + plane.reach;
     const float z0 = plane.centerZ - plane.reach, z1 = plane.centerZ + plane.reach;
     glBegin(GL_QUADS);
