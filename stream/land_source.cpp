@@ -106,10 +106,9 @@ void DrapeOrDropImage(LandSource& source) {
 }  // namespace
 
 float LandHeight(double metres, double exaggeration) {
-    const float seaFloor = static_cast<float>(kWaterLevel - kLandSeaBelowWater);
-    if (!std::isfinite(metres)) return seaFloor;
+    if (!std::isfinite(metres)) return static_cast<float>(kWaterLevel - kLandOutsideBelowWater);
     const float height = static_cast<float>(kWaterLevel + metres * exaggeration);
-    if (metres <= 0) return std::min(height, seaFloor);
+    if (metres <= 0) return std::min(height, kWaterLevel);
     return std::max(height, std::nextafter(kWaterLevel, HUGE_VALF));
 }
 

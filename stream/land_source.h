@@ -87,15 +87,14 @@ constexpr int kMostTextureSide = 257;
 // texels per finest sample.
 constexpr int kTintTexelsPerSample = 2;
 
-// The sea's floor lies at least this many metres under the water plane: a
-// land seen across tens of kilometres has depth steps of metres there, and a
-// shallower floor shows through the water in stripes far away.
-constexpr double kLandSeaBelowWater = 30;
+// Samples outside the survey lie flat this many metres under the water plane.
+constexpr double kLandOutsideBelowWater = 30;
 
-// The world height of an elevation in metres: the sea (elevation 0 and
-// below) at least kLandSeaBelowWater under the water plane, land above 0
-// above it, exaggerated; a sample outside the survey (no-data, NaN) flat on
-// that floor.
+// The world height of an elevation in metres, exaggerated: the sea (elevation
+// 0 and below) at its own depth and never above the water plane, so the shore
+// is the land's own samples (the water is drawn over the floor where it
+// touches the plane); land above 0 above it; a sample outside the survey
+// (no-data, NaN) kLandOutsideBelowWater under it.
 float LandHeight(double metres, double exaggeration);
 
 // Opens the raster and describes it: any raster GDAL opens with an

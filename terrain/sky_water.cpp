@@ -69,6 +69,8 @@ void DrawWater(const TerrainLook& look, Vector3 eye, const WaterPlane& plane) {
 
     // Seen from below as well as from above.
     MaterialManager::Disable(Capability::CullFace);
+    MaterialManager::Enable(Capability::PolygonOffsetFill);
+    glPolygonOffset(-kWaterDepthSlopes, -kWaterDepthSteps);
     const float x0 = plane.centerX - plane.reach, x1 = plane.centerX + plane.reach;
     const float z0 = plane.centerZ - plane.reach, z1 = plane.centerZ + plane.reach;
     glBegin(GL_QUADS);
@@ -81,6 +83,7 @@ void DrawWater(const TerrainLook& look, Vector3 eye, const WaterPlane& plane) {
     glTexCoord2f(0, 1);
     glVertex3f(x0, kWaterLevel, z1);
     glEnd();
+    MaterialManager::Disable(Capability::PolygonOffsetFill);
     MaterialManager::Enable(Capability::CullFace);
     MaterialManager::DisableBlend();
 }

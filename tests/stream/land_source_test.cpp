@@ -17,9 +17,9 @@ enum class Side { UnderWater, AboveWater, Outside };
 
 void ExpectSide(float height, Side side, const std::string& what) {
     switch (side) {
-        case Side::UnderWater: EXPECT_LE(height, kWaterLevel - kLandSeaBelowWater) << what; break;
+        case Side::UnderWater: EXPECT_LE(height, kWaterLevel) << what; break;
         case Side::AboveWater: EXPECT_GT(height, kWaterLevel) << what; break;
-        case Side::Outside: EXPECT_EQ(height, float(kWaterLevel - kLandSeaBelowWater)) << what; break;
+        case Side::Outside: EXPECT_EQ(height, float(kWaterLevel - kLandOutsideBelowWater)) << what; break;
     }
 }
 
@@ -37,6 +37,26 @@ TEST(LandHeight, TheSeaLiesUnderTheWaterAndLandAboveIt) {
     // Away from the shore the height is the exaggerated elevation.
     EXPECT_FLOAT_EQ(LandHeight(250, 3), kWaterLevel + 750);
     EXPECT_FLOAT_EQ(LandHeight(-100, 2), kWaterLevel - 200);
+}
+
+// No cliff at the shore: sea level lies on the water plane, the least land
+// just above it, and across the shore the height changes as the elevation
+// does; the sea floor reaches its own depth.
+TEST(LandHeight, TheShoreIsAsSmoothAsTheElevations) {
+    for (double exaggeration : {0.01, 1.0, 3.0, 20.0}) {
+        SCOPED_TRACE(exaggeration);
+        EXPECT_EQ(LandHeight(0, exaggeration), kWaterLevel);
+        EXPECT_EQ(LandHeight(1e-12, exaggeration), std::nextafter(kWaterLevel, HUGE_VALF));
+        const double step = 0.01;  // metres
+        float previous = LandHeight(-50, exaggeration);
+        for (double metres = -50 + step; metres <= 50; metres += step) {
+            const float height = LandHeight(metres, exaggeration);
+            EXPECT_GE(height, previous) << metres;
+            EXPECT_LE(height - previous, step * exaggeration * 1.01 + 2e-6) << metres << " m: a cliff";
+            previous = height;
+        }
+        EXPECT_FLOAT_EQ(LandHeight(-2, exaggeration), kWaterLevel - 2 * exaggeration);
+    }
 }
 
 // Uniform rasters of one stored value each: what the band's type, no-data,

@@ -204,6 +204,44 @@ TEST_F(StreamedLandDraw, LandFarFromItsOriginLooksTheSame) {
     EXPECT_EQ(ClearPixels(pictures[0]), 0);
 }
 
+// Sea on the water plane (0 m) and just under it, across land as wide as
+// the viewer's deepest view: the water covers every pixel of it, near and
+// at the far plane, low over it and high above, at the depth range the
+// viewer gives such land (far 1.5 times across, near 1e-5 of that).
+TEST_F(StreamedLandDraw, TheWaterCoversTheSeaOnItsPlaneAtEveryDistance) {
+    stream_test::Raster raster;
+    raster.width = raster.height = 257;
+    raster.value = [](int column, int) { return -0.02 * (column % 64); };
+    raster.geoTransform = {500000, 1000, 0, 5000000, 0, -1000};  // 256 km across
+    raster.overviews = {2, 4, 8};
+    OpenLand(WriteRaster(scratch.Path("sea.tif"), raster));
+    const float far = 1.5f * 256000;
+    MainCamera().SetProjection(kViewSize, kViewSize, 45, far * 1e-5f, far);
+    struct View {
+        float above, z, pitch;  // metres over the water, north of the centre, degrees down
+    };
+    const View views[] = {{2, -120000, 0.5f}, {30, -120000, 2}, {30, 0, 90}, {2000, -100000, 3}, {20000, -120000, 10}};
+    for (const View& v : views) {
+        const std::string what = std::to_string(v.above) + " m up, pitch " + std::to_string(v.pitch);
+        MainCamera().Init(0, kWaterLevel + v.above, v.z);
+        MainCamera().Rotate(v.pitch, 1, 0, 0, false);
+        terrain->Controls().drawWater = false;
+        DrawUntilAtRest();
+        const std::vector<Rgba> floor = ReadFrame();
+        terrain->Controls().drawWater = true;
+        DrawFrame(true, kLongestFrameSeconds);
+        const std::vector<Rgba> wet = ReadFrame();
+        int seaPixels = 0, showing = 0;
+        for (size_t i = 0; i < floor.size(); ++i) {
+            if (SameColor(floor[i], kMagenta, 2)) continue;  // no land there
+            ++seaPixels;
+            showing += SameColor(wet[i], floor[i], 2);
+        }
+        EXPECT_GT(seaPixels, kViewSize * kViewSize / 4) << what;
+        EXPECT_EQ(showing, 0) << what;
+    }
+}
+
 // A node's surface has at least a texel per pixel where it is nearest the
 // camera, unless it holds all the image has, and fewer than two more than
 // it needs (a power of two), unless it is the least surface there is.
