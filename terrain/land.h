@@ -74,6 +74,9 @@ public:
     // The ground height under (x, z); `radius` samples around the nearest
     // raise it where the land keeps its samples.
     virtual float HeightAt(float x, float z, int radius) const = 0;
+    // The height of the surface under (x, z) as the last frame drew it
+    // (its triangles, as blended), for what the user points at.
+    virtual float SurfaceAt(float x, float z) const = 0;
     virtual LandExtent Extent() const = 0;
     virtual LandFrameStats FrameStats() const = 0;
     // The last frame drew everything the view wants at full detail, nothing

@@ -1,0 +1,58 @@
+// Small rasters whose samples differ in both directions, and GDAL's own
+// readings of them, for the tests of point and path readings.
+#pragma once
+#include <gdal.h>
+#include <gtest/gtest.h>
+#include <ogr_srs_api.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "raster/gdal_grid.h"
+
+constexpr int kWidth = 9, kHeight = 7;
+
+// Distinct in both directions, so that a flipped or turned reading shows.
+inline double ValueAt(int column, int row) { return 100 + 3 * column + 17 * row + (column * row) % 5 * 0.25; }
+
+inline std::string WriteRaster(const std::string& path, const double (&gt)[6], int epsg) {
+    GDALAllRegister();
+    GDALDatasetH d = GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), kWidth, kHeight, 1, GDT_Float32, nullptr);
+    double copy[6];
+    std::copy(gt, gt + 6, copy);
+    GDALSetGeoTransform(d, copy);
+    OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+    OSRImportFromEPSG(srs, epsg);
+    GDALSetSpatialRef(d, srs);
+    OSRDestroySpatialReference(srs);
+    std::vector<float> values;
+    for (int row = 0; row < kHeight; ++row)
+        for (int column = 0; column < kWidth; ++column) values.push_back(float(ValueAt(column, row)));
+    EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(d, 1), GF_Write, 0, 0, kWidth, kHeight, values.data(), kWidth, kHeight,
+                           GDT_Float32, 0, 0),
+              CE_None);
+    GDALClose(d);
+    return path;
+}
+
+inline double ReadByGdal(const std::string& path, int column, int row) {
+    OwnedDataset d(GDALOpen(path.c_str(), GA_ReadOnly));
+    double value = NAN;
+    EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(d.get(), 1), GF_Read, column, row, 1, 1, &value, 1, 1, GDT_Float64, 0, 0),
+              CE_None);
+    return value;
+}
+
+// gdaltransform's longitude and latitude of a point of the EPSG system.
+inline void LatLonByGdal(int epsg, double x, double y, double& latitude, double& longitude) {
+    char command[200];
+    std::snprintf(command, sizeof command,
+                  "echo '%.10f %.10f' | gdaltransform -s_srs EPSG:%d -t_srs EPSG:4326 -output_xy", x, y, epsg);
+    FILE* pipe = popen(command, "r");
+    ASSERT_NE(pipe, nullptr);
+    ASSERT_EQ(std::fscanf(pipe, "%lf %lf", &longitude, &latitude), 2);
+    pclose(pipe);
+}
