@@ -1,0 +1,192 @@
+#include "app/land_readout.h"
+
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "app/input.h"
+#include "app/land_pick.h"
+#include "formats/scene.h"
+#include "raster/network_files.h"
+#include "terrain/terrain.h"
+
+namespace {
+
+// The source read on a thread of its own: the latest point asked replaces
+// any not read yet, and the latest answer waits to be taken.
+class ReadingThread {
+public:
+    ~ReadingThread() { Stop(); }
+    void Start(const std::string& raster, const std::string& grid) {
+        Stop();
+        stop_ = false;
+        thread_ = std::thread([this, raster, grid] { Run(raster, grid); });
+    }
+    void Stop() {
+        if (!thread_.joinable()) return;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+        asked_.reset(), answer_.reset();
+        latLon_ = false;
+    }
+    void Ask(const GridPoint& point) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            asked_ = point;
+        }
+        wake_.notify_one();
+    }
+    bool Take(ProbedPoint& out) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!answer_) return false;
+        out = *answer_;
+        answer_.reset();
+        return true;
+    }
+    bool HasLatLon() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return latLon_;
+    }
+
+private:
+    void Run(const std::string& raster, const std::string& grid) {
+        PointProbe probe;
+        std::string error;
+        const bool opened = probe.Open(raster, grid, error);
+        std::unique_lock<std::mutex> lock(mutex_);
+        latLon_ = opened && probe.HasLatLon();
+        for (;;) {
+            wake_.wait(lock, [this] { return stop_ || asked_.has_value(); });
+            if (stop_) return;
+            const GridPoint point = *asked_;
+            asked_.reset();
+            lock.unlock();
+            const ProbedPoint reading = opened ? probe.At(point.column, point.row) : ProbedPoint{};
+            lock.lock();
+            answer_ = reading;
+        }
+    }
+
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false, latLon_ = false;
+    std::optional<GridPoint> asked_;
+    std::optional<ProbedPoint> answer_;
+};
+
+struct Readout {
+    bool shown = true;
+    const StreamedLand* land = nullptr;
+    std::string source;  // the land's grid as opened: a new land at a freed address differs in it
+    ReadingThread reader;
+    GridPoint asked{NAN, NAN};
+    std::optional<ProbedPoint> reading;
+    std::vector<std::string> lines;
+};
+
+Readout readout;
+
+std::string Format(const char* format, double a = 0, double b = 0, double c = 0, double d = 0) {
+    char text[160];
+    std::snprintf(text, sizeof text, format, a, b, c, d);
+    return text;
+}
+
+void FollowLand(const StreamedLand* land) {
+    const std::string source = land ? land->Source().openName : std::string();
+    if (land == readout.land && source == readout.source) return;
+    readout.reader.Stop();
+    readout.land = land, readout.source = source;
+    readout.asked = {NAN, NAN};
+    readout.reading.reset();
+    if (land) readout.reader.Start(GdalOpenName(land->Source().options.path), source);
+}
+
+// The pixel the user points at: the free cursor, else the centre.
+void PointedPixel(const Camera& camera, double& x, double& y) {
+    const InputState& input = GetInput();
+    x = input.cursorFree ? input.lastMouseX + 0.5 : camera.screenWidth * 0.5;
+    y = input.cursorFree ? input.lastMouseY + 0.5 : camera.screenHeight * 0.5;
+}
+
+void StreamedLines(const StreamedLand& land, const Terrain& terrain, const Camera& camera,
+                   const std::optional<PickedPoint>& picked) {
+    const double up = 1 / land.Layout().exaggeration;
+    const Vector3 eye = camera.Position();
+    if (picked && readout.reading) {
+        const ProbedPoint& p = *readout.reading;
+        if (readout.reader.HasLatLon())
+            readout.lines.push_back(
+                Format("Point: x %.1f  y %.1f   lat %.6f  lon %.6f", p.x, p.y, p.latitude, p.longitude));
+        else
+            readout.lines.push_back(
+                Format("Point: x %.1f  y %.1f (the raster's own units: no coordinate system)", p.x, p.y));
+        const Vector3 d = picked->point - eye;
+        const double distance = std::sqrt(double(d.x) * d.x + double(d.z) * d.z + d.y * up * d.y * up);
+        readout.lines.push_back(std::isfinite(p.metres)
+                                    ? Format("Elevation: %.1f m   distance: %.1f m", p.metres, distance)
+                                    : Format("Elevation: no data   distance: %.1f m", distance));
+    } else if (!picked) {
+        readout.lines.push_back("Point: no land under the cursor");
+    }
+    readout.lines.push_back(Format("Camera: %.1f m above the ground, %.1f m above sea level",
+                                   (eye.y - terrain.SurfaceAt(eye.x, eye.z)) * up, (eye.y - kWaterLevel) * up));
+}
+
+void ResidentLines(const Terrain& terrain, const Camera& camera, const std::optional<PickedPoint>& picked) {
+    const Vector3 eye = camera.Position();
+    if (picked) {
+        const Vector3& p = picked->point;
+        readout.lines.push_back(
+            Format("Point: x %.1f  z %.1f  height %.1f  distance %.1f (map units: no "
+                   "coordinate system)",
+                   p.x, p.z, p.y, picked->distance));
+    } else {
+        readout.lines.push_back("Point: no land under the cursor");
+    }
+    readout.lines.push_back(Format("Camera: %.1f above the ground, %.1f above the water (map units)",
+                                   eye.y - terrain.SurfaceAt(eye.x, eye.z), eye.y - kWaterLevel));
+}
+
+}  // namespace
+
+GridPoint GridAt(const StreamedLand* land, double x, double z) {
+    if (!land) return {x, z};
+    return {land->Layout().ColumnAt(x), land->Layout().RowAt(z)};
+}
+
+bool ReadoutShown() { return readout.shown; }
+void SetReadoutShown(bool shown) { readout.shown = shown; }
+
+void UpdateReadout(const Terrain* terrain, const Camera& camera) {
+    readout.lines.clear();
+    const bool hasLand = terrain && terrain->HasLand();
+    FollowLand(hasLand ? terrain->Streamed() : nullptr);
+    if (!hasLand || !readout.shown) return;
+    double px, py;
+    PointedPixel(camera, px, py);
+    const std::optional<PickedPoint> picked = PickLand(GroundOf(*terrain), camera, px, py);
+    const StreamedLand* land = readout.land;
+    if (!land) return ResidentLines(*terrain, camera, picked);
+    if (picked) {
+        const GridPoint at = GridAt(land, picked->point.x, picked->point.z);
+        // Read again only when the point moved by a visible share of a sample.
+        if (!(std::fabs(at.column - readout.asked.column) < 1e-3 && std::fabs(at.row - readout.asked.row) < 1e-3))
+            readout.reader.Ask(readout.asked = at);
+    }
+    ProbedPoint reading;
+    if (readout.reader.Take(reading)) readout.reading = reading;
+    StreamedLines(*land, *terrain, camera, picked);
+}
+
+const std::vector<std::string>& ReadoutLines() { return readout.lines; }
+
+void StopReadout() { FollowLand(nullptr); }
