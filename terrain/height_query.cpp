@@ -43,7 +43,11 @@ float ResidentLand::SurfaceAt(float x, float z) const {
     if (!(gx == gx && gz == gz)) return 0.0f;
     const int ix = std::min(static_cast<int>(gx), mapSize - 1), iz = std::min(static_cast<int>(gz), mapSize - 1);
     const float fx = gx - ix, fz = gz - iz;
-    auto at = [&](int i, int j) { return static_cast<float>(heightmap[(iz + j) * w + ix + i]) / kRawPerUnit; };
+    // Heights as the vertices hold them: whole units in the compact layout.
+    auto at = [&](int i, int j) {
+        const float h = static_cast<float>(heightmap[(iz + j) * w + ix + i]) / kRawPerUnit;
+        return map_.compactLayout ? static_cast<float>(static_cast<uint8_t>(h)) : h;
+    };
     // terrain/index_lists.cpp's full-detail cells: the diagonal alternates
     // with the cell's parity.
     if ((ix + iz) % 2 == 1) {
