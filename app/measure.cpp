@@ -114,7 +114,7 @@ void DrawPath(const Terrain& terrain) {
     MaterialManager::Disable(Capability::DepthTest);
     MaterialManager::DisableTexture2D();
     glLineWidth(2);
-    glColor4f(1, 0.85f, 0.1f, 1);
+    SetColor(1, 0.85f, 0.1f, 1);
     glBegin(GL_LINE_STRIP);
     for (const GridPoint& p : measure.samples) {
         const Vector3 v = WorldOf(terrain, p);
@@ -122,7 +122,7 @@ void DrawPath(const Terrain& terrain) {
     }
     glEnd();
     glPointSize(7);
-    glColor4f(1, 0.3f, 0.1f, 1);
+    SetColor(1, 0.3f, 0.1f, 1);
     glBegin(GL_POINTS);
     for (const GridPoint& p : measure.points) {
         const Vector3 v = WorldOf(terrain, p);
@@ -131,7 +131,7 @@ void DrawPath(const Terrain& terrain) {
     glEnd();
     glPointSize(1);
     glLineWidth(1);
-    glColor4f(1, 1, 1, 1);
+    SetColor(1, 1, 1, 1);
     MaterialManager::Enable(Capability::DepthTest);
 }
 

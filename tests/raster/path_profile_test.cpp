@@ -54,17 +54,19 @@ TEST(PathProfile, LengthOnTheEllipsoidAndProfileMatchProjAndGdal) {
         const PathMeasure m = MeasurePath(
             kPath, [&](double column, double row) { return probe.At(column, row); }, true);
 
-        double expected = 0, lastLatitude = 0, lastLongitude = 0;
-        for (size_t i = 0; i < kPath.size(); ++i) {
-            double x, y, latitude, longitude;
-            GDALApplyGeoTransform(const_cast<double*>(c.gt), kPath[i].column + 0.5, kPath[i].row + 0.5, &x, &y);
-            LatLonByGdal(c.epsg, x, y, latitude, longitude);
-            if (i > 0) {
-                double segment;
-                geod_inverse(&wgs84, lastLatitude, lastLongitude, latitude, longitude, &segment, nullptr, nullptr);
-                expected += segment;
-            }
-            lastLatitude = latitude, lastLongitude = longitude;
+        std::vector<std::pair<double, double>> corners;
+        for (const GridPoint& p : kPath) {
+            double x, y;
+            GDALApplyGeoTransform(const_cast<double*>(c.gt), p.column + 0.5, p.row + 0.5, &x, &y);
+            corners.push_back({x, y});
+        }
+        const std::vector<LatLon> ends = LatLonsByGdal(c.epsg, corners);
+        double expected = 0;
+        for (size_t i = 1; i < ends.size(); ++i) {
+            double segment;
+            geod_inverse(&wgs84, ends[i - 1].latitude, ends[i - 1].longitude, ends[i].latitude, ends[i].longitude,
+                         &segment, nullptr, nullptr);
+            expected += segment;
         }
         EXPECT_NEAR(m.length, expected, 1e-3);
         EXPECT_GE(m.groundLength, m.length);
@@ -77,15 +79,19 @@ TEST(PathProfile, LengthOnTheEllipsoidAndProfileMatchProjAndGdal) {
         EXPECT_EQ(rows[0], (std::vector<std::string>{"distance", "x", "y", "latitude", "longitude", "elevation"}));
         double toPixel[6];
         ASSERT_TRUE(GDALInvGeoTransform(const_cast<double*>(c.gt), toPixel));
+        std::vector<std::pair<double, double>> written;
+        for (size_t r = 1; r < rows.size(); ++r) {
+            ASSERT_EQ(rows[r].size(), 6u) << r;
+            written.push_back({std::stod(rows[r][1]), std::stod(rows[r][2])});
+        }
+        const std::vector<LatLon> latLons = LatLonsByGdal(c.epsg, written);
         for (size_t r = 1; r < rows.size(); ++r) {
             SCOPED_TRACE(r);
-            ASSERT_EQ(rows[r].size(), 6u);
-            double column, row, latitude, longitude;
-            GDALApplyGeoTransform(toPixel, std::stod(rows[r][1]), std::stod(rows[r][2]), &column, &row);
+            double column, row;
+            GDALApplyGeoTransform(toPixel, written[r - 1].first, written[r - 1].second, &column, &row);
             EXPECT_NEAR(std::stod(rows[r][5]), ReadByGdal(path, int(column), int(row)), 1e-3);
-            LatLonByGdal(c.epsg, std::stod(rows[r][1]), std::stod(rows[r][2]), latitude, longitude);
-            EXPECT_NEAR(std::stod(rows[r][3]), latitude, 1e-7);
-            EXPECT_NEAR(std::stod(rows[r][4]), longitude, 1e-7);
+            EXPECT_NEAR(std::stod(rows[r][3]), latLons[r - 1].latitude, 1e-7);
+            EXPECT_NEAR(std::stod(rows[r][4]), latLons[r - 1].longitude, 1e-7);
         }
         EXPECT_NEAR(std::stod(rows.back()[0]), m.length, 1e-3);
     }

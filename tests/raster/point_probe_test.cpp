@@ -55,21 +55,42 @@ TEST(PointProbe, ReadsEachSampleWhereGdalDoesInEveryLayout) {
         double gridGt[6], toGrid[6];
         ASSERT_EQ(GDALGetGeoTransform(grid.get(), gridGt), CE_None);
         ASSERT_TRUE(GDALInvGeoTransform(gridGt, toGrid));
-        for (const auto [column, row] : {std::pair{0, 0}, {4, 3}, {8, 6}, {2, 5}, {7, 1}}) {
-            SCOPED_TRACE(std::to_string(column) + ", " + std::to_string(row));
-            double x, y, gridColumn, gridRow;
+        const std::pair<int, int> samples[] = {{0, 0}, {4, 3}, {8, 6}, {2, 5}, {7, 1}};
+        std::vector<std::pair<double, double>> centres;
+        for (const auto& [column, row] : samples) {
+            double x, y;
             GDALApplyGeoTransform(const_cast<double*>(layout.gt), column + 0.5, row + 0.5, &x, &y);
+            centres.push_back({x, y});
+        }
+        const std::vector<LatLon> latLons = LatLonsByGdal(layout.epsg, centres);
+        for (size_t i = 0; i < centres.size(); ++i) {
+            const auto [column, row] = samples[i];
+            const auto [x, y] = centres[i];
+            SCOPED_TRACE(std::to_string(column) + ", " + std::to_string(row));
+            double gridColumn, gridRow;
             GDALApplyGeoTransform(toGrid, x, y, &gridColumn, &gridRow);
             const ProbedPoint p = probe.At(gridColumn - 0.5, gridRow - 0.5);
             const double tolerance = layout.epsg == 4326 ? 1e-9 : 1e-6;
             EXPECT_NEAR(p.x, x, tolerance);
             EXPECT_NEAR(p.y, y, tolerance);
             EXPECT_NEAR(p.metres, ReadByGdal(path, column, row), 1e-4);
-            double latitude, longitude;
-            LatLonByGdal(layout.epsg, x, y, latitude, longitude);
-            EXPECT_NEAR(p.latitude, latitude, 1e-9);
-            EXPECT_NEAR(p.longitude, longitude, 1e-9);
+            EXPECT_NEAR(p.latitude, latLons[i].latitude, 1e-9);
+            EXPECT_NEAR(p.longitude, latLons[i].longitude, 1e-9);
         }
+        // And the land draws what the probe reads at each sample of its grid.
+        NodeReader reader;
+        ASSERT_TRUE(reader.Open(source, error)) << error;
+        NodeGrid node;
+        ASSERT_TRUE(reader.Read(NodeKey{0, 0, 0}, node, error)) << error;
+        int compared = 0;
+        for (int row = 0; row < source.layout.height; ++row)
+            for (int column = 0; column < source.layout.width; ++column) {
+                const float drawn = node.heights[size_t(row) * kNodeSide + column];
+                if (drawn == LandHeight(NAN, 1)) continue;  // outside the raster
+                EXPECT_NEAR(drawn, LandHeight(probe.At(column, row).metres, 1), 1e-3) << column << ", " << row;
+                ++compared;
+            }
+        EXPECT_GE(compared, kWidth * kHeight / 2);
     }
 }
 

@@ -46,13 +46,25 @@ inline double ReadByGdal(const std::string& path, int column, int row) {
     return value;
 }
 
-// gdaltransform's longitude and latitude of a point of the EPSG system.
-inline void LatLonByGdal(int epsg, double x, double y, double& latitude, double& longitude) {
-    char command[200];
-    std::snprintf(command, sizeof command,
-                  "echo '%.10f %.10f' | gdaltransform -s_srs EPSG:%d -t_srs EPSG:4326 -output_xy", x, y, epsg);
-    FILE* pipe = popen(command, "r");
-    ASSERT_NE(pipe, nullptr);
-    ASSERT_EQ(std::fscanf(pipe, "%lf %lf", &longitude, &latitude), 2);
+struct LatLon {
+    double latitude = NAN, longitude = NAN;
+};
+
+// gdaltransform's latitudes and longitudes of points (x, y) of the EPSG
+// system, in one run of the program.
+inline std::vector<LatLon> LatLonsByGdal(int epsg, const std::vector<std::pair<double, double>>& points) {
+    std::string command = "printf '%b' '";
+    char line[80];
+    for (const auto& [x, y] : points) {
+        std::snprintf(line, sizeof line, "%.10f %.10f\\n", x, y);
+        command += line;
+    }
+    command += "' | gdaltransform -s_srs EPSG:" + std::to_string(epsg) + " -t_srs EPSG:4326 -output_xy";
+    std::vector<LatLon> out(points.size());
+    FILE* pipe = popen(command.c_str(), "r");
+    EXPECT_NE(pipe, nullptr);
+    if (!pipe) return out;
+    for (LatLon& p : out) EXPECT_EQ(std::fscanf(pipe, "%lf %lf", &p.longitude, &p.latitude), 2);
     pclose(pipe);
+    return out;
 }
