@@ -16,70 +16,88 @@
 namespace {
 
 // The source read on a thread of its own: the latest point asked replaces
-// any not read yet, and the latest answer waits to be taken.
+// any not read yet, and the latest answer waits to be taken. A thread held
+// inside a read by a stalled server is not waited for when the land goes:
+// it ends on its own, its state shared, its handle kept open to the end of
+// the process as the node workers keep theirs.
 class ReadingThread {
 public:
     ~ReadingThread() { Stop(); }
-    void Start(const std::string& raster, const std::string& grid) {
+    void Start(const std::string& raster, const std::string& grid, bool remote) {
         Stop();
-        stop_ = false;
-        thread_ = std::thread([this, raster, grid] { Run(raster, grid); });
+        shared_ = std::make_shared<Shared>();
+        shared_->remote = remote;
+        thread_ = std::thread(Run, shared_, raster, grid);
     }
     void Stop() {
-        if (!thread_.joinable()) return;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stop_ = true;
-        }
-        wake_.notify_one();
-        thread_.join();
-        asked_.reset(), answer_.reset();
-        latLon_ = false;
+        if (!shared_) return;
+        std::shared_ptr<Shared> shared = std::move(shared_);
+        std::unique_lock<std::mutex> lock(shared->mutex);
+        shared->stop = true;
+        shared->wake.notify_all();
+        shared->ended.wait(lock, [&] { return shared->gone || (shared->reading && shared->remote); });
+        shared->abandoned = !shared->gone;
+        lock.unlock();
+        if (shared->abandoned)
+            thread_.detach();
+        else
+            thread_.join();
     }
     void Ask(const GridPoint& point) {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            asked_ = point;
-        }
-        wake_.notify_one();
+        if (!shared_) return;
+        std::lock_guard<std::mutex> lock(shared_->mutex);
+        shared_->asked = point;
+        shared_->wake.notify_all();
     }
     bool Take(ProbedPoint& out) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!answer_) return false;
-        out = *answer_;
-        answer_.reset();
+        if (!shared_) return false;
+        std::lock_guard<std::mutex> lock(shared_->mutex);
+        if (!shared_->answer) return false;
+        out = *shared_->answer;
+        shared_->answer.reset();
         return true;
     }
     bool HasLatLon() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return latLon_;
+        if (!shared_) return false;
+        std::lock_guard<std::mutex> lock(shared_->mutex);
+        return shared_->latLon;
     }
 
 private:
-    void Run(const std::string& raster, const std::string& grid) {
-        PointProbe probe;
+    // Guarded by the mutex; `remote` is set before the thread starts.
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable wake, ended;
+        bool stop = false, latLon = false, reading = true, gone = false, remote = false, abandoned = false;
+        std::optional<GridPoint> asked;
+        std::optional<ProbedPoint> answer;
+    };
+
+    static void Run(std::shared_ptr<Shared> shared, std::string raster, std::string grid) {
+        auto probe = std::make_unique<PointProbe>();
         std::string error;
-        const bool opened = probe.Open(raster, grid, error);
-        std::unique_lock<std::mutex> lock(mutex_);
-        latLon_ = opened && probe.HasLatLon();
+        const bool opened = probe->Open(raster, grid, error);
+        std::unique_lock<std::mutex> lock(shared->mutex);
+        shared->latLon = opened && probe->HasLatLon();
         for (;;) {
-            wake_.wait(lock, [this] { return stop_ || asked_.has_value(); });
-            if (stop_) return;
-            const GridPoint point = *asked_;
-            asked_.reset();
+            shared->reading = false;
+            shared->wake.wait(lock, [&] { return shared->stop || shared->asked.has_value(); });
+            if (shared->stop) break;
+            const GridPoint point = *shared->asked;
+            shared->asked.reset();
+            shared->reading = true;
             lock.unlock();
-            const ProbedPoint reading = opened ? probe.At(point.column, point.row) : ProbedPoint{};
+            const ProbedPoint reading = opened ? probe->At(point.column, point.row) : ProbedPoint{};
             lock.lock();
-            answer_ = reading;
+            shared->answer = reading;
         }
+        shared->gone = true;
+        shared->ended.notify_all();
+        if (shared->abandoned) (void)probe.release();  // open until the process ends
     }
 
+    std::shared_ptr<Shared> shared_;
     std::thread thread_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool stop_ = false, latLon_ = false;
-    std::optional<GridPoint> asked_;
-    std::optional<ProbedPoint> answer_;
 };
 
 struct Readout {
@@ -107,7 +125,9 @@ void FollowLand(const StreamedLand* land) {
     readout.land = land, readout.source = source;
     readout.asked = {NAN, NAN};
     readout.reading.reset();
-    if (land) readout.reader.Start(GdalOpenName(land->Source().options.path), source);
+    if (land)
+        readout.reader.Start(GdalOpenName(land->Source().options.path), source,
+                             IsNetworkName(land->Source().options.path));
 }
 
 // The pixel the user points at: the free cursor, else the centre.
