@@ -108,6 +108,7 @@ struct Readout {
     GridPoint asked{NAN, NAN};
     std::optional<ProbedPoint> reading;
     std::vector<std::string> lines;
+    bool atCentre = false;
 };
 
 Readout readout;
@@ -190,6 +191,7 @@ void UpdateReadout(const Terrain* terrain, const Camera& camera) {
     readout.lines.clear();
     const bool hasLand = terrain && terrain->HasLand();
     FollowLand(hasLand ? terrain->Streamed() : nullptr);
+    readout.atCentre = hasLand && readout.shown && !GetInput().cursorFree;
     if (!hasLand || !readout.shown) return;
     double px, py;
     PointedPixel(camera, px, py);
@@ -208,5 +210,7 @@ void UpdateReadout(const Terrain* terrain, const Camera& camera) {
 }
 
 const std::vector<std::string>& ReadoutLines() { return readout.lines; }
+
+bool ReadoutAtCentre() { return readout.atCentre; }
 
 void StopReadout() { FollowLand(nullptr); }

@@ -28,5 +28,7 @@ void SetReadoutShown(bool shown);
 void UpdateReadout(const Terrain* terrain, const Camera& camera);
 // The lines to draw (none while hidden or without land).
 const std::vector<std::string>& ReadoutLines();
+// The readout tells the point at the centre of the screen: a mark shows it.
+bool ReadoutAtCentre();
 // Stops the reading thread (at shutdown).
 void StopReadout();

@@ -101,6 +101,11 @@ void DrawLandReadings() {
     float y = 97.3f - kReadingLineHeight * float(lines.size());
     for (const std::string& line : lines) Font::DrawText(line, 0.5f, y += kReadingLineHeight, 2, false);
     DrawMeasureOverlay(97.3f - kReadingLineHeight * float(lines.size()), kReadingLineHeight);
+    if (!ReadoutAtCentre()) return;
+    SetColor(1, 1, 1, 0.8f);
+    OverlayBatch::AddLine(49, 50, 51, 50);
+    OverlayBatch::AddLine(50, 48.7f, 50, 51.3f);
+    SetColor(1, 1, 1, 1);
 }
 
 }  // namespace
