@@ -152,9 +152,11 @@ void StreamedLines(const StreamedLand& land, const Terrain& terrain, const Camer
                 Format("Point: x %.1f  y %.1f (the raster's own units: no coordinate system)", p.x, p.y));
         const Vector3 d = picked->point - eye;
         const double distance = std::sqrt(double(d.x) * d.x + double(d.z) * d.z + d.y * up * d.y * up);
-        readout.lines.push_back(std::isfinite(p.metres)
-                                    ? Format("Elevation: %.1f m   distance: %.1f m", p.metres, distance)
-                                    : Format("Elevation: no data   distance: %.1f m", distance));
+        const std::string water = picked->onWater ? "   (under the water plane)" : "";
+        readout.lines.push_back((std::isfinite(p.metres)
+                                     ? Format("Elevation: %.1f m   distance: %.1f m", p.metres, distance)
+                                     : Format("Elevation: no data   distance: %.1f m", distance)) +
+                                water);
     } else if (!picked) {
         readout.lines.push_back("Point: no land under the cursor");
     }
@@ -167,9 +169,9 @@ void ResidentLines(const Terrain& terrain, const Camera& camera, const std::opti
     if (picked) {
         const Vector3& p = picked->point;
         readout.lines.push_back(
-            Format("Point: x %.1f  z %.1f  height %.1f  distance %.1f (map units: no "
-                   "coordinate system)",
-                   p.x, p.z, p.y, picked->distance));
+            Format("Point: x %.1f  z %.1f  height %.1f  distance %.1f (map units: no coordinate system)", p.x, p.z,
+                   terrain.SurfaceAt(p.x, p.z), picked->distance) +
+            (picked->onWater ? "   (under the water plane)" : ""));
     } else {
         readout.lines.push_back("Point: no land under the cursor");
     }
