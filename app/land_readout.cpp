@@ -102,7 +102,7 @@ private:
 
 struct Readout {
     bool shown = true;
-    const StreamedLand* land = nullptr;
+    const LandSource* land = nullptr;
     std::string source;  // the land's grid as opened: a new land at a freed address differs in it
     ReadingThread reader;
     GridPoint asked{NAN, NAN};
@@ -119,16 +119,14 @@ std::string Format(const char* format, double a = 0, double b = 0, double c = 0,
     return text;
 }
 
-void FollowLand(const StreamedLand* land) {
-    const std::string source = land ? land->Source().openName : std::string();
+void FollowLand(const LandSource* land) {
+    const std::string source = land ? land->openName : std::string();
     if (land == readout.land && source == readout.source) return;
     readout.reader.Stop();
     readout.land = land, readout.source = source;
     readout.asked = {NAN, NAN};
     readout.reading.reset();
-    if (land)
-        readout.reader.Start(GdalOpenName(land->Source().options.path), source,
-                             IsNetworkName(land->Source().options.path));
+    if (land) readout.reader.Start(GdalOpenName(land->options.path), source, IsNetworkName(land->options.path));
 }
 
 // The pixel the user points at: the free cursor, else the centre.
@@ -138,9 +136,9 @@ void PointedPixel(const Camera& camera, double& x, double& y) {
     y = input.cursorFree ? input.lastMouseY + 0.5 : camera.screenHeight * 0.5;
 }
 
-void StreamedLines(const StreamedLand& land, const Terrain& terrain, const Camera& camera,
+void StreamedLines(const LandSource& land, const Terrain& terrain, const Camera& camera,
                    const std::optional<PickedPoint>& picked) {
-    const double up = 1 / land.Layout().exaggeration;
+    const double up = 1 / land.layout.exaggeration;
     const Vector3 eye = camera.Position();
     if (picked && readout.reading) {
         const ProbedPoint& p = *readout.reading;
@@ -181,9 +179,9 @@ void ResidentLines(const Terrain& terrain, const Camera& camera, const std::opti
 
 }  // namespace
 
-GridPoint GridAt(const StreamedLand* land, double x, double z) {
+GridPoint GridAt(const LandSource* land, double x, double z) {
     if (!land) return {x, z};
-    return {land->Layout().ColumnAt(x), land->Layout().RowAt(z)};
+    return {land->layout.ColumnAt(x), land->layout.RowAt(z)};
 }
 
 bool ReadoutShown() { return readout.shown; }
@@ -192,13 +190,13 @@ void SetReadoutShown(bool shown) { readout.shown = shown; }
 void UpdateReadout(const Terrain* terrain, const Camera& camera) {
     readout.lines.clear();
     const bool hasLand = terrain && terrain->HasLand();
-    FollowLand(hasLand ? terrain->Streamed() : nullptr);
+    FollowLand(hasLand ? terrain->RasterSource() : nullptr);
     readout.atCentre = hasLand && readout.shown && !GetInput().cursorFree;
     if (!hasLand || !readout.shown) return;
     double px, py;
     PointedPixel(camera, px, py);
     const std::optional<PickedPoint> picked = PickLand(GroundOf(*terrain), camera, px, py);
-    const StreamedLand* land = readout.land;
+    const LandSource* land = readout.land;
     if (!land) return ResidentLines(*terrain, camera, picked);
     if (picked) {
         const GridPoint at = GridAt(land, picked->point.x, picked->point.z);

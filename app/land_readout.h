@@ -14,11 +14,11 @@
 #include "raster/path_profile.h"
 
 class Terrain;
-class StreamedLand;
+struct LandSource;
 
-// World (x, z) and the land's grid: for streamed land its north-up grid of
-// finest samples, for the resident map its own (x, z).
-GridPoint GridAt(const StreamedLand* land, double x, double z);
+// World (x, z) and the land's grid: for land read from a raster its
+// north-up grid of finest samples, for the resident map its own (x, z).
+GridPoint GridAt(const LandSource* source, double x, double z);
 
 bool ReadoutShown();
 void SetReadoutShown(bool shown);

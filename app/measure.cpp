@@ -32,7 +32,7 @@ struct Measure {
     std::vector<GridPoint> points;
     std::vector<GridPoint> samples;  // where each profile sample lies on the grid
     PathMeasure path;
-    const StreamedLand* land = nullptr;
+    const LandSource* land = nullptr;
     std::string source;
     std::unique_ptr<PointProbe> probe;  // opened when the land's first point is measured
     bool probeFailed = false;
@@ -51,8 +51,8 @@ void Forget() {
     measure.path = PathMeasure{};
 }
 
-void FollowLand(const StreamedLand* land) {
-    const std::string source = land ? land->Source().openName : std::string();
+void FollowLand(const LandSource* land) {
+    const std::string source = land ? land->openName : std::string();
     if (land == measure.land && source == measure.source) return;
     Forget();
     measure.land = land, measure.source = source;
@@ -64,7 +64,7 @@ PointProbe* SourceProbe() {
     if (!measure.probe && !measure.probeFailed) {
         measure.probe = std::make_unique<PointProbe>();
         std::string error;
-        if (!measure.probe->Open(GdalOpenName(measure.land->Source().options.path), measure.source, error)) {
+        if (!measure.probe->Open(GdalOpenName(measure.land->options.path), measure.source, error)) {
             Console::PrintfLine(512, "ERROR: the path cannot be measured: %s\n", error.c_str());
             measure.probe.reset();
             measure.probeFailed = true;
@@ -103,8 +103,8 @@ void Remeasure(const Terrain& terrain) {
 }
 
 Vector3 WorldOf(const Terrain& terrain, const GridPoint& p) {
-    const double x = measure.land ? measure.land->Layout().WorldX(p.column) : p.column;
-    const double z = measure.land ? measure.land->Layout().WorldZ(p.row) : p.row;
+    const double x = measure.land ? measure.land->layout.WorldX(p.column) : p.column;
+    const double z = measure.land ? measure.land->layout.WorldZ(p.row) : p.row;
     return {float(x), terrain.SurfaceAt(float(x), float(z)), float(z)};
 }
 
@@ -210,7 +210,7 @@ void RemoveLastMeasurePoint() {
 
 void UpdateMeasure(Terrain* terrain, const Camera& camera) {
     const bool hasLand = terrain && terrain->HasLand();
-    FollowLand(hasLand ? terrain->Streamed() : nullptr);
+    FollowLand(hasLand ? terrain->RasterSource() : nullptr);
     if (!hasLand || !measure.on) return;
     if (!measure.clicks.empty()) {
         for (const auto& [x, y] : measure.clicks) {

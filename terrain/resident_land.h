@@ -27,6 +27,7 @@ public:
     // The map's triangles at full detail (terrain/height_query.cpp): the
     // patches' coarser levels leave out samples, never move them.
     float SurfaceAt(float x, float z) const override;
+    const LandSource* RasterSource() const override { return nullptr; }
     LandExtent Extent() const override {
         const double half = map_.samplesPerSide >> 1;
         return {half, half};

@@ -61,6 +61,7 @@ public:
     // From the node drawn under (x, z), its triangles blended toward its
     // parent as the vertex program blends them; elsewhere HeightAt.
     float SurfaceAt(float x, float z) const override;
+    const LandSource* RasterSource() const override { return &source_; }
     LandExtent Extent() const override;
     LandFrameStats FrameStats() const override { return stats_; }
     bool AtRest() const override { return stats_.settled && !nodes_.AnyArriving(); }

@@ -85,8 +85,8 @@ public:
     int Render(const ViewFrustum& view, const TerrainDebugView& debug);
     float HeightAt(float x, float z, int radius) const { return land_ ? land_->HeightAt(x, z, radius) : 0.0f; }
     float SurfaceAt(float x, float z) const { return land_ ? land_->SurfaceAt(x, z) : 0.0f; }
-    // The streamed land shown, or null (the resident map, no land).
-    const StreamedLand* Streamed() const { return dynamic_cast<const StreamedLand*>(land_.get()); }
+    // The raster the land shown is read from; null for the resident map and without land.
+    const LandSource* RasterSource() const { return land_ ? land_->RasterSource() : nullptr; }
 
     // The fixed level (clamped to the map's levels, and said) and the
     // error rule's threshold (refused below 0).
