@@ -62,13 +62,19 @@ public:
         std::lock_guard<std::mutex> lock(shared_->mutex);
         return shared_->latLon;
     }
+    bool Geographic() {
+        if (!shared_) return false;
+        std::lock_guard<std::mutex> lock(shared_->mutex);
+        return shared_->geographic;
+    }
 
 private:
     // Guarded by the mutex; `remote` is set before the thread starts.
     struct Shared {
         std::mutex mutex;
         std::condition_variable wake, ended;
-        bool stop = false, latLon = false, reading = true, gone = false, remote = false, abandoned = false;
+        bool stop = false, latLon = false, geographic = false, reading = true, gone = false, remote = false,
+             abandoned = false;
         std::optional<GridPoint> asked;
         std::optional<ProbedPoint> answer;
     };
@@ -79,6 +85,7 @@ private:
         const bool opened = probe->Open(raster, grid, error);
         std::unique_lock<std::mutex> lock(shared->mutex);
         shared->latLon = opened && probe->HasLatLon();
+        shared->geographic = opened && probe->Geographic();
         for (;;) {
             shared->reading = false;
             shared->wake.wait(lock, [&] { return shared->stop || shared->asked.has_value(); });
@@ -136,18 +143,17 @@ void PointedPixel(const Camera& camera, double& x, double& y) {
     y = input.cursorFree ? input.lastMouseY + 0.5 : camera.screenHeight * 0.5;
 }
 
-void StreamedLines(const LandSource& land, const Terrain& terrain, const Camera& camera,
-                   const std::optional<PickedPoint>& picked) {
+void RasterLines(const LandSource& land, const Terrain& terrain, const Camera& camera,
+                 const std::optional<PickedPoint>& picked) {
     const double up = 1 / land.layout.exaggeration;
     const Vector3 eye = camera.Position();
     if (picked && readout.reading) {
         const ProbedPoint& p = *readout.reading;
-        if (readout.reader.HasLatLon())
-            readout.lines.push_back(
-                Format("Point: x %.1f  y %.1f   lat %.6f  lon %.6f", p.x, p.y, p.latitude, p.longitude));
-        else
-            readout.lines.push_back(
-                Format("Point: x %.1f  y %.1f (the raster's own units: no coordinate system)", p.x, p.y));
+        const char* format = !readout.reader.HasLatLon()   ? "Point: x %.1f  y %.1f (the raster's own units: no "
+                                                             "coordinate system)"
+                             : readout.reader.Geographic() ? "Point: x %.6f  y %.6f   lat %.6f  lon %.6f"
+                                                           : "Point: x %.1f  y %.1f   lat %.6f  lon %.6f";
+        readout.lines.push_back(Format(format, p.x, p.y, p.latitude, p.longitude));
         const Vector3 d = picked->point - eye;
         const double distance = std::sqrt(double(d.x) * d.x + double(d.z) * d.z + d.y * up * d.y * up);
         const std::string water = picked->onWater ? "   (under the water plane)" : "";
@@ -206,7 +212,7 @@ void UpdateReadout(const Terrain* terrain, const Camera& camera) {
     }
     ProbedPoint reading;
     if (readout.reader.Take(reading)) readout.reading = reading;
-    StreamedLines(*land, *terrain, camera, picked);
+    RasterLines(*land, *terrain, camera, picked);
 }
 
 const std::vector<std::string>& ReadoutLines() { return readout.lines; }

@@ -73,7 +73,8 @@ bool WriteProfileCsv(const PathMeasure& m, const std::string& path) {
     std::fputs(m.geodesic ? "distance,x,y,latitude,longitude,elevation\n" : "distance,x,y,elevation\n", file);
     for (const ProfileSample& s : m.profile) {
         const ProbedPoint& p = s.point;
-        std::fprintf(file, "%.3f,%.3f,%.3f,", s.distance, p.x, p.y);
+        // Ten digits keep a millimetre of metres and of degrees alike.
+        std::fprintf(file, "%.3f,%.10g,%.10g,", s.distance, p.x, p.y);
         if (m.geodesic) std::fprintf(file, "%.8f,%.8f,", p.latitude, p.longitude);
         if (std::isfinite(p.metres))
             std::fprintf(file, "%.3f\n", p.metres);

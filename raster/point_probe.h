@@ -34,6 +34,8 @@ public:
     bool IsOpen() const { return elevation_.band != nullptr; }
     // The raster has a coordinate system: latitude and longitude are known.
     bool HasLatLon() const { return toLatLon_ != nullptr; }
+    // The raster's own coordinates are degrees.
+    bool Geographic() const { return elevation_.geographic; }
     // Grid sample (column, row), samples at whole numbers, row 0 north.
     ProbedPoint At(double column, double row);
     // The raster's own coordinates of a grid sample, without reading.

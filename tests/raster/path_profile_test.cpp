@@ -114,7 +114,7 @@ TEST(PathProfile, LandWithoutLatitudeIsMeasuredInItsOwnUnits) {
     const auto rows = ReadCsv(folder.Path("plain.csv"));
     ASSERT_EQ(rows.size(), 1 + 8u);
     EXPECT_EQ(rows[0], (std::vector<std::string>{"distance", "x", "y", "elevation"}));
-    EXPECT_EQ(rows.back(), (std::vector<std::string>{"7.000", "3.000", "-4.000", "3.000"}));
+    EXPECT_EQ(rows.back(), (std::vector<std::string>{"7.000", "3", "-4", "3.000"}));
 }
 
 }  // namespace
