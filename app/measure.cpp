@@ -29,6 +29,7 @@ constexpr size_t kMostPlotSegments = 300;
 struct Measure {
     bool on = false;
     std::vector<std::pair<int, int>> clicks;
+    bool pointRemoved = false;  // remeasured with the next frame's terrain
     std::vector<GridPoint> points;
     std::vector<GridPoint> samples;  // where each profile sample lies on the grid
     PathMeasure path;
@@ -205,20 +206,20 @@ void QueueMeasureClick(int x, int y) { measure.clicks.push_back({x, y}); }
 void RemoveLastMeasurePoint() {
     if (!measure.on || measure.points.empty()) return;
     measure.points.pop_back();
-    measure.clicks.push_back({-1, -1});  // remeasured with the next frame's terrain
+    measure.pointRemoved = true;
 }
 
 void UpdateMeasure(Terrain* terrain, const Camera& camera) {
     const bool hasLand = terrain && terrain->HasLand();
     FollowLand(hasLand ? terrain->RasterSource() : nullptr);
     if (!hasLand || !measure.on) return;
-    if (!measure.clicks.empty()) {
+    if (!measure.clicks.empty() || measure.pointRemoved) {
         for (const auto& [x, y] : measure.clicks) {
-            if (x < 0) continue;
             const std::optional<PickedPoint> picked = PickLand(GroundOf(*terrain), camera, x + 0.5, y + 0.5);
             if (picked) measure.points.push_back(GridAt(measure.land, picked->point.x, picked->point.z));
         }
         measure.clicks.clear();
+        measure.pointRemoved = false;
         Remeasure(*terrain);
     }
     DrawPath(*terrain);
