@@ -7,6 +7,8 @@
 #include "app/app_state.h"
 #include "app/camera.h"
 #include "app/config.h"
+#include "app/land_readout.h"
+#include "app/measure.h"
 #include "app/platform.h"
 #include "console/console.h"
 #include "formats/key_codes.h"
@@ -59,6 +61,26 @@ bool TogglePause(int code, Motion&) {
     return false;
 }
 
+bool ToggleReadout(int code, Motion&) {
+    if (TakeKeyPress(code)) SetReadoutShown(!ReadoutShown());
+    return false;
+}
+
+bool ToggleMeasure(int code, Motion&) {
+    if (TakeKeyPress(code)) SetMeasureOn(!MeasureOn());
+    return false;
+}
+
+bool UndoMeasurePoint(int code, Motion&) {
+    if (TakeKeyPress(code)) RemoveLastMeasurePoint();
+    return false;
+}
+
+bool WriteProfile(int code, Motion&) {
+    if (TakeKeyPress(code)) WriteMeasuredProfile();
+    return false;
+}
+
 template <int axis, int direction>
 bool Move(int code, Motion& motion) {
     if (Held(code)) motion.move[axis] += direction;
@@ -90,6 +112,10 @@ constexpr ActionEntry kHandlers[] = {
     {Action::CamPanLR, Turn<&Motion::panLR>},
     {Action::CamPanUD, Turn<&Motion::panUD>},
     {Action::CamRoll, Turn<&Motion::roll>},
+    {Action::Readout, ToggleReadout},
+    {Action::Measure, ToggleMeasure},
+    {Action::MeasureUndo, UndoMeasurePoint},
+    {Action::WriteProfile, WriteProfile},
 };
 static_assert(InHandleOrder(kHandlers, std::size(kActions)));
 
@@ -158,6 +184,9 @@ void WindowSizeCallback(int, int) {
 
 void ProcessActions(float frameTime) {
     Motion motion;
+    // While measuring, a click of the free cursor is the measure's alone.
+    if (MeasureOn() && input.cursorFree && TakeKeyPress(MOUSE_BUTTON_LEFT))
+        QueueMeasureClick(input.lastMouseX, input.lastMouseY);
     for (const ActionBinding& binding : ActionMap::Bindings())
         if (kHandlers[static_cast<size_t>(binding.action)].handle(binding.code, motion)) return;
     Camera& camera = MainCamera();

@@ -65,7 +65,7 @@ std::optional<PickedPoint> PickGroundAlong(const PickRay& ray, float reach, cons
 
 PickGround GroundOf(const Terrain& terrain) {
     PickGround ground;
-    ground.heightAt = [&terrain](float x, float z) { return terrain.HeightAt(x, z, 0); };
+    ground.heightAt = [&terrain](float x, float z) { return terrain.SurfaceAt(x, z); };
     ground.extent = terrain.Extent();
     if (terrain.Controls().drawWater) ground.waterLevel = kWaterLevel;
     return ground;

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include "app/app_state.h"
 #include "app/camera.h"
+#include "app/land_readout.h"
+#include "app/measure.h"
 #include "app/profiler.h"
 #include "base/timer.h"
 #include "console/console.h"
@@ -26,6 +28,7 @@ struct FrameRate {
 };
 
 FrameRate frameRate;
+constexpr float kReadingLineHeight = 2.4f;
 char landLine[96] = "";
 
 // Averaged over an interval just over one second, refreshed about once a second.
@@ -90,6 +93,23 @@ void EndOverlay() {
     MaterialManager::DisableBlend();
 }
 
+namespace {
+
+// The readout's lines at the bottom, the measure's above them.
+void DrawLandReadings() {
+    const std::vector<std::string>& lines = ReadoutLines();
+    float y = 97.3f - kReadingLineHeight * float(lines.size());
+    for (const std::string& line : lines) Font::DrawText(line, 0.5f, y += kReadingLineHeight, 2, false);
+    DrawMeasureOverlay(97.3f - kReadingLineHeight * float(lines.size()), kReadingLineHeight);
+    if (!ReadoutAtCentre()) return;
+    SetColor(1, 1, 1, 0.8f);
+    OverlayBatch::AddLine(49, 50, 51, 50);
+    OverlayBatch::AddLine(50, 48.7f, 50, 51.3f);
+    SetColor(1, 1, 1, 1);
+}
+
+}  // namespace
+
 void EndFrame() {
     CountFrameRate();
     if (ExternalCameraEnabled()) MainCamera().DrawFrustum(0);
@@ -98,6 +118,7 @@ void EndFrame() {
         FormatFrameLine(frameRate.fpsText, sizeof frameRate.fpsText, frameRate.framesPerSecond, TriangleCount());
     Font::DrawText(frameRate.fpsText, 0.5f, 0.5f, 2, false);
     if (LandLine()[0] != '\0') Font::DrawText(LandLine(), 50.0f, 0.5f, 2, false);
+    DrawLandReadings();
     Profiler::DrawAll();
     if (Console::GetState().consoleOpen) Console::Draw();
     EndOverlay();

@@ -13,6 +13,8 @@
 #include "app/flight_recorder.h"
 #include "app/frame_capture.h"
 #include "app/input.h"
+#include "app/land_readout.h"
+#include "app/measure.h"
 #include "app/overlay.h"
 #include "app/platform.h"
 #include "app/profiler.h"
@@ -269,6 +271,9 @@ void RunFrame() {
     TestObject::UpdateSound();
     TestObject::UpdateProbe(Paused(), FrameTime());
     RenderState::CheckBaseline("Probe");
+    UpdateMeasure(terrain, MainCamera());
+    RenderState::CheckBaseline("Measure");
+    UpdateReadout(terrain, MainCamera());
 
     EndFrame();
     RenderState::CheckBaseline("Overlay");
@@ -278,6 +283,8 @@ void RunFrame() {
 }
 
 void ReleaseSubsystems() {
+    StopMeasure();
+    StopReadout();
     ReleaseCurrentTerrain();
     ShaderProgram::ReleaseAll();
     SoundManager::ReleaseAll();

@@ -95,7 +95,11 @@ enum class Action {
     CamMoveDown,
     CamPanLR,
     CamPanUD,
-    CamRoll
+    CamRoll,
+    Readout,
+    Measure,
+    MeasureUndo,
+    WriteProfile
 };
 
 struct ActionSpec {
@@ -119,6 +123,10 @@ inline constexpr ActionSpec kActions[] = {
     {Action::CamPanLR, "CamPanLR", ActionKind::Turn, "Turns left and right"},
     {Action::CamPanUD, "CamPanUD", ActionKind::Turn, "Looks up and down"},
     {Action::CamRoll, "CamRoll", ActionKind::Turn, "Rolls the view"},
+    {Action::Readout, "Readout", ActionKind::Switch, "Shows or hides what the land under the cursor is"},
+    {Action::Measure, "Measure", ActionKind::Switch, "Starts measuring a path by clicks on the land, or ends it"},
+    {Action::MeasureUndo, "MeasureUndo", ActionKind::Switch, "Removes the path's last point"},
+    {Action::WriteProfile, "WriteProfile", ActionKind::Switch, "Writes the path's elevation profile as CSV"},
 };
 
 // Without a key for these two a user cannot leave the viewer or reach its
@@ -133,7 +141,7 @@ constexpr bool InHandleOrder(const Spec (&table)[count], size_t handles) {
     return count == handles;
 }
 static_assert(InHandleOrder(kSettings, static_cast<size_t>(Setting::WireframeAsLines) + 1));
-static_assert(InHandleOrder(kActions, static_cast<size_t>(Action::CamRoll) + 1));
+static_assert(InHandleOrder(kActions, static_cast<size_t>(Action::WriteProfile) + 1));
 
 constexpr const SettingSpec& SpecOf(Setting setting) { return kSettings[static_cast<size_t>(setting)]; }
 constexpr const ActionSpec& SpecOf(Action action) { return kActions[static_cast<size_t>(action)]; }

@@ -34,3 +34,27 @@ float ResidentLand::HeightAt(float x, float z, int radius) const {
             o = std::max(o, sample(static_cast<int>(i), static_cast<int>(j)));
     return o / kRawPerUnit;
 }
+
+float ResidentLand::SurfaceAt(float x, float z) const {
+    const uint16_t* heightmap = map_.heightmap.get();
+    if (!map_.HasMap() || !heightmap || map_.samplesPerSide < 2) return 0.0f;
+    const int w = map_.samplesPerSide, mapSize = w - 1, half = w >> 1;
+    const float gx = std::clamp(x + half, 0.0f, float(mapSize)), gz = std::clamp(z + half, 0.0f, float(mapSize));
+    if (!(gx == gx && gz == gz)) return 0.0f;
+    const int ix = std::min(static_cast<int>(gx), mapSize - 1), iz = std::min(static_cast<int>(gz), mapSize - 1);
+    const float fx = gx - ix, fz = gz - iz;
+    // Heights as the vertices hold them: whole units in the compact layout.
+    auto at = [&](int i, int j) {
+        const float h = static_cast<float>(heightmap[(iz + j) * w + ix + i]) / kRawPerUnit;
+        return map_.compactLayout ? static_cast<float>(static_cast<uint8_t>(h)) : h;
+    };
+    // terrain/index_lists.cpp's full-detail cells: the diagonal alternates
+    // with the cell's parity.
+    if ((ix + iz) % 2 == 1) {
+        // From (x, z + 1) to (x + 1, z).
+        if (fx + fz <= 1) return at(0, 0) + (at(1, 0) - at(0, 0)) * fx + (at(0, 1) - at(0, 0)) * fz;
+        return at(1, 1) + (at(0, 1) - at(1, 1)) * (1 - fx) + (at(1, 0) - at(1, 1)) * (1 - fz);
+    }
+    if (fx >= fz) return at(0, 0) + (at(1, 0) - at(0, 0)) * fx + (at(1, 1) - at(1, 0)) * fz;
+    return at(0, 0) + (at(0, 1) - at(0, 0)) * fz + (at(1, 1) - at(0, 1)) * fx;
+}

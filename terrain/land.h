@@ -12,6 +12,8 @@
 #include "terrain/look.h"
 #include "terrain/sky_water.h"
 
+struct LandSource;
+
 // Debug views switched by console commands and read by the drawing.
 struct TerrainDebugView {
     bool boundingBoxes = false;
@@ -75,6 +77,12 @@ public:
     // The ground height under (x, z); `radius` samples around the nearest
     // raise it where the land keeps its samples.
     virtual float HeightAt(float x, float z, int radius) const = 0;
+    // The height of the surface under (x, z) as the last frame drew it
+    // (its triangles, as blended), for what the user points at.
+    virtual float SurfaceAt(float x, float z) const = 0;
+    // The raster the land is read from, for what reads it at single points;
+    // null for land held whole in memory.
+    virtual const LandSource* RasterSource() const = 0;
     virtual LandExtent Extent() const = 0;
     virtual LandFrameStats FrameStats() const = 0;
     // The last frame drew everything the view wants at full detail, nothing

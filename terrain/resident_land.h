@@ -24,6 +24,10 @@ public:
     // The plane through three samples of the cell, raised to the highest
     // sample within `radius` of the nearest one (terrain/height_query.cpp).
     float HeightAt(float x, float z, int radius) const override;
+    // The map's triangles at full detail (terrain/height_query.cpp): the
+    // patches' coarser levels leave out samples, never move them.
+    float SurfaceAt(float x, float z) const override;
+    const LandSource* RasterSource() const override { return nullptr; }
     LandExtent Extent() const override {
         const double half = map_.samplesPerSide >> 1;
         return {half, half};

@@ -141,6 +141,9 @@ void StreamedLand::SelectForView(const ViewFrustum& view, float pixelError, doub
     const Vector3 eye = view.Position();
     SelectNodes(source_.layout, Rules(view, pixelError, frameSeconds), view, eye.x, eye.y, eye.z,
                 nodes_.LookupMarkingUse(frame_), selection_);
+    eye_ = eye;
+    drawnIndex_.clear();
+    for (size_t i = 0; i < selection_.drawn.size(); ++i) drawnIndex_[selection_.drawn[i].key] = i;
 }
 
 // What the view may outgrow the budget with once nothing idle is left to
@@ -229,4 +232,55 @@ float StreamedLand::HeightAt(float x, float z, int) const {
 LandExtent StreamedLand::Extent() const {
     const LandLayout& layout = source_.layout;
     return {0.5 * layout.width * layout.spacingX, 0.5 * layout.height * layout.spacingZ};
+}
+
+// A vertex of a drawn node as data/land.vsh places it: its own height
+// blended toward its parent's surface by its distance from the camera, at
+// least by the node's arrival.
+float StreamedLand::DrawnVertexHeight(const DrawnNode& drawn, const LoadedNode& node, const LoadedNode* parent,
+                                      int column, int row) const {
+    const LandLayout& layout = source_.layout;
+    const NodeKey& key = drawn.key;
+    const float own = node.heights[size_t(row) * kNodeSide + column];
+    float coarse = own;
+    if (parent != nullptr) {
+        // The parent's triangles at the vertex (stream/node_reader.cpp's CoarseSurface).
+        constexpr int kHalf = kNodeQuads / 2;
+        const int x0 = (key.x % 2) * kHalf, z0 = (key.z % 2) * kHalf;
+        const float a = parent->heights[size_t(z0 + row / 2) * kNodeSide + x0 + column / 2];
+        const float b = parent->heights[size_t(z0 + (row + 1) / 2) * kNodeSide + x0 + (column + 1) / 2];
+        coarse = (a + b) * 0.5f;
+    }
+    const double side = layout.NodeSamples(key.level), step = double(1 << key.level);
+    const double dx = layout.WorldX(key.x * side + column * step) - eye_.x;
+    const double dz = layout.WorldZ(key.z * side + row * step) - eye_.z;
+    const double distance = std::sqrt(dx * dx + double(own - eye_.y) * (own - eye_.y) + dz * dz);
+    const double length = std::max(drawn.morphEnd - drawn.morphStart, 1e-3f);
+    const double blend = std::min(std::max((distance - drawn.morphStart) / length, double(node.arrival)), 1.0);
+    return float(own + blend * (coarse - own));
+}
+
+float StreamedLand::SurfaceAt(float x, float z) const {
+    const LandLayout& layout = source_.layout;
+    const double column = layout.ColumnAt(x), row = layout.RowAt(z);
+    for (int level = layout.levels - 1; level >= 0; --level) {
+        const double side = layout.NodeSamples(level);
+        const NodeKey key{level, int(std::floor(column / side)), int(std::floor(row / side))};
+        const auto found = drawnIndex_.find(key);
+        if (found == drawnIndex_.end()) continue;
+        const DrawnNode& drawn = selection_.drawn[found->second];
+        const LoadedNode& node = nodes_.At(key);
+        const LoadedNode* parent = level + 1 < layout.levels ? nodes_.Find({level + 1, key.x / 2, key.z / 2}) : nullptr;
+        const double step = double(1 << level);
+        const double u = std::clamp((column - key.x * side) / step, 0.0, double(kNodeQuads));
+        const double v = std::clamp((row - key.z * side) / step, 0.0, double(kNodeQuads));
+        const int i = std::min(int(u), kNodeQuads - 1), j = std::min(int(v), kNodeQuads - 1);
+        const double fu = u - i, fv = v - j;
+        auto at = [&](int di, int dj) { return double(DrawnVertexHeight(drawn, node, parent, i + di, j + dj)); };
+        // The cell's two triangles meet on its north-west to south-east diagonal.
+        const double nw = at(0, 0), se = at(1, 1);
+        if (fv >= fu) return float(nw * (1 - fv) + at(0, 1) * (fv - fu) + se * fu);
+        return float(nw * (1 - fu) + at(1, 0) * (fu - fv) + se * fv);
+    }
+    return HeightAt(x, z, 0);
 }

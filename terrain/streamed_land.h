@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -57,6 +58,10 @@ public:
     // From the finest loaded node under (x, z), or the lowest world height
     // outside the land; the radius does not apply.
     float HeightAt(float x, float z, int radius) const override;
+    // From the node drawn under (x, z), its triangles blended toward its
+    // parent as the vertex program blends them; elsewhere HeightAt.
+    float SurfaceAt(float x, float z) const override;
+    const LandSource* RasterSource() const override { return &source_; }
     LandExtent Extent() const override;
     LandFrameStats FrameStats() const override { return stats_; }
     bool AtRest() const override { return stats_.settled && !nodes_.AnyArriving(); }
@@ -83,6 +88,8 @@ private:
     void FitSurfacesToBudget();
     std::vector<NodeRequest> WantedReads(const Vector3& eye) const;
     void CountFrame(size_t wanted, double startSeconds);
+    float DrawnVertexHeight(const DrawnNode& drawn, const LoadedNode& node, const LoadedNode* parent, int column,
+                            int row) const;
 
     LandSource source_;
     NodeWorkers workers_;
@@ -93,6 +100,8 @@ private:
     GLuint gridBuffer_ = 0, indexBuffer_ = 0;  // the grid every node shares
     int indexCount_ = 0;
     Selection selection_;
+    std::unordered_map<NodeKey, size_t, NodeKeyHash> drawnIndex_;  // into selection_.drawn
+    Vector3 eye_;                                                  // the selection's camera
     uint64_t frame_ = 0;
     LandFrameStats stats_;
 };

@@ -84,6 +84,9 @@ public:
     void Cull(const ViewFrustum& view, double frameSeconds);
     int Render(const ViewFrustum& view, const TerrainDebugView& debug);
     float HeightAt(float x, float z, int radius) const { return land_ ? land_->HeightAt(x, z, radius) : 0.0f; }
+    float SurfaceAt(float x, float z) const { return land_ ? land_->SurfaceAt(x, z) : 0.0f; }
+    // The raster the land shown is read from; null for the resident map and without land.
+    const LandSource* RasterSource() const { return land_ ? land_->RasterSource() : nullptr; }
 
     // The fixed level (clamped to the map's levels, and said) and the
     // error rule's threshold (refused below 0).

@@ -8,6 +8,7 @@
 #include "app/app_state.h"
 #include "app/camera.h"
 #include "app/config.h"
+#include "app/measure.h"
 #include "console/console.h"
 #include "formats/key_codes.h"
 #include "tests/support/console_capture.h"
@@ -133,6 +134,30 @@ TEST_F(Input, SwitchesToggleOncePerPress) {
     EXPECT_FALSE(Console::GetState().consoleOpen);
     EXPECT_FALSE(GetInput().cursorFree);
     EXPECT_FALSE(Paused());
+}
+
+// While measuring, a click of the free cursor puts a point and does nothing
+// else; with the cursor captured, or not measuring, the button's own
+// binding has it.
+TEST_F(Input, WhileMeasuringAClickOfTheFreeCursorIsTheMeasuresAlone) {
+    Bind("Pause", MOUSE_BUTTON_LEFT);
+    Bind("Measure", KEY_M);
+    SetCursorFree(true);
+    Hold({MOUSE_BUTTON_LEFT});
+    ProcessActions(0);
+    EXPECT_TRUE(Paused());
+    Hold({KEY_M});
+    ProcessActions(0);
+    ASSERT_TRUE(MeasureOn());
+    Hold({MOUSE_BUTTON_LEFT});
+    ProcessActions(0);
+    EXPECT_TRUE(Paused());
+    EXPECT_EQ(Key(MOUSE_BUTTON_LEFT), 0);
+    SetCursorFree(false);
+    Hold({MOUSE_BUTTON_LEFT});
+    ProcessActions(0);
+    EXPECT_FALSE(Paused());
+    SetMeasureOn(false);
 }
 
 // Pressed and released between two frames: the switches fire once all the
