@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/vector_argument.h"
 #include "formats/config_file.h"
 
 namespace {
@@ -84,6 +85,7 @@ bool ParseSun(const char* text, double& azimuth, double& elevation) {
 const char* ViewerUsage() {
     return "Usage: quadscape [FILE] [--exaggeration N] [--cache MB] [--image IMAGE [--bands R,G,B] [--light]]\n"
            "                [--sun AZIMUTH,ELEVATION] [--disk-cache MB] [--triangles N]\n"
+           "                [--vector FILE[:LAYER][@COLOUR[,WIDTH[,FILL]]]]... [--label FIELD]\n"
            "       quadscape FILE --record DIR --path FLIGHT [--fps N] [--size WxH]\n"
            "\n"
            "Without FILE the viewer starts as autoexec.csf leaves it.\n"
@@ -110,6 +112,12 @@ const char* ViewerUsage() {
            "                    own shading: off by default; the elevation tint is lit)\n"
            "  --sun A,E         the sun's azimuth (degrees clockwise from north) and\n"
            "                    elevation (degrees above the horizon), default 315,45\n"
+           "  --vector V        vector layers drawn on the land, V = FILE[:LAYER][@STYLE]:\n"
+           "                    any OGR source or URL, every layer or the one named;\n"
+           "                    STYLE = COLOUR[,WIDTH[,FILL]]: #rrggbb (default: a palette\n"
+           "                    in order), line width in pixels (default 2), polygon fill\n"
+           "                    opacity 0 to 1 (default 0.35); repeat for more sources\n"
+           "  --label FIELD     the points' labels' attribute (default: a field \"name\")\n"
            "  --disk-cache MB   disk for land read from a server, kept in the cache folder\n"
            "                    ($XDG_CACHE_HOME/quadscape or ~/.cache/quadscape) so a\n"
            "                    second flight fetches nothing (default 1024; 0: none)\n"
@@ -179,6 +187,16 @@ const std::vector<OptionRule>& OptionRules() {
         {"--sun", true,
          [](const char* v, ViewerOptions& o) { return ParseSun(v, o.land.sunAzimuth, o.land.sunElevation); },
          "--sun needs AZIMUTH,ELEVATION in degrees, the elevation above 0 and at most 90, e.g. 315,45"},
+        {"--vector", true,
+         [](const char* v, ViewerOptions& o) {
+             VectorOptions vector;
+             if (!ParseVectorArgument(v, vector)) return false;
+             o.land.vectors.push_back(vector);
+             return true;
+         },
+         kVectorArgumentRefusal},
+        {"--label", true, [](const char* v, ViewerOptions& o) { return TakeText(v, o.land.labelField); },
+         "--label needs the name of an attribute"},
         {"--record", true, [](const char* v, ViewerOptions& o) { return TakeText(v, o.record.folder); },
          "--record needs a folder for the frames"},
         {"--path", true, [](const char* v, ViewerOptions& o) { return TakeText(v, o.record.flightPath); },
