@@ -154,7 +154,9 @@ void ForEachSegment(const VectorLayer& layer, Visit visit) {
             for (uint32_t v = run.first; v + 1 < run.first + run.count; ++v) visit(v);
 }
 
-void BuildGrid(VectorLayer& layer, const RasterPlace& place) {
+}  // namespace
+
+void BuildSegmentGrid(VectorLayer& layer, const RasterPlace& place) {
     SegmentGrid& grid = layer.grid;
     grid.extent = GridExtent(place);
     const SampleBox& extent = grid.extent;
@@ -180,6 +182,8 @@ void BuildGrid(VectorLayer& layer, const RasterPlace& place) {
     std::vector<uint32_t> filled(grid.cellStart.begin(), grid.cellStart.end() - 1);
     each([&](size_t cell, uint32_t v) { grid.segments[filled[cell]++] = v; });
 }
+
+namespace {
 
 // The open options that read a CSV's coordinates as points.
 const char* const kCsvOptions[] = {"X_POSSIBLE_NAMES=x,lon,long,longitude,lng,easting",
@@ -244,7 +248,7 @@ void ReadLayer(OGRLayer& source, const std::string& shownName, const std::string
                            (broken == 1 ? " feature has a broken geometry" : " features have broken geometries") +
                            " (left out)");
     if (read == 0) return refusals.push_back(layer.name + " has no features to draw");
-    BuildGrid(layer, place);
+    BuildSegmentGrid(layer, place);
     layers.push_back(std::move(layer));
 }
 

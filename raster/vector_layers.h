@@ -55,9 +55,6 @@ struct VectorLayer {
     size_t Bytes() const;               // what the records hold in memory
 };
 
-// The segments (by first vertex, each once, in order) whose boxes meet the box.
-std::vector<uint32_t> SegmentsIn(const VectorLayer& layer, const SampleBox& box);
-
 // Where the raster lies: its coordinate system (WKT, empty for none) and
 // geotransform; width and height in samples bound the segment grid.
 struct RasterPlace {
@@ -65,6 +62,14 @@ struct RasterPlace {
     double geoTransform[6] = {0, 1, 0, 0, 0, 1};
     int width = 0, height = 0;
 };
+
+// Fills layer.grid from its lines and rings over the raster and a margin
+// around it, about four segments to a cell.
+void BuildSegmentGrid(VectorLayer& layer, const RasterPlace& place);
+
+// The segments (by first vertex, each once, in order) whose boxes meet the
+// box, of those the grid holds.
+std::vector<uint32_t> SegmentsIn(const VectorLayer& layer, const SampleBox& box);
 
 // Opens a vector source as GDAL names it and reads the layer named (every
 // layer when empty) into sample coordinates of the raster, labels from the
