@@ -276,11 +276,25 @@ std::vector<uint32_t> SegmentsIn(const VectorLayer& layer, const SampleBox& box)
     const SegmentGrid& grid = layer.grid;
     int r[4];
     if (grid.across == 0 || !CellRange(grid, box, r)) return found;
+    const auto meets = [&](uint32_t v) { return SegmentBox(layer, v).Overlaps(box); };
+    // A box over most of the grid: every segment once, in order, is cheaper
+    // than the cells' lists with their repeats.
+    if (double(r[1] - r[0] + 1) * (r[3] - r[2] + 1) * 2 > double(grid.across) * grid.down) {
+        for (const auto* runs : {&layer.lines, &layer.rings}) {
+            const size_t before = found.size();
+            for (const VertexRun& run : *runs)
+                for (uint32_t v = run.first; v + 1 < run.first + run.count; ++v)
+                    if (meets(v)) found.push_back(v);
+            // Lines' and rings' vertices interleave in the layer's order of features.
+            std::inplace_merge(found.begin(), found.begin() + ptrdiff_t(before), found.end());
+        }
+        return found;
+    }
     for (int cy = r[2]; cy <= r[3]; ++cy)
         for (int cx = r[0]; cx <= r[1]; ++cx) {
             const size_t cell = size_t(cy) * grid.across + cx;
             for (uint32_t i = grid.cellStart[cell]; i < grid.cellStart[cell + 1]; ++i)
-                if (SegmentBox(layer, grid.segments[i]).Overlaps(box)) found.push_back(grid.segments[i]);
+                if (meets(grid.segments[i])) found.push_back(grid.segments[i]);
         }
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());

@@ -63,22 +63,44 @@ double DistanceToSegment(double pu, double pv, double au, double av, double bu, 
     return std::hypot(pu - (au + t * du), pv - (av + t * dv));
 }
 
+// Covers the texels within `reach` of the segment from a to b: 1 up to a
+// texel short of reach, falling to 0 at it.
+void CoverSegment(double au, double av, double bu, double bv, double reach, int side, std::vector<float>& coverage) {
+    const int i0 = std::max(0, int(std::ceil(std::min(au, bu) - reach))),
+              i1 = std::min(side - 1, int(std::floor(std::max(au, bu) + reach)));
+    const int j0 = std::max(0, int(std::ceil(std::min(av, bv) - reach))),
+              j1 = std::min(side - 1, int(std::floor(std::max(av, bv) + reach)));
+    for (int j = j0; j <= j1; ++j)
+        for (int i = i0; i <= i1; ++i) {
+            const double c = std::clamp(reach - DistanceToSegment(i, j, au, av, bu, bv), 0.0, 1.0);
+            float& cell = coverage[size_t(j) * side + i];
+            cell = std::max(cell, float(c));
+        }
+}
+
+// Vertices closer than this to the last one drawn are passed over: far from
+// the camera a texel holds many of them, and the line they make strays from
+// the one drawn by at most this much.
+constexpr double kShortestTexels = 0.25;
+
 // Lines and rings `width` texels wide, their coverage falling to 0 over the
 // half texel either side of the edge.
 void CoverLines(const VectorLayer& layer, const TexelGrid& g, double width, std::vector<float>& coverage) {
-    const double half = 0.5 * width, reach = half + 0.5;
-    for (uint32_t v : SegmentsIn(layer, g.Around(reach))) {
-        const double au = g.U(layer.x[v]), av = g.V(layer.y[v]), bu = g.U(layer.x[v + 1]), bv = g.V(layer.y[v + 1]);
-        const int i0 = std::max(0, int(std::ceil(std::min(au, bu) - reach))),
-                  i1 = std::min(g.side - 1, int(std::floor(std::max(au, bu) + reach)));
-        const int j0 = std::max(0, int(std::ceil(std::min(av, bv) - reach))),
-                  j1 = std::min(g.side - 1, int(std::floor(std::max(av, bv) + reach)));
-        for (int j = j0; j <= j1; ++j)
-            for (int i = i0; i <= i1; ++i) {
-                const double c = std::clamp(reach - DistanceToSegment(i, j, au, av, bu, bv), 0.0, 1.0);
-                float& cell = coverage[size_t(j) * g.side + i];
-                cell = std::max(cell, float(c));
-            }
+    const double reach = 0.5 * width + 0.5;
+    const std::vector<uint32_t> segments = SegmentsIn(layer, g.Around(reach));
+    for (size_t k = 0; k < segments.size();) {
+        // A run of consecutive segments, of one line or ring.
+        size_t end = k + 1;
+        while (end < segments.size() && segments[end] == segments[end - 1] + 1) ++end;
+        const uint32_t first = segments[k], last = segments[end - 1] + 1;
+        double au = g.U(layer.x[first]), av = g.V(layer.y[first]);
+        for (uint32_t v = first + 1; v <= last; ++v) {
+            const double bu = g.U(layer.x[v]), bv = g.V(layer.y[v]);
+            if (v < last && (bu - au) * (bu - au) + (bv - av) * (bv - av) < kShortestTexels * kShortestTexels) continue;
+            CoverSegment(au, av, bu, bv, reach, g.side, coverage);
+            au = bu, av = bv;
+        }
+        k = end;
     }
 }
 
