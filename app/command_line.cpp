@@ -87,6 +87,7 @@ const char* ViewerUsage() {
            "                [--sun AZIMUTH,ELEVATION] [--disk-cache MB] [--triangles N]\n"
            "                [--vector FILE[:LAYER][@COLOUR[,WIDTH[,FILL]]]]... [--label FIELD]\n"
            "       quadscape FILE --record DIR --path FLIGHT [--fps N] [--size WxH]\n"
+           "       quadscape FILE --follow TRACK [--follow-height M] [--follow-speed KMH] [--record DIR ...]\n"
            "\n"
            "Without FILE the viewer starts as autoexec.csf leaves it.\n"
            "FILE is any elevation raster GDAL opens (GeoTIFF or Cloud-Optimized GeoTIFF,\n"
@@ -132,6 +133,11 @@ const char* ViewerUsage() {
            "  --path FLIGHT     the camera's keyframes\n"
            "  --fps N           frames per second of the flight (default 30)\n"
            "  --size WxH        picture size in pixels (default 1024x768)\n"
+           "\n"
+           "--follow TRACK flies along the first line layer of TRACK (a GPX track, a KML\n"
+           "or GeoJSON line; TRACK:LAYER picks one) at --follow-height metres above the\n"
+           "ground (default 30) and --follow-speed km/h (default 60), looking ahead along\n"
+           "the way; with --record DIR it is recorded in place of --path.\n"
            "\n"
            "In the console, tersetthreshold sets the land's error on screen in pixels\n"
            "(default 2); terloadmap and tercreatemap replace the land with a resident map.\n"
@@ -197,6 +203,13 @@ const std::vector<OptionRule>& OptionRules() {
          kVectorArgumentRefusal},
         {"--label", true, [](const char* v, ViewerOptions& o) { return TakeText(v, o.land.labelField); },
          "--label needs the name of an attribute"},
+        {"--follow", true, [](const char* v, ViewerOptions& o) { return TakeText(v, o.follow.track); },
+         "--follow needs a track: a file of lines"},
+        {"--follow-height", true,
+         [](const char* v, ViewerOptions& o) { return ParsePositive(v, 1e5, o.follow.height); },
+         "--follow-height needs metres above the ground, above 0 and at most 100000"},
+        {"--follow-speed", true, [](const char* v, ViewerOptions& o) { return ParsePositive(v, 1e5, o.follow.speed); },
+         "--follow-speed needs km/h above 0 and at most 100000"},
         {"--record", true, [](const char* v, ViewerOptions& o) { return TakeText(v, o.record.folder); },
          "--record needs a folder for the frames"},
         {"--path", true, [](const char* v, ViewerOptions& o) { return TakeText(v, o.record.flightPath); },
@@ -242,6 +255,16 @@ bool ParseViewerArguments(int argc, const char* const* argv, ViewerOptions& opti
 
 bool CheckRecordOptions(const ViewerOptions& options, std::string& error) {
     const RecordOptions& record = options.record;
+    const FollowOptions& follow = options.follow;
+    if (follow.track.empty() && (follow.height != kDefaultFollowHeight || follow.speed != kDefaultFollowSpeed))
+        return error = "--follow-height and --follow-speed go with --follow TRACK", false;
+    if (!follow.track.empty()) {
+        if (options.land.path.empty()) return error = "--follow needs a land FILE", false;
+        if (!record.flightPath.empty()) return error = "--follow and --path are two flights: give one", false;
+        if (record.folder.empty() && record.fpsOrSizeGiven)
+            return error = "--path, --fps and --size go with --record DIR", false;
+        return true;
+    }
     if (record.folder.empty()) {
         if (record.flightPath.empty() && !record.fpsOrSizeGiven) return true;
         error = "--path, --fps and --size go with --record DIR";

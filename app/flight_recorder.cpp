@@ -151,7 +151,7 @@ bool WriteFrames(const FlightPath& path, const RecordOptions& options, Terrain& 
     const Clock::time_point start = Clock::now();
     bool toldUnrested = false;
     for (int frame = 0; frame < frames; ++frame) {
-        PlaceCamera(SampleFlightPath(path, path.keys.front().time + double(frame) / options.fps));
+        PlaceCameraOnPath(path, double(frame) / options.fps);
         if (!DrawUntilAtRest(terrain) && !toldUnrested) {
             Say("Frame %d is recorded before its land came to rest (after %lld s); so may later ones be\n", frame + 1,
                 static_cast<long long>(kRestWait.count()));
@@ -251,6 +251,10 @@ std::vector<std::string> VideoEncoderArguments(const RecordOptions& options, int
             "-r",
             fps,
             VideoPath(options.folder)};
+}
+
+void PlaceCameraOnPath(const FlightPath& path, double seconds) {
+    PlaceCamera(SampleFlightPath(path, path.keys.front().time + seconds));
 }
 
 int RecordFlight(const FlightPath& path, const RecordOptions& options) {

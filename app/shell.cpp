@@ -3,6 +3,7 @@
 #include <AL/alut.h>
 #include <GL/glew.h>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <thread>
 
@@ -337,19 +338,28 @@ namespace {
 bool PrepareRecording(const ViewerOptions& options, FlightPath& flight) {
     std::string error;
     const RecordOptions& record = options.record;
-    const bool ready = CheckRecordOptions(options, error) &&
-                       (record.folder.empty() || (ReadFlightPath(record.flightPath, flight, error) &&
-                                                  PrepareRecordFolder(record.folder, error)));
+    const bool ready =
+        CheckRecordOptions(options, error) &&
+        (record.folder.empty() || ((record.flightPath.empty() || ReadFlightPath(record.flightPath, flight, error)) &&
+                                   PrepareRecordFolder(record.folder, error)));
     if (!ready) std::fprintf(stderr, "quadscape: %s\n", error.c_str());
     return ready;
 }
 
-int RecordAndQuit(const ViewerOptions& options, const FlightPath& flight) {
+// The flight along --follow's track over the opened land; false after one ERROR line.
+bool FollowTrack(const ViewerOptions& options, FlightPath& flight) {
+    std::string error;
+    if (FollowPath(options.land, options.follow, flight, error)) return true;
+    Console::PrintfLine(512, "ERROR: Cannot follow %s: %s\n", options.follow.track.c_str(), error.c_str());
+    return false;
+}
+
+int RecordAndQuit(const ViewerOptions& options, FlightPath flight) {
     int code = 1;
-    if (OpenLandOnStart(options))
-        code = RecordFlight(flight, options.record);
-    else
+    if (!OpenLandOnStart(options))
         PrintEarly("Nothing recorded: the land could not be opened\n");
+    else if (options.follow.track.empty() || FollowTrack(options, flight))
+        code = RecordFlight(flight, options.record);
     ReleaseSubsystems();
     ShutDown();
     return code;
@@ -364,9 +374,20 @@ int RunViewer(const ViewerOptions& options) {
     const bool withLand = !options.land.path.empty();
     if (!StartUp(withLand)) return recording ? 1 : 0;
     if (recording) return RecordAndQuit(options, flight);
-    if (withLand && OpenLandOnStart(options)) Console::Print("Press F12 to save a screenshot\n");
+    FlightPath followed;
+    bool following = false;
+    if (withLand && OpenLandOnStart(options)) {
+        Console::Print("Press F12 to save a screenshot\n");
+        following = !options.follow.track.empty() && FollowTrack(options, followed);
+    }
     TestObject::SetUp();
-    while (!QuitRequested()) RunFrame();
+    const auto start = std::chrono::steady_clock::now();
+    while (!QuitRequested()) {
+        if (following)
+            PlaceCameraOnPath(followed,
+                              std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        RunFrame();
+    }
     ReleaseSubsystems();
     ShutDown();
     return 0;

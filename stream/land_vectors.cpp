@@ -19,7 +19,11 @@ constexpr uint32_t Opaque(uint32_t rgb) {
 constexpr uint32_t kPalette[] = {Opaque(0xff3b30), Opaque(0x1e90ff), Opaque(0xffd60a), Opaque(0xff2dd4),
                                  Opaque(0x00e5ff), Opaque(0xffffff), Opaque(0x8a2be2), Opaque(0x000000)};
 
-bool PlaceLand(const LandSource& source, RasterPlace& place, std::string& error) {
+std::string Megabytes(size_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MB"; }
+
+}  // namespace
+
+bool PlaceOfLand(const LandSource& source, RasterPlace& place, std::string& error) {
     OwnedDataset land(
         GDALOpenEx(source.openName.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
     if (!land) return error = source.options.path + " cannot be opened again: " + GdalReason("unknown reason"), false;
@@ -32,10 +36,6 @@ bool PlaceLand(const LandSource& source, RasterPlace& place, std::string& error)
     return true;
 }
 
-std::string Megabytes(size_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MB"; }
-
-}  // namespace
-
 uint32_t PaletteColour(size_t layerIndex) { return kPalette[layerIndex % std::size(kPalette)]; }
 
 void OpenLandVectors(LandSource& source, size_t budgetBytes, std::vector<std::string>& refusals) {
@@ -44,7 +44,7 @@ void OpenLandVectors(LandSource& source, size_t budgetBytes, std::vector<std::st
     if (options.vectors.empty()) return;
     RasterPlace place;
     std::string error;
-    if (!PlaceLand(source, place, error)) return refusals.push_back(error + " (no vector layers are drawn)");
+    if (!PlaceOfLand(source, place, error)) return refusals.push_back(error + " (no vector layers are drawn)");
     auto layers = std::make_shared<std::vector<DrapedLayer>>();
     size_t bytes = 0;
     for (const VectorOptions& v : options.vectors) {

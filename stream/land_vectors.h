@@ -26,5 +26,9 @@ uint32_t PaletteColour(size_t layerIndex);
 // budgetBytes, counting the layers before it.
 void OpenLandVectors(LandSource& source, size_t budgetBytes, std::vector<std::string>& refusals);
 
+// Where the opened land lies for vector data: its coordinate system and
+// geotransform (a raster without one: its pixels); false with one line.
+bool PlaceOfLand(const LandSource& source, RasterPlace& place, std::string& error);
+
 // The memory the source's layers hold.
 size_t VectorBytes(const LandSource& source);
