@@ -14,6 +14,8 @@
 
 #include "app/camera.h"
 #include "app/frame_capture.h"
+#include "app/land_markers.h"
+#include "app/overlay.h"
 #include "base/log.h"
 #include "formats/scene.h"
 #include "resources/render_state.h"
@@ -131,6 +133,10 @@ void DrawLandFrame(Terrain& terrain) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     terrain.Cull(camera.Frustum(), kLongestFrameSeconds);
     terrain.Render(camera.Frustum(), TerrainDebugView{});
+    // The land's own markers and labels belong to its picture.
+    BeginOverlay();
+    DrawLandMarkers(terrain, camera);
+    EndOverlay();
     RenderState::CheckBaseline("Recorded frame");
     glFlush();
 }

@@ -121,7 +121,7 @@ bool ReadTrack(const LandSource& source, const std::string& track, std::vector<T
     return true;
 }
 
-GroundHeight GroundOf(const LandSource& source) {
+GroundHeight LandGround(const LandSource& source) {
     auto reader = std::make_shared<LevelReader>();
     std::string error;
     const bool open = OpenLevels(source, 1, *reader, error);
@@ -143,5 +143,5 @@ bool FollowPath(const LandOptions& land, const FollowOptions& follow, FlightPath
     LandSource source;
     std::vector<TrackPoint> track;
     return OpenLandSource(land, source, error) && ReadTrack(source, follow.track, track, error) &&
-           PathAlongTrack(track, GroundOf(source), follow, path, error);
+           PathAlongTrack(track, LandGround(source), follow, path, error);
 }

@@ -39,7 +39,7 @@ bool ReadTrack(const LandSource& source, const std::string& track, std::vector<T
 
 // The land's world height under a place from its finest samples, bilinear;
 // the water's level where the land lies below it or outside.
-GroundHeight GroundOf(const LandSource& source);
+GroundHeight LandGround(const LandSource& source);
 
-// ReadTrack, GroundOf and PathAlongTrack over the land of `options`.
+// ReadTrack, LandGround and PathAlongTrack over the land of `options`.
 bool FollowPath(const LandOptions& land, const FollowOptions& follow, FlightPath& path, std::string& error);

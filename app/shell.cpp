@@ -13,6 +13,7 @@
 #include "app/flight_recorder.h"
 #include "app/frame_capture.h"
 #include "app/input.h"
+#include "app/land_markers.h"
 #include "app/overlay.h"
 #include "app/platform.h"
 #include "app/profiler.h"
@@ -30,6 +31,7 @@
 #include "resources/shader_program.h"
 #include "resources/sound.h"
 #include "terrain/build_progress.h"
+#include "terrain/streamed_land.h"
 #include "terrain/terrain.h"
 
 namespace {
@@ -263,6 +265,11 @@ void RunFrame() {
     TestObject::UpdateProbe(Paused(), FrameTime());
     RenderState::CheckBaseline("Probe");
 
+    if (terrain) {
+        BeginOverlay();
+        DrawLandMarkers(*terrain, MainCamera());
+        EndOverlay();
+    }
     EndFrame();
     RenderState::CheckBaseline("Overlay");
     // The finished picture, as the next swap shows it.
@@ -320,8 +327,12 @@ void PlaceCameraOverLand() {
 
 bool OpenLandOnStart(const ViewerOptions& options) {
     Terrain& terrain = CurrentTerrainOrNew(TerrainSettingsFromConfig());
-    const bool opened = terrain.OpenLand(options.land);
-    if (opened) PlaceCameraOverLand();
+    const StreamedLand* land = terrain.OpenLand(options.land);
+    const bool opened = land != nullptr;
+    if (opened) {
+        SetLandMarkers(land->Source());
+        PlaceCameraOverLand();
+    }
     FinishLandStart(opened);
     return opened;
 }
