@@ -223,7 +223,7 @@ int LabelFieldIndex(OGRLayer& layer, const std::string& labelField) {
 }
 
 void ReadLayer(OGRLayer& source, const std::string& shownName, const std::string& labelField, const RasterPlace& place,
-               bool csv, std::vector<VectorLayer>& layers, std::vector<std::string>& refusals) {
+               bool csv, std::vector<VectorLayer>& layers, std::vector<std::string>& refusals, bool quietWhenEmpty) {
     VectorLayer layer;
     layer.name = shownName + ":" + source.GetName();
     std::string reason;
@@ -247,7 +247,10 @@ void ReadLayer(OGRLayer& source, const std::string& shownName, const std::string
         refusals.push_back(layer.name + ": " + std::to_string(broken) +
                            (broken == 1 ? " feature has a broken geometry" : " features have broken geometries") +
                            " (left out)");
-    if (read == 0) return refusals.push_back(layer.name + " has no features to draw");
+    if (read == 0) {
+        if (!quietWhenEmpty) refusals.push_back(layer.name + " has no features to draw");
+        return;
+    }
     BuildSegmentGrid(layer, place);
     layers.push_back(std::move(layer));
 }
@@ -314,8 +317,19 @@ void LoadVectorLayers(const std::string& openName, const std::string& shownName,
     if (!layerName.empty()) {
         OGRLayer* layer = source->GetLayerByName(layerName.c_str());
         if (!layer) return refusals.push_back(shownName + " has no layer " + layerName);
-        return ReadLayer(*layer, shownName, labelField, place, csv, layers, refusals);
+        return ReadLayer(*layer, shownName, labelField, place, csv, layers, refusals, false);
     }
     if (source->GetLayerCount() == 0) return refusals.push_back(shownName + " has no layers");
-    for (OGRLayer* layer : source->GetLayers()) ReadLayer(*layer, shownName, labelField, place, csv, layers, refusals);
+    // Of every layer, the empty ones (a GPX file has five, most often some
+    // empty) are passed over, and a GPX file's points of its tracks and
+    // routes, its lines' vertices again.
+    const size_t before = layers.size(), refusedBefore = refusals.size();
+    const bool gpx = EQUAL(source->GetDriverName(), "GPX");
+    for (OGRLayer* layer : source->GetLayers()) {
+        const std::string name = layer->GetName();
+        if (gpx && (name == "track_points" || name == "route_points")) continue;
+        ReadLayer(*layer, shownName, labelField, place, csv, layers, refusals, true);
+    }
+    if (layers.size() == before && refusals.size() == refusedBefore)
+        refusals.push_back(shownName + " has no features to draw");
 }

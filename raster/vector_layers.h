@@ -75,9 +75,11 @@ std::vector<uint32_t> SegmentsIn(const VectorLayer& layer, const SampleBox& box)
 // layer when empty) into sample coordinates of the raster, labels from the
 // field labelField (else a field called "name", when the layer has one).
 // Layers read are appended; each refusal appends one line of reason (not a
-// vector source, no such layer, an empty layer, no coordinate system over a
-// georeferenced raster, features whose geometry is broken) and the other
-// layers still load.
+// vector source, no such layer, an empty layer named or a source with
+// nothing to draw, no coordinate system over a georeferenced raster,
+// features whose geometry is broken) and the other layers still load. Of
+// every layer, empty ones and a GPX file's track and route points are
+// passed over.
 void LoadVectorLayers(const std::string& openName, const std::string& shownName, const std::string& layerName,
                       const std::string& labelField, const RasterPlace& place, std::vector<VectorLayer>& layers,
                       std::vector<std::string>& refusals);

@@ -164,6 +164,36 @@ std::string WriteUnplacedShapefile(const std::string& path) {
     return path;
 }
 
+TEST(VectorLayers, AGpxTrackIsItsLineAloneWithoutItsEmptyLayersOrItsPointsAgain) {
+    TempDir dir("vectors");
+    const std::string path = dir.Path("track.gpx");
+    {
+        GDALAllRegister();
+        std::unique_ptr<GDALDataset> file(
+            GetGDALDriverManager()->GetDriverByName("GPX")->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+        OGRSpatialReference wgs84;
+        wgs84.SetWellKnownGeogCS("WGS84");
+        OGRLayer* tracks = file->CreateLayer("tracks", &wgs84, wkbMultiLineString, nullptr);
+        OGRFeature feature(tracks->GetLayerDefn());
+        OGRMultiLineString track;
+        OGRLineString segment;
+        for (int i = 0; i < 5; ++i) segment.addPoint(Lon(10 + 20 * i), Lat(30 + 5 * i));
+        track.addGeometry(&segment);
+        feature.SetGeometry(&track);
+        ASSERT_EQ(tracks->CreateFeature(&feature), OGRERR_NONE);
+    }
+    const Loaded loaded = Load(path);
+    EXPECT_TRUE(loaded.refusals.empty()) << loaded.refusals.front();
+    ASSERT_EQ(loaded.layers.size(), 1u);
+    EXPECT_EQ(loaded.layers[0].name, path + ":tracks");
+    ASSERT_EQ(loaded.layers[0].lines.size(), 1u);
+    EXPECT_EQ(loaded.layers[0].lines[0].count, 5u);
+    EXPECT_NEAR(loaded.layers[0].x[4], 90, 1e-3);
+    EXPECT_NEAR(loaded.layers[0].y[4], 50, 1e-3);
+    EXPECT_TRUE(loaded.layers[0].markers.empty());
+    EXPECT_EQ(Load(path, "routes").refusals, std::vector<std::string>{path + ":routes has no features to draw"});
+}
+
 TEST(VectorLayers, WhatCannotBeDrawnIsRefusedInOneLineAndTheRestLoads) {
     TempDir dir("vectors");
     const std::string good = Point(10.05, 49.95, "fine");
