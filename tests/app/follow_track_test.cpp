@@ -6,7 +6,11 @@
 
 #include <cmath>
 
+#include <gdal.h>
+#include <ogr_srs_api.h>
+
 #include "app/command_line.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -69,6 +73,59 @@ TEST(FollowTrack, FasterIsShorterAndATinyTrackIsRefused) {
     tiny.track = "tiny.gpx";
     EXPECT_FALSE(PathAlongTrack({{0, 0}, {3, 4}, {3, 4}}, Rolling, tiny, path, error));
     EXPECT_EQ(error, "the track tiny.gpx is shorter than 10 m");
+}
+
+// Hills of 200² samples 30 m apart in UTM zone 32 north, and a track over
+// them in degrees.
+TEST(FollowTrack, AlongATrackOverLandItKeepsItsHeightAboveThatLand) {
+    TempDir dir("follow");
+    const std::string land = dir.Path("hills.tif");
+    {
+        GDALAllRegister();
+        GDALDatasetH file = GDALCreate(GDALGetDriverByName("GTiff"), land.c_str(), 200, 200, 1, GDT_Float32, nullptr);
+        ASSERT_NE(file, nullptr);
+        double gt[6] = {500000, 30, 0, 5500000, 0, -30};
+        GDALSetGeoTransform(file, gt);
+        OGRSpatialReferenceH utm = OSRNewSpatialReference(nullptr);
+        OSRImportFromEPSG(utm, 32632);
+        GDALSetSpatialRef(file, utm);
+        OSRDestroySpatialReference(utm);
+        std::vector<float> heights(200 * 200);
+        for (int r = 0; r < 200; ++r)
+            for (int c = 0; c < 200; ++c)
+                heights[size_t(r) * 200 + c] = float(100 + 40 * std::sin(c / 15.0) * std::cos(r / 20.0));
+        ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(file, 1), GF_Write, 0, 0, 200, 200, heights.data(), 200, 200,
+                               GDT_Float32, 0, 0),
+                  CE_None);
+        GDALClose(file);
+    }
+    // From near the south-west corner to near the north-east one (in metres 500300, 5494300 to 505700, 5499700).
+    const std::string track = dir.Write("track.geojson", std::string(R"({"type":"FeatureCollection","features":[
+        {"type":"Feature","properties":{},"geometry":{"type":"LineString","coordinates":
+        [[9.0042,49.6013],[9.0415,49.6256],[9.0790,49.6498]]}}]})"));
+    LandOptions options;
+    options.path = land;
+    FollowOptions follow;
+    follow.track = track;
+    FlightPath path;
+    std::string error;
+    ASSERT_TRUE(FollowPath(options, follow, path, error)) << error;
+    LandSource source;
+    ASSERT_TRUE(OpenLandSource(options, source, error)) << error;
+    const GroundHeight ground = LandGround(source);
+    ASSERT_GT(FlightDuration(path), 100) << "about 6 km at 60 km/h";
+    for (double t = 0; t <= FlightDuration(path); t += 0.5) {
+        const CameraKey pose = SampleFlightPath(path, t);
+        EXPECT_LT(std::abs(pose.x), 3000) << "over the land";
+        EXPECT_LT(std::abs(pose.z), 3000) << "over the land";
+        EXPECT_NEAR(pose.y - ground(pose.x, pose.z), kDefaultFollowHeight, 2) << "at " << t << " s";
+    }
+    EXPECT_GT(ground(0, 0), 50) << "the ground is the land's, not the water's";
+    const CameraKey start = SampleFlightPath(path, 0);
+    EXPECT_LT(start.x, -1000) << "the track starts in the west";
+    EXPECT_LT(start.z, -1000) << "and in the south";
+    EXPECT_GT(start.heading, 30);
+    EXPECT_LT(start.heading, 70);
 }
 
 // The command line's answer: "" when it parses and its options go together.
