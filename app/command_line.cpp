@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/vector_argument.h"
 #include "formats/config_file.h"
 
 namespace {
@@ -84,7 +85,9 @@ bool ParseSun(const char* text, double& azimuth, double& elevation) {
 const char* ViewerUsage() {
     return "Usage: quadscape [FILE] [--exaggeration N] [--cache MB] [--image IMAGE [--bands R,G,B] [--light]]\n"
            "                [--sun AZIMUTH,ELEVATION] [--disk-cache MB] [--triangles N]\n"
+           "                [--vector FILE[:LAYER][@COLOUR[,WIDTH[,FILL]]]]... [--label FIELD]\n"
            "       quadscape FILE --record DIR --path FLIGHT [--fps N] [--size WxH]\n"
+           "       quadscape FILE --follow TRACK [--follow-height M] [--follow-speed KMH] [--record DIR ...]\n"
            "\n"
            "Without FILE the viewer starts as autoexec.csf leaves it.\n"
            "FILE is any elevation raster GDAL opens (GeoTIFF or Cloud-Optimized GeoTIFF,\n"
@@ -110,6 +113,12 @@ const char* ViewerUsage() {
            "                    own shading: off by default; the elevation tint is lit)\n"
            "  --sun A,E         the sun's azimuth (degrees clockwise from north) and\n"
            "                    elevation (degrees above the horizon), default 315,45\n"
+           "  --vector V        vector layers drawn on the land, V = FILE[:LAYER][@STYLE]:\n"
+           "                    any OGR source or URL, every layer or the one named;\n"
+           "                    STYLE = COLOUR[,WIDTH[,FILL]]: #rrggbb (default: a palette\n"
+           "                    in order), line width in pixels (default 2), polygon fill\n"
+           "                    opacity 0 to 1 (default 0.35); repeat for more sources\n"
+           "  --label FIELD     the points' labels' attribute (default: a field \"name\")\n"
            "  --disk-cache MB   disk for land read from a server, kept in the cache folder\n"
            "                    ($XDG_CACHE_HOME/quadscape or ~/.cache/quadscape) so a\n"
            "                    second flight fetches nothing (default 1024; 0: none)\n"
@@ -124,6 +133,11 @@ const char* ViewerUsage() {
            "  --path FLIGHT     the camera's keyframes\n"
            "  --fps N           frames per second of the flight (default 30)\n"
            "  --size WxH        picture size in pixels (default 1024x768)\n"
+           "\n"
+           "--follow TRACK flies along the first line layer of TRACK (a GPX track, a KML\n"
+           "or GeoJSON line; TRACK:LAYER picks one) at --follow-height metres above the\n"
+           "ground (default 30) and --follow-speed km/h (default 60), looking ahead along\n"
+           "the way; with --record DIR it is recorded in place of --path.\n"
            "\n"
            "In the console, tersetthreshold sets the land's error on screen in pixels\n"
            "(default 2); terloadmap and tercreatemap replace the land with a resident map.\n"
@@ -179,6 +193,23 @@ const std::vector<OptionRule>& OptionRules() {
         {"--sun", true,
          [](const char* v, ViewerOptions& o) { return ParseSun(v, o.land.sunAzimuth, o.land.sunElevation); },
          "--sun needs AZIMUTH,ELEVATION in degrees, the elevation above 0 and at most 90, e.g. 315,45"},
+        {"--vector", true,
+         [](const char* v, ViewerOptions& o) {
+             VectorOptions vector;
+             if (!ParseVectorArgument(v, vector)) return false;
+             o.land.vectors.push_back(vector);
+             return true;
+         },
+         kVectorArgumentRefusal},
+        {"--label", true, [](const char* v, ViewerOptions& o) { return TakeText(v, o.land.labelField); },
+         "--label needs the name of an attribute"},
+        {"--follow", true, [](const char* v, ViewerOptions& o) { return TakeText(v, o.follow.track); },
+         "--follow needs a track: a file of lines"},
+        {"--follow-height", true,
+         [](const char* v, ViewerOptions& o) { return ParsePositive(v, 1e5, o.follow.height); },
+         "--follow-height needs metres above the ground, above 0 and at most 100000"},
+        {"--follow-speed", true, [](const char* v, ViewerOptions& o) { return ParsePositive(v, 1e5, o.follow.speed); },
+         "--follow-speed needs km/h above 0 and at most 100000"},
         {"--record", true, [](const char* v, ViewerOptions& o) { return TakeText(v, o.record.folder); },
          "--record needs a folder for the frames"},
         {"--path", true, [](const char* v, ViewerOptions& o) { return TakeText(v, o.record.flightPath); },
@@ -224,6 +255,16 @@ bool ParseViewerArguments(int argc, const char* const* argv, ViewerOptions& opti
 
 bool CheckRecordOptions(const ViewerOptions& options, std::string& error) {
     const RecordOptions& record = options.record;
+    const FollowOptions& follow = options.follow;
+    if (follow.track.empty() && (follow.height != kDefaultFollowHeight || follow.speed != kDefaultFollowSpeed))
+        return error = "--follow-height and --follow-speed go with --follow TRACK", false;
+    if (!follow.track.empty()) {
+        if (options.land.path.empty()) return error = "--follow needs a land FILE", false;
+        if (!record.flightPath.empty()) return error = "--follow and --path are two flights: give one", false;
+        if (record.folder.empty() && record.fpsOrSizeGiven)
+            return error = "--path, --fps and --size go with --record DIR", false;
+        return true;
+    }
     if (record.folder.empty()) {
         if (record.flightPath.empty() && !record.fpsOrSizeGiven) return true;
         error = "--path, --fps and --size go with --record DIR";

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 
+#include "app/follow_track.h"
 #include "stream/land_options.h"
 
 // A flight along a camera path drawn into numbered pictures instead of the
@@ -20,6 +21,7 @@ struct ViewerOptions {
     LandOptions land;  // land.path empty: the viewer as autoexec.csf leaves it
     bool help = false;
     RecordOptions record;
+    FollowOptions follow;  // a flight along a track instead of flying by hand or along --path
 };
 
 // False with one line of reason for an unknown option, a missing or bad
@@ -28,7 +30,8 @@ bool ParseViewerArguments(int argc, const char* const* argv, ViewerOptions& opti
 
 // False with one line of reason for recording options that do not go
 // together: --record without a land file or without --path, or --path,
-// --fps or --size without --record.
+// --fps or --size without --record; --follow without a land FILE or with
+// --path, --follow-height or --follow-speed without --follow.
 bool CheckRecordOptions(const ViewerOptions& options, std::string& error);
 
 // False with one line of reason for --bands without --image.

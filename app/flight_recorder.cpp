@@ -14,6 +14,8 @@
 
 #include "app/camera.h"
 #include "app/frame_capture.h"
+#include "app/land_markers.h"
+#include "app/overlay.h"
 #include "base/log.h"
 #include "formats/scene.h"
 #include "resources/render_state.h"
@@ -131,6 +133,10 @@ void DrawLandFrame(Terrain& terrain) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     terrain.Cull(camera.Frustum(), kLongestFrameSeconds);
     terrain.Render(camera.Frustum(), TerrainDebugView{});
+    // The land's own markers and labels belong to its picture.
+    BeginOverlay();
+    DrawLandMarkers(terrain, camera);
+    EndOverlay();
     RenderState::CheckBaseline("Recorded frame");
     glFlush();
 }
@@ -151,7 +157,7 @@ bool WriteFrames(const FlightPath& path, const RecordOptions& options, Terrain& 
     const Clock::time_point start = Clock::now();
     bool toldUnrested = false;
     for (int frame = 0; frame < frames; ++frame) {
-        PlaceCamera(SampleFlightPath(path, path.keys.front().time + double(frame) / options.fps));
+        PlaceCameraOnPath(path, double(frame) / options.fps);
         if (!DrawUntilAtRest(terrain) && !toldUnrested) {
             Say("Frame %d is recorded before its land came to rest (after %lld s); so may later ones be\n", frame + 1,
                 static_cast<long long>(kRestWait.count()));
@@ -251,6 +257,10 @@ std::vector<std::string> VideoEncoderArguments(const RecordOptions& options, int
             "-r",
             fps,
             VideoPath(options.folder)};
+}
+
+void PlaceCameraOnPath(const FlightPath& path, double seconds) {
+    PlaceCamera(SampleFlightPath(path, path.keys.front().time + seconds));
 }
 
 int RecordFlight(const FlightPath& path, const RecordOptions& options) {

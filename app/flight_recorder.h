@@ -18,6 +18,10 @@ bool PrepareRecordFolder(const std::string& folder, std::string& error);
 // frame (and the video, when ffmpeg is installed) was written, else 1.
 int RecordFlight(const FlightPath& path, const RecordOptions& options);
 
+// Puts the main camera at the path's pose `seconds` after its start (the
+// last pose after its end).
+void PlaceCameraOnPath(const FlightPath& path, double seconds);
+
 // DIR/frame_00001.png for the first frame.
 std::string FramePath(const std::string& folder, int frame);
 // ffmpeg's argument vector that encodes the frames as DIR/flight.mp4.

@@ -3,8 +3,8 @@
 #include <AL/alut.h>
 #include <GL/glew.h>
 #include <algorithm>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <future>
 
 #include "app/app_state.h"
@@ -13,6 +13,7 @@
 #include "app/flight_recorder.h"
 #include "app/frame_capture.h"
 #include "app/input.h"
+#include "app/land_markers.h"
 #include "app/land_readout.h"
 #include "app/measure.h"
 #include "app/overlay.h"
@@ -33,6 +34,7 @@
 #include "resources/sound.h"
 #include "stream/land_source.h"
 #include "terrain/build_progress.h"
+#include "terrain/streamed_land.h"
 #include "terrain/terrain.h"
 
 namespace {
@@ -275,6 +277,11 @@ void RunFrame() {
     RenderState::CheckBaseline("Measure");
     UpdateReadout(terrain, MainCamera());
 
+    if (terrain) {
+        BeginOverlay();
+        DrawLandMarkers(*terrain, MainCamera());
+        EndOverlay();
+    }
     EndFrame();
     RenderState::CheckBaseline("Overlay");
     // The finished picture, as the next swap shows it.
@@ -334,8 +341,12 @@ void PlaceCameraOverLand() {
 
 bool OpenLandOnStart(const ViewerOptions& options) {
     Terrain& terrain = CurrentTerrainOrNew(TerrainSettingsFromConfig());
-    const bool opened = terrain.OpenLand(options.land);
-    if (opened) PlaceCameraOverLand();
+    const StreamedLand* land = terrain.OpenLand(options.land);
+    const bool opened = land != nullptr;
+    if (opened) {
+        SetLandMarkers(land->Source());
+        PlaceCameraOverLand();
+    }
     FinishLandStart(opened);
     return opened;
 }
@@ -350,23 +361,33 @@ namespace {
 bool PrepareRun(const ViewerOptions& options, FlightPath& flight) {
     std::string error;
     const RecordOptions& record = options.record;
-    const bool ready = CheckRecordOptions(options, error) && CheckImageOptions(options, error) &&
-                       (record.folder.empty() || ReadFlightPath(record.flightPath, flight, error)) &&
-                       (options.land.imagePath.empty() || CheckLandImage(options.land, error)) &&
-                       (record.folder.empty() || PrepareRecordFolder(record.folder, error));
+    // A followed track's flight is made once the land is open.
+    const bool ready =
+        CheckRecordOptions(options, error) && CheckImageOptions(options, error) &&
+        (record.folder.empty() || record.flightPath.empty() || ReadFlightPath(record.flightPath, flight, error)) &&
+        (options.land.imagePath.empty() || CheckLandImage(options.land, error)) &&
+        (record.folder.empty() || PrepareRecordFolder(record.folder, error));
     if (!ready) std::fprintf(stderr, "quadscape: %s\n", error.c_str());
     return ready;
 }
 
-int RecordAndQuit(const ViewerOptions& options, const FlightPath& flight) {
+// The flight along --follow's track over the opened land; false after one ERROR line.
+bool FollowTrack(const ViewerOptions& options, FlightPath& flight) {
+    std::string error;
+    if (FollowPath(options.land, options.follow, flight, error)) return true;
+    Console::PrintfLine(512, "ERROR: Cannot follow %s: %s\n", options.follow.track.c_str(), error.c_str());
+    return false;
+}
+
+int RecordAndQuit(const ViewerOptions& options, FlightPath flight) {
     int code = 1;
     const bool opened = OpenLandOnStart(options);
     // A recording is the same twice whatever the timer: it waits for it.
     TakeMeasuredRate(true);
-    if (opened)
-        code = RecordFlight(flight, options.record);
-    else
+    if (!opened)
         PrintEarly("Nothing recorded: the land could not be opened\n");
+    else if (options.follow.track.empty() || FollowTrack(options, flight))
+        code = RecordFlight(flight, options.record);
     ReleaseSubsystems();
     ShutDown();
     return code;
@@ -381,9 +402,20 @@ int RunViewer(const ViewerOptions& options) {
     const bool withLand = !options.land.path.empty();
     if (!StartUp(withLand)) return recording ? 1 : 0;
     if (recording) return RecordAndQuit(options, flight);
-    if (withLand && OpenLandOnStart(options)) Console::Print("Press F12 to save a screenshot\n");
+    FlightPath followed;
+    bool following = false;
+    if (withLand && OpenLandOnStart(options)) {
+        Console::Print("Press F12 to save a screenshot\n");
+        following = !options.follow.track.empty() && FollowTrack(options, followed);
+    }
     TestObject::SetUp();
-    while (!QuitRequested()) RunFrame();
+    const auto start = std::chrono::steady_clock::now();
+    while (!QuitRequested()) {
+        if (following)
+            PlaceCameraOnPath(followed,
+                              std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        RunFrame();
+    }
     ReleaseSubsystems();
     ShutDown();
     return 0;

@@ -17,6 +17,15 @@ void Append(std::string& key, const std::vector<int>& numbers) {
     Append(key, list);
 }
 
+void Append(std::string& key, const std::vector<VectorOptions>& vectors) {
+    std::string list;
+    for (const VectorOptions& v : vectors) {
+        Append(list, v.path), Append(list, v.layer), Append(list, double(v.colour));
+        Append(list, v.width), Append(list, v.fill);
+    }
+    Append(key, list);
+}
+
 }  // namespace
 
 std::string LandOptionsKey(const LandOptions& options) {

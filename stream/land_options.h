@@ -6,6 +6,7 @@
 #pragma once
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -23,6 +24,18 @@ inline size_t GdalCacheShare(size_t landBudgetBytes) { return std::min(landBudge
 // detail no screen shows.
 constexpr double kDefaultTrianglesPerPixel = 0.5;
 
+// A vector source drawn on the land (--vector): its layers' lines, polygon
+// outlines and half-transparent fills painted into the surface, points as
+// markers.
+constexpr double kDefaultVectorWidth = 2, kDefaultVectorFill = 0.35;
+struct VectorOptions {
+    std::string path;                    // a file or a URL
+    std::string layer;                   // empty: every layer
+    uint32_t colour = 0;                 // RGBA8, red in the lowest byte; 0: the palette's, in the order of layers
+    double width = kDefaultVectorWidth;  // of lines, in pixels
+    double fill = kDefaultVectorFill;    // the opacity of polygons' fill, 0 to 1
+};
+
 struct LandOptions {
     std::string path;         // the raster as the user named it: a file or a URL
     double exaggeration = 1;  // vertical, over true proportions
@@ -38,18 +51,22 @@ struct LandOptions {
     // this many bytes for all sources (least recently used out first); 0: none.
     size_t diskCacheBytes = kDefaultDiskCacheBytes;
     double trianglesPerPixel = kDefaultTrianglesPerPixel;  // the frame's triangle budget
+    std::vector<VectorOptions> vectors;                    // drawn in this order, later over earlier
+    std::string labelField;                                // the points' labels' attribute; empty: a field called name
 };
 
 // The fields that change what a reader returns for a node (of a const
 // record or not).
 template <class Options>
 auto KeyedFields(Options& o) {
-    return std::tie(o.path, o.exaggeration, o.imagePath, o.imageBands, o.imageLight, o.sunAzimuth, o.sunElevation);
+    return std::tie(o.path, o.exaggeration, o.imagePath, o.imageBands, o.imageLight, o.sunAzimuth, o.sunElevation,
+                    o.vectors);
 }
-// The fields that do not: how much is kept, in memory and on disk, and drawn.
+// The fields that do not: how much is kept, in memory and on disk, and
+// drawn; the labels, drawn on the screen.
 template <class Options>
 auto UnkeyedFields(Options& o) {
-    return std::tie(o.cacheBytes, o.diskCacheBytes, o.trianglesPerPixel);
+    return std::tie(o.cacheBytes, o.diskCacheBytes, o.trianglesPerPixel, o.labelField);
 }
 
 // The keyed fields as text, one after another, each told apart from the next.

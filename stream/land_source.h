@@ -97,6 +97,8 @@ constexpr double kLandOutsideBelowWater = 30;
 // (no-data, NaN) kLandOutsideBelowWater under it.
 float LandHeight(double metres, double exaggeration);
 
+struct DrapedLayer;
+
 // Opens the raster and describes it: any raster GDAL opens with an
 // elevation band, any geotransform (rotated or flipped land is read through
 // a north-up warped view), band scale and offset honoured, degrees turned
@@ -117,6 +119,9 @@ struct LandSource {
     double imageCell = 0;
     double stretchLow = 0, stretchHigh = 255;
     std::string droppedImage;  // one line: why the image asked for is not draped; empty when it is
+    // The vector layers drawn on it (OpenLandVectors), shared read-only by
+    // every reader; null without any.
+    std::shared_ptr<const std::vector<DrapedLayer>> vectors;
 };
 // Told how far a one-time overview build has come (0 to 1), for a progress
 // bar; false stops the build (the open then fails, nothing written).
@@ -133,7 +138,7 @@ size_t DiskCacheBytes(const LandSource& source);
 // The texels along the side of a node of the level that a reader gives when
 // asked for `asked` (0: the most): 2^k + 1 from kNodeSide up to as many as
 // the source holds there: the image's cells, else kTintTexelsPerSample per
-// finest sample, at most kMostTextureSide.
+// finest sample (any number under vector layers), at most kMostTextureSide.
 int NodeTextureSide(const LandSource& source, int level, int asked = 0);
 
 struct LevelReader;

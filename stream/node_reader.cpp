@@ -8,6 +8,7 @@
 #include "stream/draped_image.h"
 #include "stream/land_colours.h"
 #include "stream/level_reader.h"
+#include "stream/vector_paint.h"
 
 namespace {
 
@@ -116,8 +117,11 @@ bool ReadTexelMetres(LevelReader& reader, const LandLayout& layout, NodeKey key,
 
 int NodeTextureSide(const LandSource& source, int level, int asked) {
     const LandLayout& layout = source.layout;
-    const int most = source.imageOpenName.empty() ? SideOfSteps(layout.NodeSamples(level) * kTintTexelsPerSample)
-                                                  : TextureSide(layout, source.imageCell, level);
+    // Lines drawn on the tint stay as thin as asked however near: texels
+    // finer than the heights.
+    const int tintSteps = source.vectors ? kMostTextureSide : layout.NodeSamples(level) * kTintTexelsPerSample;
+    const int most =
+        source.imageOpenName.empty() ? SideOfSteps(tintSteps) : TextureSide(layout, source.imageCell, level);
     return asked <= 0 ? most : std::min(SideOfSteps(asked - 1), most);
 }
 
@@ -159,6 +163,7 @@ bool NodeReader::ReadSurface(NodeKey key, int side, NodeGrid& grid, std::string&
     grid.textureSide = side;
     grid.texture = SurfaceTexels(*ramp_, surface, SunFrom(source_.options.sunAzimuth, source_.options.sunElevation),
                                  image, source_.options.imageLight);
+    if (source_.vectors) PaintVectors(*source_.vectors, layout, key, side, grid.texture);
     return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include "base/log.h"
 #include "formats/scene.h"
+#include "stream/land_vectors.h"
 #include "terrain/node_mesh.h"
 
 namespace {
@@ -18,6 +19,9 @@ namespace {
 double CostSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
+
+// Vector layers take at most this share of the land's memory: the nodes keep the rest.
+constexpr size_t kMostVectorShare = 2;
 
 int ReaderThreads() { return int(std::clamp(std::thread::hardware_concurrency(), 2u, 4u)); }
 
@@ -38,8 +42,14 @@ int SurfaceSideFor(const LandSource& source, int level, double distance, double 
 
 std::unique_ptr<StreamedLand> StreamedLand::Open(const LandOptions& options, OpenProgress progress,
                                                  std::string& error) {
-    std::unique_ptr<StreamedLand> land(new StreamedLand(options.cacheBytes - GdalCacheShare(options.cacheBytes)));
-    if (!OpenLandSource(options, land->source_, error, progress)) return nullptr;
+    LandSource source;
+    if (!OpenLandSource(options, source, error, progress)) return nullptr;
+    const size_t budget = options.cacheBytes - GdalCacheShare(options.cacheBytes);
+    std::vector<std::string> refusals;
+    OpenLandVectors(source, budget / kMostVectorShare, refusals);
+    for (const std::string& line : refusals) Console::PrintfLine(512, "ERROR: %s\n", line.c_str());
+    std::unique_ptr<StreamedLand> land(new StreamedLand(budget - VectorBytes(source)));
+    land->source_ = std::move(source);
     if (!land->ReadTopLevel(error)) return nullptr;
     if (!land->workers_.Start(land->source_, ReaderThreads(), error)) return nullptr;
     return land;

@@ -39,8 +39,9 @@ class StreamedLand final : public Land {
 public:
     // Opens the raster, starts the workers and reads the top level at once,
     // so the first frame shows the whole land. Null with one line of reason.
-    // The cache's budget is options.cacheBytes; progress hears of a
-    // one-time overview build.
+    // The cache's budget is options.cacheBytes, the vector layers' records
+    // counted in it; a vector layer that cannot be drawn is said in an
+    // ERROR line and left out. Progress hears of a one-time overview build.
     static std::unique_ptr<StreamedLand> Open(const LandOptions& options, OpenProgress progress, std::string& error);
     ~StreamedLand() override;
 

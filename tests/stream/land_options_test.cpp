@@ -18,6 +18,7 @@ void Change(double& number) { number += 0.5; }
 void Change(bool& flag) { flag = !flag; }
 void Change(size_t& count) { count += 1; }
 void Change(std::vector<int>& numbers) { numbers.push_back(7); }
+void Change(std::vector<VectorOptions>& vectors) { vectors.push_back({"roads.gpkg"}); }
 
 template <class Fields, size_t... I>
 std::vector<LandOptions> EachFieldChanged(const LandOptions& base, Fields fields, std::index_sequence<I...>) {
@@ -57,6 +58,23 @@ TEST(LandOptions, EveryFieldThatChangesANodeChangesTheKeyAndNoOtherDoes) {
     moved.path += moved.imagePath.substr(0, 1);
     moved.imagePath = moved.imagePath.substr(1);
     EXPECT_NE(LandOptionsKey(moved), LandOptionsKey(base));
+}
+
+TEST(LandOptions, EachPartOfAVectorLayersStyleChangesTheKey) {
+    LandOptions base = SomeOptions();
+    base.vectors = {{"roads.gpkg"}, {"rivers.geojson", "rivers"}};
+    const std::vector<void (*)(VectorOptions&)> changes = {
+        [](VectorOptions& v) { v.path = "roads2.gpkg"; }, [](VectorOptions& v) { v.layer = "roads"; },
+        [](VectorOptions& v) { v.colour = 0xff0088ffu; }, [](VectorOptions& v) { v.width = 3; },
+        [](VectorOptions& v) { v.fill = 0; }};
+    for (size_t i = 0; i < changes.size(); ++i) {
+        LandOptions changed = base;
+        changes[i](changed.vectors[0]);
+        EXPECT_NE(LandOptionsKey(changed), LandOptionsKey(base)) << "vector field " << i;
+    }
+    LandOptions swapped = base;
+    std::swap(swapped.vectors[0], swapped.vectors[1]);
+    EXPECT_NE(LandOptionsKey(swapped), LandOptionsKey(base)) << "the order draws later layers over earlier";
 }
 
 LandSource Served(const LandOptions& options) {
