@@ -2,12 +2,14 @@
 
 #include <GL/glew.h>
 #include <cstdio>
+#include <string>
 #include "app/app_state.h"
 #include "app/camera.h"
 #include "app/profiler.h"
 #include "base/timer.h"
 #include "console/console.h"
 #include "console/font.h"
+#include "formats/config_file.h"
 #include "resources/material_manager.h"
 #include "resources/overlay_batch.h"
 #include "terrain/land.h"
@@ -27,6 +29,7 @@ struct FrameRate {
 
 FrameRate frameRate;
 char landLine[96] = "";
+std::string consoleKeyLine;
 
 // Averaged over an interval just over one second, refreshed about once a second.
 void CountFrameRate() {
@@ -57,6 +60,12 @@ void FormatLandLine(const LandFrameStats& land, float finestPixelError) {
                   static_cast<double>(finestPixelError));
 }
 const char* LandLine() { return landLine; }
+
+void ShowConsoleKeyLine(int code) {
+    const KeyName* key = FiresOnPress(code) ? FindKeyByCode(code) : nullptr;
+    consoleKeyLine = key ? std::string("Press ") + key->readable + " for the console" : "";
+}
+const char* ConsoleKeyLine() { return consoleKeyLine.c_str(); }
 
 void FormatFrameLine(char* out, size_t size, float fps, int triangles) {
     const float megaTrianglesPerSecond = static_cast<float>(triangles) * fps / 1000000;
@@ -99,6 +108,7 @@ void EndFrame() {
     Font::DrawText(frameRate.fpsText, 0.5f, 0.5f, 2, false);
     if (LandLine()[0] != '\0') Font::DrawText(LandLine(), 50.0f, 0.5f, 2, false);
     Profiler::DrawAll();
+    if (!Console::GetState().consoleOpen) Font::DrawPlainText(consoleKeyLine, 0.5f, 97.5f, 2);
     if (Console::GetState().consoleOpen) Console::Draw();
     EndOverlay();
 }

@@ -344,6 +344,13 @@ bool PrepareRecording(const ViewerOptions& options, FlightPath& flight) {
     return ready;
 }
 
+// Land from the command line is the first picture: the console closes, and
+// a line names the key that opens it again.
+void ShowLandFirst() {
+    Console::GetState().consoleOpen = false;
+    ShowConsoleKeyLine(KeyOf(Action::Console));
+}
+
 int RecordAndQuit(const ViewerOptions& options, const FlightPath& flight) {
     int code = 1;
     if (OpenLandOnStart(options))
@@ -364,7 +371,10 @@ int RunViewer(const ViewerOptions& options) {
     const bool withLand = !options.land.path.empty();
     if (!StartUp(withLand)) return recording ? 1 : 0;
     if (recording) return RecordAndQuit(options, flight);
-    if (withLand && OpenLandOnStart(options)) Console::Print("Press F12 to save a screenshot\n");
+    if (withLand && OpenLandOnStart(options)) {
+        Console::Print("Press F12 to save a screenshot\n");
+        ShowLandFirst();
+    }
     TestObject::SetUp();
     while (!QuitRequested()) RunFrame();
     ReleaseSubsystems();
