@@ -20,6 +20,8 @@ struct ViewerOptions {
     LandOptions land;  // land.path empty: the viewer as autoexec.csf leaves it
     bool help = false;
     RecordOptions record;
+    std::string view;                      // --view: a saved view to start at (empty: none)
+    std::string viewsFile = "views.path";  // where CamKeepView appends
 };
 
 // False with one line of reason for an unknown option, a missing or bad
@@ -28,7 +30,7 @@ bool ParseViewerArguments(int argc, const char* const* argv, ViewerOptions& opti
 
 // False with one line of reason for recording options that do not go
 // together: --record without a land file or without --path, or --path,
-// --fps or --size without --record.
+// --fps or --size without --record, or --view with it.
 bool CheckRecordOptions(const ViewerOptions& options, std::string& error);
 
 // What --help prints.

@@ -4,6 +4,7 @@
 #include <GL/glew.h>
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 #include "app/app_state.h"
@@ -14,8 +15,10 @@
 #include "app/input.h"
 #include "app/overlay.h"
 #include "app/platform.h"
+#include "app/point_and_go.h"
 #include "app/profiler.h"
 #include "app/progress_screen.h"
+#include "app/saved_view.h"
 #include "app/start_up_map.h"
 #include "app/test_object.h"
 #include "base/timer.h"
@@ -344,6 +347,29 @@ bool PrepareRecording(const ViewerOptions& options, FlightPath& flight) {
     return ready;
 }
 
+// The --view pose, before any window opens; false after one line of reason
+// on standard error.
+bool PrepareStartView(const ViewerOptions& options, std::optional<CameraKey>& view) {
+    if (options.view.empty()) return true;
+    CameraKey pose;
+    std::string error;
+    if (!ParseStartView(options.view, pose, error)) {
+        std::fprintf(stderr, "quadscape: %s\n", error.c_str());
+        return false;
+    }
+    view = pose;
+    return true;
+}
+
+// Where the camera starts and CamHome flies back to: the --view pose, else
+// where the start-up script or the land placed it.
+void PlaceStartView(const std::optional<CameraKey>& view) {
+    Camera& camera = MainCamera();
+    if (view && HoldsView(CameraWorldOfPose(*view))) camera.world = CameraWorldOfPose(*view);
+    camera.UpdatePlanes();
+    SetStartView(camera.world);
+}
+
 // Land from the command line is the first picture: the console closes, and
 // a line names the key that opens it again.
 void ShowLandFirst() {
@@ -366,7 +392,8 @@ int RecordAndQuit(const ViewerOptions& options, const FlightPath& flight) {
 
 int RunViewer(const ViewerOptions& options) {
     FlightPath flight;
-    if (!PrepareRecording(options, flight)) return 2;
+    std::optional<CameraKey> view;
+    if (!PrepareRecording(options, flight) || !PrepareStartView(options, view)) return 2;
     const bool recording = !options.record.folder.empty();
     const bool withLand = !options.land.path.empty();
     if (!StartUp(withLand)) return recording ? 1 : 0;
@@ -375,6 +402,8 @@ int RunViewer(const ViewerOptions& options) {
         Console::Print("Press F12 to save a screenshot\n");
         ShowLandFirst();
     }
+    PlaceStartView(view);
+    SetViewsFile(options.viewsFile);
     TestObject::SetUp();
     while (!QuitRequested()) RunFrame();
     ReleaseSubsystems();

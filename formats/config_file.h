@@ -95,7 +95,10 @@ enum class Action {
     CamMoveDown,
     CamPanLR,
     CamPanUD,
-    CamRoll
+    CamRoll,
+    CamOrbit,
+    CamHome,
+    CamKeepView
 };
 
 struct ActionSpec {
@@ -119,6 +122,11 @@ inline constexpr ActionSpec kActions[] = {
     {Action::CamPanLR, "CamPanLR", ActionKind::Turn, "Turns left and right"},
     {Action::CamPanUD, "CamPanUD", ActionKind::Turn, "Looks up and down"},
     {Action::CamRoll, "CamRoll", ActionKind::Turn, "Rolls the view"},
+    {Action::CamOrbit, "CamOrbit", ActionKind::Move,
+     "With the cursor free: drag to turn around the land under the cursor, double-click to fly to it"},
+    {Action::CamHome, "CamHome", ActionKind::Switch, "Flies back to the start view"},
+    {Action::CamKeepView, "CamKeepView", ActionKind::Switch,
+     "Adds the view to the views file (views.path) as a keyframe for --view and --path"},
 };
 
 // Without a key for these two a user cannot leave the viewer or reach its
@@ -133,7 +141,7 @@ constexpr bool InHandleOrder(const Spec (&table)[count], size_t handles) {
     return count == handles;
 }
 static_assert(InHandleOrder(kSettings, static_cast<size_t>(Setting::WireframeAsLines) + 1));
-static_assert(InHandleOrder(kActions, static_cast<size_t>(Action::CamRoll) + 1));
+static_assert(InHandleOrder(kActions, static_cast<size_t>(Action::CamKeepView) + 1));
 
 constexpr const SettingSpec& SpecOf(Setting setting) { return kSettings[static_cast<size_t>(setting)]; }
 constexpr const ActionSpec& SpecOf(Action action) { return kActions[static_cast<size_t>(action)]; }
