@@ -124,6 +124,8 @@ PointerFrame PointerFrameOf(const Motion& motion, float frameTime) {
     frame.presses = motion.orbitPresses;
     frame.x = input.lastMouseX;
     frame.y = input.lastMouseY;
+    frame.pressX = input.pressX;
+    frame.pressY = input.pressY;
     frame.wheel = input.lastWheel;
     frame.seconds = frameTime;
     return frame;
@@ -147,7 +149,11 @@ const InputState& GetInput() { return input; }
 void RecordKey(int code, bool down) {
     if (!IsStateCode(code)) return;
     // A held key's repeats are no new presses.
-    if (down && !input.KeyStates[code] && input.KeyTaps[code] < 255) ++input.KeyTaps[code];
+    if (down && !input.KeyStates[code]) {
+        if (input.KeyTaps[code] < 255) ++input.KeyTaps[code];
+        input.pressX = input.lastMouseX;
+        input.pressY = input.lastMouseY;
+    }
     input.KeyStates[code] = down ? 1 : 0;
 }
 

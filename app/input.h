@@ -18,8 +18,9 @@ struct InputState {
     unsigned char KeyTaps[kKeyStateCount] = {};
     int MouseDeltas[3] = {};  // horizontal, vertical, wheel
     int lastMouseX = 0, lastMouseY = 0, lastWheel = 0;
-    float movementSpeed = 100;  // world units per second
-    bool cursorFree = false;    // mouse cursor shown and released: it turns nothing
+    int pressX = 0, pressY = 0;  // the cursor at the latest press of a key or button
+    float movementSpeed = 100;   // world units per second
+    bool cursorFree = false;     // mouse cursor shown and released: it turns nothing
 };
 
 const InputState& GetInput();

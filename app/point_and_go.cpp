@@ -35,9 +35,9 @@ struct Pointing {
 
 Pointing pointing;
 
-// The point under the cursor, at the centre of its pixel.
-std::optional<PickedPoint> PointUnder(const PointerFrame& frame, const PickGround& ground, const Camera& camera) {
-    return PickLand(ground, camera, frame.x + 0.5, frame.y + 0.5);
+// The point under a cursor position, at the centre of its pixel.
+std::optional<PickedPoint> PointUnder(int x, int y, const PickGround& ground, const Camera& camera) {
+    return PickLand(ground, camera, x + 0.5, y + 0.5);
 }
 
 void StartFlight(const Camera& camera, const Matrix4& end) {
@@ -62,19 +62,21 @@ bool DoubleClicked(const PointerFrame& frame) {
     if (frame.presses >= 2) return true;
     const std::optional<Click>& last = pointing.lastClick;
     return last && pointing.clock - last->time <= kDoubleClickSeconds &&
-           std::abs(frame.x - last->x) <= kDoubleClickPixels && std::abs(frame.y - last->y) <= kDoubleClickPixels;
+           std::abs(frame.pressX - last->x) <= kDoubleClickPixels &&
+           std::abs(frame.pressY - last->y) <= kDoubleClickPixels;
 }
 
+// Where the button went down, which may lie before the cursor's latest move.
 void Press(const PointerFrame& frame, const PickGround& ground, const Camera& camera) {
-    const std::optional<PickedPoint> picked = PointUnder(frame, ground, camera);
+    const std::optional<PickedPoint> picked = PointUnder(frame.pressX, frame.pressY, ground, camera);
     if (DoubleClicked(frame)) {
         pointing.lastClick.reset();
         pointing.drag.reset();
         if (picked) StartFlight(camera, CameraWorldOfPose(ArrivalPose(camera, picked->point)));
         return;
     }
-    pointing.lastClick = Click{pointing.clock, frame.x, frame.y};
-    if (picked) pointing.drag = Drag{picked->point, frame.x, frame.y};
+    pointing.lastClick = Click{pointing.clock, frame.pressX, frame.pressY};
+    if (picked) pointing.drag = Drag{picked->point, frame.pressX, frame.pressY};
 }
 
 void Orbit(const PointerFrame& frame, Camera& camera) {
@@ -88,7 +90,7 @@ void Orbit(const PointerFrame& frame, Camera& camera) {
 }
 
 void Zoom(const PointerFrame& frame, int notches, const PickGround& ground, Camera& camera) {
-    const std::optional<PickedPoint> picked = PointUnder(frame, ground, camera);
+    const std::optional<PickedPoint> picked = PointUnder(frame.x, frame.y, ground, camera);
     if (!picked) return;
     pointing.flight.reset();
     camera = ZoomToward(camera, picked->point, float(notches));

@@ -13,11 +13,12 @@
 // What the pointer did since the last frame.
 struct PointerFrame {
     bool cursorFree = false;
-    bool held = false;   // the orbit control is down
-    int presses = 0;     // its presses during the latest event poll
-    int x = 0, y = 0;    // the cursor, in pixels from the window's top left
-    int wheel = 0;       // the wheel's position, in notches
-    double seconds = 0;  // since the last frame
+    bool held = false;           // the orbit control is down
+    int presses = 0;             // its presses during the latest event poll
+    int x = 0, y = 0;            // the cursor, in pixels from the window's top left
+    int pressX = 0, pressY = 0;  // the cursor at the latest press
+    int wheel = 0;               // the wheel's position, in notches
+    double seconds = 0;          // since the last frame
 };
 
 // Two presses this close in time and place make a double click.

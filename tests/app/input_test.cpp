@@ -178,11 +178,14 @@ TEST_F(Input, PressesAreCountedAndAHeldKeysRepeatsAreNone) {
     KeyCallback(KEY_G, 0);
     KeyCallback(KEY_G, 1);
     EXPECT_EQ(GetInput().KeyTaps[KEY_G], 2);
+    MousePosCallback(40, 50);
     MouseButtonCallback(0, 1);
     MouseButtonCallback(0, 0);
     MouseButtonCallback(0, 1);
+    MousePosCallback(70, 90);
     MouseButtonCallback(0, 0);
     EXPECT_EQ(GetInput().KeyTaps[MOUSE_BUTTON_LEFT], 2) << "a double click between two frames";
+    EXPECT_EQ(std::make_pair(GetInput().pressX, GetInput().pressY), std::make_pair(40, 50)) << "where it went down";
     ForgetKeyTaps();
     EXPECT_TRUE(PressedThisFrame(KEY_G)) << "still held";
     EXPECT_FALSE(PressedThisFrame(MOUSE_BUTTON_LEFT));

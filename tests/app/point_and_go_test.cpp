@@ -26,7 +26,8 @@ protected:
     }
     void TearDown() override { StopFlight(); }
 
-    // One frame of the free cursor at (x, y).
+    // One frame of the free cursor at (x, y); presses are where it is, unless
+    // the press came before the latest move.
     void Frame(int x, int y, bool held, int presses = 0, int wheel = 0, double seconds = kFrame) {
         PointerFrame frame;
         frame.cursorFree = cursorFree_;
@@ -34,6 +35,9 @@ protected:
         frame.presses = presses;
         frame.x = x;
         frame.y = y;
+        if (presses > 0 && !pressedBefore_) press_ = {x, y};
+        frame.pressX = press_.first;
+        frame.pressY = press_.second;
         frame.wheel = wheel;
         frame.seconds = seconds;
         SteerByPointer(frame, HillyGround(), camera_);
@@ -49,6 +53,8 @@ protected:
 
     Camera camera_;
     bool cursorFree_ = true;
+    bool pressedBefore_ = false;
+    std::pair<int, int> press_;
 };
 
 TEST_F(PointAndGo, DraggingTurnsAroundThePointWhereTheDragBegan) {
@@ -66,6 +72,15 @@ TEST_F(PointAndGo, DraggingTurnsAroundThePointWhereTheDragBegan) {
     Frame(530, 420, false);
     Frame(600, 300, false);
     EXPECT_EQ(std::memcmp(before.m, camera_.world.m, sizeof before.m), 0);
+}
+
+TEST_F(PointAndGo, ADragBeginsWhereTheButtonWentDownThoughTheCursorMovedOnBeforeTheFrame) {
+    const Vector3 pivot = PointAt(500, 400);
+    press_ = {500, 400};
+    pressedBefore_ = true;
+    Frame(530, 400, true, 1);
+    ExpectAt(pivot, 500.5, 400.5);
+    EXPECT_NEAR(PoseOfCameraWorld(camera_.world).heading, 30 * kOrbitDegreesPerPixel, 1e-3);
 }
 
 TEST_F(PointAndGo, TheWheelMovesTowardThePointUnderTheCursor) {
