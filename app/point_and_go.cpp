@@ -110,6 +110,8 @@ void SteerByPointer(const PointerFrame& frame, const PickGround& ground, Camera&
     const int notches = frame.wheel - pointing.wheel;
     pointing.wheel = frame.wheel;
     AdvanceFlight(frame.seconds, camera);
+    // The one gate of pointing: a mode that takes the clicks for itself
+    // closes it here.
     if (frame.cursorFree)
         Point(frame, notches, ground, camera);
     else
