@@ -102,7 +102,9 @@ close_console() {
 # that was open: the key would close it) and closes it again.
 console_closed_by_land() {
   wait_log "Press F12 to save a screenshot" 120 || return 1
-  open_console && close_console
+  # Each says its own failure (open_console's status is not its verdict).
+  open_console
+  close_console
 }
 
 # Share of a screenshot NAME.png (cut to the window's WIDTHxHEIGHT when
