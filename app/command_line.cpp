@@ -86,6 +86,7 @@ const char* ViewerUsage() {
     return "Usage: quadscape [FILE] [--exaggeration N] [--cache MB] [--image IMAGE [--bands R,G,B] [--light]]\n"
            "                [--sun AZIMUTH,ELEVATION] [--disk-cache MB] [--triangles N]\n"
            "                [--vector FILE[:LAYER][@COLOUR[,WIDTH[,FILL]]]]... [--label FIELD]\n"
+           "                [--view VIEW] [--views FILE]\n"
            "       quadscape FILE --record DIR --path FLIGHT [--fps N] [--size WxH]\n"
            "       quadscape FILE --follow TRACK [--follow-height M] [--follow-speed KMH] [--record DIR ...]\n"
            "\n"
@@ -122,6 +123,10 @@ const char* ViewerUsage() {
            "  --disk-cache MB   disk for land read from a server, kept in the cache folder\n"
            "                    ($XDG_CACHE_HOME/quadscape or ~/.cache/quadscape) so a\n"
            "                    second flight fetches nothing (default 1024; 0: none)\n"
+           "  --view VIEW       start at a kept view: a line of 'time x y z heading pitch\n"
+           "                    roll' in quotes, or a file whose first keyframe it is\n"
+           "  --views FILE      where the keep-view key (V) adds the view as a keyframe,\n"
+           "                    5 s after the last (default views.path)\n"
            "  --help            this text\n"
            "\n"
            "Recording a flight instead of flying: the camera follows the keyframes of\n"
@@ -219,6 +224,10 @@ const std::vector<OptionRule>& OptionRules() {
              return o.record.fpsOrSizeGiven = ParseWholeNumber(v, 1, kMostFps, o.record.fps);
          },
          "--fps needs a whole number from 1 to " + std::to_string(kMostFps)},
+        {"--view", true, [](const char* v, ViewerOptions& o) { return TakeText(v, o.view); },
+         "--view needs a saved view: a line of 'time x y z heading pitch roll' or a file of them"},
+        {"--views", true, [](const char* v, ViewerOptions& o) { return TakeText(v, o.viewsFile); },
+         "--views needs a file for the views"},
         {"--size", true,
          [](const char* v, ViewerOptions& o) {
              return o.record.fpsOrSizeGiven = ParseSize(v, o.record.width, o.record.height);
@@ -272,6 +281,10 @@ bool CheckRecordOptions(const ViewerOptions& options, std::string& error) {
     }
     if (options.land.path.empty() || record.flightPath.empty()) {
         error = "--record needs a land FILE and --path FLIGHT";
+        return false;
+    }
+    if (!options.view.empty()) {
+        error = "--view does not go with --record: the flight places the camera";
         return false;
     }
     return true;

@@ -21,7 +21,9 @@ struct ViewerOptions {
     LandOptions land;  // land.path empty: the viewer as autoexec.csf leaves it
     bool help = false;
     RecordOptions record;
-    FollowOptions follow;  // a flight along a track instead of flying by hand or along --path
+    FollowOptions follow;                  // a flight along a track instead of flying by hand or along --path
+    std::string view;                      // --view: a saved view to start at (empty: none)
+    std::string viewsFile = "views.path";  // where CamKeepView appends
 };
 
 // False with one line of reason for an unknown option, a missing or bad
@@ -30,8 +32,8 @@ bool ParseViewerArguments(int argc, const char* const* argv, ViewerOptions& opti
 
 // False with one line of reason for recording options that do not go
 // together: --record without a land file or without --path, or --path,
-// --fps or --size without --record; --follow without a land FILE or with
-// --path, --follow-height or --follow-speed without --follow.
+// --fps or --size without --record, or --view with it; --follow without a
+// land FILE or with --path, --follow-height or --follow-speed without --follow.
 bool CheckRecordOptions(const ViewerOptions& options, std::string& error);
 
 // False with one line of reason for --bands without --image.

@@ -66,13 +66,15 @@ void Apply(const ConfigEvent& event, const char* path) {
     }
 }
 
-bool HasKey(Action action) {
-    for (const ActionBinding& binding : ActionMap::Bindings())
-        if (binding.action == action && FiresOnPress(binding.code)) return true;
-    return false;
-}
+bool HasKey(Action action) { return KeyOf(action) != 0; }
 
 }  // namespace
+
+int KeyOf(Action action) {
+    for (const ActionBinding& binding : ActionMap::Bindings())
+        if (binding.action == action && FiresOnPress(binding.code)) return binding.code;
+    return 0;
+}
 
 int ReadConfig(const char* path) {
     ConfigTable::Entries().clear();

@@ -45,6 +45,8 @@ int ReadConfig(const char* path);
 // to a mouse axis or an unknown key name never fires), since then only
 // closing the window ends the viewer.
 void ReportActionsWithoutKey();
+// The first key or button bound to an action that fires it; 0 for none.
+int KeyOf(Action action);
 
 // The terrain section's settings, for the terrain the first map command makes.
 TerrainSettings TerrainSettingsFromConfig();

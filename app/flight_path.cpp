@@ -35,6 +35,10 @@ bool ParseNumber(const std::string& token, double& value, std::string& reason) {
     return true;
 }
 
+std::string CountReason(size_t found) {
+    return "expected 7 numbers (time x y z heading pitch roll), found " + std::to_string(found);
+}
+
 // The numbers of one line with its comment cut off; empty for a blank line.
 bool ParseLine(const std::string& line, std::vector<double>& numbers, std::string& reason) {
     std::istringstream tokens(line.substr(0, line.find('#')));
@@ -46,16 +50,8 @@ bool ParseLine(const std::string& line, std::vector<double>& numbers, std::strin
         numbers.push_back(value);
     }
     if (numbers.empty() || numbers.size() == kNumbersPerKey) return true;
-    reason = "expected 7 numbers (time x y z heading pitch roll), found " + std::to_string(numbers.size());
+    reason = CountReason(numbers.size());
     return false;
-}
-
-// The signed turn from a to b, the short way round: (-180, 180].
-double ShortTurn(double a, double b) {
-    double d = std::fmod(b - a, 360.0);
-    if (d > 180) d -= 360;
-    if (d <= -180) d += 360;
-    return d;
 }
 
 // Four neighbouring keyframes' values of one component around the segment
@@ -89,7 +85,25 @@ double Hermite(const Span& span, double time) {
 
 }  // namespace
 
-bool ParseFlightPath(const std::string& text, const std::string& fileName, FlightPath& path, std::string& error) {
+double ShortTurn(double a, double b) {
+    double d = std::fmod(b - a, 360.0);
+    if (d > 180) d -= 360;
+    if (d <= -180) d += 360;
+    return d;
+}
+
+bool ParseCameraKey(const std::string& line, CameraKey& key, std::string& reason) {
+    std::vector<double> n;
+    if (!ParseLine(line, n, reason)) return false;
+    if (n.empty()) {
+        reason = CountReason(0);
+        return false;
+    }
+    key = {n[0], n[1], n[2], n[3], n[4], n[5], n[6]};
+    return true;
+}
+
+bool ParseKeyframes(const std::string& text, const std::string& fileName, FlightPath& path, std::string& error) {
     path.keys.clear();
     std::istringstream lines(text);
     std::string line, reason;
@@ -115,6 +129,11 @@ bool ParseFlightPath(const std::string& text, const std::string& fileName, Fligh
         }
         path.keys.push_back({n[0], n[1], n[2], n[3], n[4], n[5], n[6]});
     }
+    return true;
+}
+
+bool ParseFlightPath(const std::string& text, const std::string& fileName, FlightPath& path, std::string& error) {
+    if (!ParseKeyframes(text, fileName, path, error)) return false;
     if (!path.keys.empty()) return true;
     error = fileName + ": no keyframe (lines of time x y z heading pitch roll)";
     return false;
@@ -181,4 +200,23 @@ Matrix4 CameraWorldOfPose(const CameraKey& pose) {
     }
     world.m[15] = 1;
     return world;
+}
+
+CameraKey PoseOfCameraWorld(const Matrix4& world) {
+    const double rx = world.m[0], ry = world.m[1], rz = world.m[2];
+    const double fx = world.m[8], fy = world.m[9], fz = world.m[10];
+    CameraKey pose;
+    pose.x = world.m[12];
+    pose.y = world.m[13];
+    pose.z = world.m[14];
+    const double h = std::atan2(fx, fz), level = std::hypot(fx, fz);
+    pose.heading = h / kRadiansPerDegree;
+    pose.pitch = std::atan2(fy, level) / kRadiansPerDegree;
+    // The right axis of the unrolled pose is level; the roll turns it toward
+    // the unrolled up axis, forward x level.
+    const double lx = std::cos(h), lz = -std::sin(h);
+    const double length = std::hypot(level, fy);
+    const double ux = fy * lz / length, uy = (fz * lx - fx * lz) / length, uz = -fy * lx / length;
+    pose.roll = std::atan2(-(rx * ux + ry * uy + rz * uz), rx * lx + rz * lz) / kRadiansPerDegree;
+    return pose;
 }

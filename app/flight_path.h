@@ -28,7 +28,12 @@ struct FlightPath {
 // A word that is no number is shown quoted, its unprintable bytes escaped.
 // "#" starts a comment; blank lines are allowed.
 bool ParseFlightPath(const std::string& text, const std::string& fileName, FlightPath& path, std::string& error);
+// ParseFlightPath that takes a text without keyframes (a new file of views).
+bool ParseKeyframes(const std::string& text, const std::string& fileName, FlightPath& path, std::string& error);
 bool ReadFlightPath(const std::string& fileName, FlightPath& path, std::string& error);
+// One keyframe line on its own; false with the reason alone (no file or
+// line named), also for a blank line.
+bool ParseCameraKey(const std::string& line, CameraKey& key, std::string& reason);
 
 // Seconds from the first keyframe to the last.
 double FlightDuration(const FlightPath& path);
@@ -44,3 +49,10 @@ CameraKey SampleFlightPath(const FlightPath& path, double time);
 // The camera's world matrix for a pose (columns right, up, forward,
 // position), as Camera::world holds it.
 Matrix4 CameraWorldOfPose(const CameraKey& pose);
+// The pose of a world matrix (time 0): CameraWorldOfPose's inverse. Looking
+// straight up or down the heading is 0 and the roll holds the turn.
+CameraKey PoseOfCameraWorld(const Matrix4& world);
+
+// The signed turn in degrees from angle a to angle b, the short way round:
+// (-180, 180].
+double ShortTurn(double a, double b);

@@ -10,8 +10,11 @@
 #include "app/land_readout.h"
 #include "app/measure.h"
 #include "app/platform.h"
+#include "app/point_and_go.h"
+#include "app/saved_view.h"
 #include "console/console.h"
 #include "formats/key_codes.h"
+#include "terrain/terrain.h"
 
 namespace {
 constexpr float kDegreesPerMouseUnit = 0.1f;
@@ -26,6 +29,8 @@ bool Held(int code) { return IsStateCode(code) && input.KeyStates[code]; }
 struct Motion {
     float move[3] = {0, 0, 0};  // right, up, forward
     float panLR = 0, panUD = 0, roll = 0;
+    bool orbitHeld = false;
+    int orbitPresses = 0;
 };
 
 // Only the mouse axes turn the camera: a turn action bound to a key or
@@ -93,6 +98,22 @@ bool Turn(int code, Motion& motion) {
     return false;
 }
 
+bool Orbit(int code, Motion& motion) {
+    motion.orbitHeld = motion.orbitHeld || Held(code);
+    if (IsStateCode(code)) motion.orbitPresses += input.KeyTaps[code];
+    return false;
+}
+
+bool FlyHome(int code, Motion&) {
+    if (TakeKeyPress(code)) FlyToStartView(MainCamera());
+    return false;
+}
+
+bool KeepTheView(int code, Motion&) {
+    if (TakeKeyPress(code)) KeepView(MainCamera(), ViewsFile());
+    return false;
+}
+
 struct ActionEntry {
     Action id;
     ActionHandler handle;
@@ -116,8 +137,36 @@ constexpr ActionEntry kHandlers[] = {
     {Action::Measure, ToggleMeasure},
     {Action::MeasureUndo, UndoMeasurePoint},
     {Action::WriteProfile, WriteProfile},
+    {Action::CamOrbit, Orbit},
+    {Action::CamHome, FlyHome},
+    {Action::CamKeepView, KeepTheView},
 };
 static_assert(InHandleOrder(kHandlers, std::size(kActions)));
+
+PointerFrame PointerFrameOf(const Motion& motion, float frameTime) {
+    PointerFrame frame;
+    frame.cursorFree = input.cursorFree;
+    frame.held = motion.orbitHeld;
+    frame.presses = motion.orbitPresses;
+    frame.x = input.lastMouseX;
+    frame.y = input.lastMouseY;
+    frame.pressX = input.pressX;
+    frame.pressY = input.pressY;
+    frame.wheel = input.lastWheel;
+    frame.seconds = frameTime;
+    return frame;
+}
+
+PickGround GroundUnderCamera() {
+    const Terrain* terrain = CurrentTerrain();
+    return terrain && terrain->HasLand() ? GroundOf(*terrain) : PickGround{};
+}
+
+// The flying keys and the steering mouse take the camera over from a flight.
+bool Steers(const Motion& motion) {
+    return motion.move[0] != 0 || motion.move[1] != 0 || motion.move[2] != 0 || motion.panLR != 0 ||
+           motion.panUD != 0 || motion.roll != 0;
+}
 
 }  // namespace
 
@@ -125,8 +174,13 @@ const InputState& GetInput() { return input; }
 
 void RecordKey(int code, bool down) {
     if (!IsStateCode(code)) return;
+    // A held key's repeats are no new presses.
+    if (down && !input.KeyStates[code]) {
+        if (input.KeyTaps[code] < 255) ++input.KeyTaps[code];
+        input.pressX = input.lastMouseX;
+        input.pressY = input.lastMouseY;
+    }
     input.KeyStates[code] = down ? 1 : 0;
-    if (down) input.KeyTaps[code] = 1;
 }
 
 void KeyCallback(int key, int action) {
@@ -190,6 +244,8 @@ void ProcessActions(float frameTime) {
     for (const ActionBinding& binding : ActionMap::Bindings())
         if (kHandlers[static_cast<size_t>(binding.action)].handle(binding.code, motion)) return;
     Camera& camera = MainCamera();
+    if (Steers(motion)) StopFlight();
+    SteerByPointer(PointerFrameOf(motion, frameTime), GroundUnderCamera(), camera);
     if (motion.panLR != 0) camera.Rotate(motion.panLR, 0, 1, 0, true);
     if (motion.panUD != 0) camera.Rotate(motion.panUD, 1, 0, 0, false);
     if (motion.roll != 0) camera.Rotate(motion.roll, 0, 0, 1, false);

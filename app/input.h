@@ -12,13 +12,15 @@ constexpr int kScreenshotKey = KEY_F1 + 11;
 
 struct InputState {
     unsigned char KeyStates[kKeyStateCount] = {};
-    // 1 for every key and button pressed during the latest event poll, even if
-    // it was released again before a frame could see it held.
+    // The presses (up to 255) of every key and button during the latest event
+    // poll, even if it was released again before a frame could see it held;
+    // a held key's repeats are none.
     unsigned char KeyTaps[kKeyStateCount] = {};
     int MouseDeltas[3] = {};  // horizontal, vertical, wheel
     int lastMouseX = 0, lastMouseY = 0, lastWheel = 0;
-    float movementSpeed = 100;  // world units per second
-    bool cursorFree = false;    // mouse cursor shown and released: it turns nothing
+    int pressX = 0, pressY = 0;  // the cursor at the latest press of a key or button
+    float movementSpeed = 100;   // world units per second
+    bool cursorFree = false;     // mouse cursor shown and released: it turns nothing
 };
 
 const InputState& GetInput();

@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 #include <cstdio>
+#include <string>
 #include "app/app_state.h"
 #include "app/camera.h"
 #include "app/land_readout.h"
@@ -10,6 +11,7 @@
 #include "base/timer.h"
 #include "console/console.h"
 #include "console/font.h"
+#include "formats/config_file.h"
 #include "resources/material_manager.h"
 #include "resources/overlay_batch.h"
 #include "terrain/land.h"
@@ -30,6 +32,7 @@ struct FrameRate {
 FrameRate frameRate;
 constexpr float kReadingLineHeight = 2.4f;
 char landLine[96] = "";
+std::string consoleKeyLine;
 
 // Averaged over an interval just over one second, refreshed about once a second.
 void CountFrameRate() {
@@ -60,6 +63,12 @@ void FormatLandLine(const LandFrameStats& land, float finestPixelError) {
                   static_cast<double>(finestPixelError));
 }
 const char* LandLine() { return landLine; }
+
+void ShowConsoleKeyLine(int code) {
+    const KeyName* key = FiresOnPress(code) ? FindKeyByCode(code) : nullptr;
+    consoleKeyLine = key ? std::string("Press ") + key->readable + " for the console" : "";
+}
+const char* ConsoleKeyLine() { return consoleKeyLine.c_str(); }
 
 void FormatFrameLine(char* out, size_t size, float fps, int triangles) {
     const float megaTrianglesPerSecond = static_cast<float>(triangles) * fps / 1000000;
@@ -120,6 +129,7 @@ void EndFrame() {
     if (LandLine()[0] != '\0') Font::DrawText(LandLine(), 50.0f, 0.5f, 2, false);
     DrawLandReadings();
     Profiler::DrawAll();
+    if (!Console::GetState().consoleOpen) Font::DrawPlainText(consoleKeyLine, 0.5f, 97.5f, 2);
     if (Console::GetState().consoleOpen) Console::Draw();
     EndOverlay();
 }

@@ -19,6 +19,12 @@ struct LandFrameStats;
 void FormatLandLine(const LandFrameStats& land, float finestPixelError);
 const char* LandLine();
 
+// The line that names the console's key (an input code of config.cfg),
+// drawn while the console is closed from now on; empty, and not drawn, for
+// a code that is no key or button (0, the "no key" of KeyOf, is an axis).
+void ShowConsoleKeyLine(int code);
+const char* ConsoleKeyLine();
+
 void EndFrame();
 void BeginOverlay();  // 100 x 100 units, origin top-left, y downward
 void EndOverlay();    // draws what the overlay's batch still holds

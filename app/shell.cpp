@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdio>
 #include <future>
+#include <optional>
+#include <thread>
 
 #include "app/app_state.h"
 #include "app/camera.h"
@@ -18,8 +20,10 @@
 #include "app/measure.h"
 #include "app/overlay.h"
 #include "app/platform.h"
+#include "app/point_and_go.h"
 #include "app/profiler.h"
 #include "app/progress_screen.h"
+#include "app/saved_view.h"
 #include "app/start_up_map.h"
 #include "app/test_object.h"
 #include "base/timer.h"
@@ -379,6 +383,36 @@ bool FollowTrack(const ViewerOptions& options, FlightPath& flight) {
     return false;
 }
 
+// The --view pose, before any window opens; false after one line of reason
+// on standard error.
+bool PrepareStartView(const ViewerOptions& options, std::optional<CameraKey>& view) {
+    if (options.view.empty()) return true;
+    CameraKey pose;
+    std::string error;
+    if (!ParseStartView(options.view, pose, error)) {
+        std::fprintf(stderr, "quadscape: %s\n", error.c_str());
+        return false;
+    }
+    view = pose;
+    return true;
+}
+
+// Where the camera starts and CamHome flies back to: the --view pose, else
+// where the start-up script or the land placed it.
+void PlaceStartView(const std::optional<CameraKey>& view) {
+    Camera& camera = MainCamera();
+    if (view && HoldsView(CameraWorldOfPose(*view))) camera.world = CameraWorldOfPose(*view);
+    camera.UpdatePlanes();
+    SetStartView(camera.world);
+}
+
+// Land from the command line is the first picture: the console closes, and
+// a line names the key that opens it again.
+void ShowLandFirst() {
+    Console::GetState().consoleOpen = false;
+    ShowConsoleKeyLine(KeyOf(Action::Console));
+}
+
 int RecordAndQuit(const ViewerOptions& options, FlightPath flight) {
     int code = 1;
     const bool opened = OpenLandOnStart(options);
@@ -397,7 +431,8 @@ int RecordAndQuit(const ViewerOptions& options, FlightPath flight) {
 
 int RunViewer(const ViewerOptions& options) {
     FlightPath flight;
-    if (!PrepareRun(options, flight)) return 2;
+    std::optional<CameraKey> view;
+    if (!PrepareRun(options, flight) || !PrepareStartView(options, view)) return 2;
     const bool recording = !options.record.folder.empty();
     const bool withLand = !options.land.path.empty();
     if (!StartUp(withLand)) return recording ? 1 : 0;
@@ -406,8 +441,11 @@ int RunViewer(const ViewerOptions& options) {
     bool following = false;
     if (withLand && OpenLandOnStart(options)) {
         Console::Print("Press F12 to save a screenshot\n");
+        ShowLandFirst();
         following = !options.follow.track.empty() && FollowTrack(options, followed);
     }
+    PlaceStartView(view);
+    SetViewsFile(options.viewsFile);
     TestObject::SetUp();
     const auto start = std::chrono::steady_clock::now();
     while (!QuitRequested()) {

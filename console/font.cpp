@@ -143,7 +143,7 @@ namespace {
 // The glyph loop of DrawText; a character that would start at or beyond
 // `right` is not drawn and the rest of its line is skipped unread. True
 // when something was skipped.
-bool DrawGlyphs(std::string_view text, float x, float y, float size, float right) {
+bool DrawGlyphs(std::string_view text, float x, float y, float size, float right, bool colourCodes = true) {
     const float scale = size / font.glyphs[0].dy;
     const float tabWidth = 2 * size;
     const float lineStart = x;
@@ -164,7 +164,7 @@ bool DrawGlyphs(std::string_view text, float x, float y, float size, float right
             --i;  // the newline is handled next
         } else if (c == '\t') {
             x = (std::trunc(x / tabWidth) + 1) * tabWidth;
-        } else if (c == '^') {
+        } else if (c == '^' && colourCodes) {
             if (text.size() - i - 1 < 6) break;  // an unfinished colour code ends the text
             ApplyColorCode(text.substr(i + 1, 6));
             i += 6;
@@ -187,6 +187,10 @@ void DrawText(std::string_view text, float x, float y, float size, bool rightAli
 
 bool DrawTextClipped(std::string_view text, float x, float y, float size, float right) {
     return Loaded() && DrawGlyphs(text, x, y, size, right);
+}
+
+void DrawPlainText(std::string_view text, float x, float y, float size) {
+    if (Loaded()) DrawGlyphs(text, x, y, size, std::numeric_limits<float>::infinity(), false);
 }
 
 void ApplyColorCode(std::string_view digits) {

@@ -19,6 +19,9 @@ void DrawText(std::string_view text, float x, float y, float size, bool rightAli
 // rest of its line, colour codes included, is skipped unread, so the cost
 // follows what is visible. True when something was skipped.
 bool DrawTextClipped(std::string_view text, float x, float y, float size, float right);
+// DrawText, left-aligned, without colour codes: a '^' is drawn as itself,
+// as key names need.
+void DrawPlainText(std::string_view text, float x, float y, float size);
 // Sets the OpenGL colour named by the six digits of a colour code.
 void ApplyColorCode(std::string_view digits);
 }  // namespace Font

@@ -99,7 +99,10 @@ enum class Action {
     Readout,
     Measure,
     MeasureUndo,
-    WriteProfile
+    WriteProfile,
+    CamOrbit,
+    CamHome,
+    CamKeepView
 };
 
 struct ActionSpec {
@@ -127,6 +130,11 @@ inline constexpr ActionSpec kActions[] = {
     {Action::Measure, "Measure", ActionKind::Switch, "Starts measuring a path by clicks on the land, or ends it"},
     {Action::MeasureUndo, "MeasureUndo", ActionKind::Switch, "Removes the path's last point"},
     {Action::WriteProfile, "WriteProfile", ActionKind::Switch, "Writes the path's elevation profile as CSV"},
+    {Action::CamOrbit, "CamOrbit", ActionKind::Move,
+     "With the cursor free: drag to turn around the land under the cursor, double-click to fly to it"},
+    {Action::CamHome, "CamHome", ActionKind::Switch, "Flies back to the start view"},
+    {Action::CamKeepView, "CamKeepView", ActionKind::Switch,
+     "Adds the view to the views file (views.path) as a keyframe for --view and --path"},
 };
 
 // Without a key for these two a user cannot leave the viewer or reach its
@@ -141,7 +149,7 @@ constexpr bool InHandleOrder(const Spec (&table)[count], size_t handles) {
     return count == handles;
 }
 static_assert(InHandleOrder(kSettings, static_cast<size_t>(Setting::WireframeAsLines) + 1));
-static_assert(InHandleOrder(kActions, static_cast<size_t>(Action::WriteProfile) + 1));
+static_assert(InHandleOrder(kActions, static_cast<size_t>(Action::CamKeepView) + 1));
 
 constexpr const SettingSpec& SpecOf(Setting setting) { return kSettings[static_cast<size_t>(setting)]; }
 constexpr const ActionSpec& SpecOf(Action action) { return kActions[static_cast<size_t>(action)]; }

@@ -100,6 +100,8 @@ TEST(CommandLine, RefusesRecordingOptionsThatDoNotGoTogether) {
         {{"l.tif", "--path", "f.txt"}, "--path, --fps and --size go with --record DIR"},
         {{"l.tif", "--fps", "30"}, "--path, --fps and --size go with --record DIR"},
         {{"l.tif", "--size", "1024x768"}, "--path, --fps and --size go with --record DIR"},
+        {{"l.tif", "--record", "out", "--path", "f.txt", "--view", "v.path"},
+         "--view does not go with --record: the flight places the camera"},
     };
     for (const BadValue& c : cases) {
         ViewerOptions options;
@@ -187,6 +189,33 @@ TEST(ViewerCommandLine, TrianglesSetTheLandsBudgetPerPixel) {
             EXPECT_EQ(set.land.trianglesPerPixel, c.perPixel) << c.value;
         else
             EXPECT_EQ(error, "--triangles needs a number of triangles per pixel above 0 and at most 100") << c.value;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CommandLine, TakesAViewToStartAtAndAFileForViews) {
+    ViewerOptions options;
+    std::string error;
+    ASSERT_TRUE(Parse({"l.tif", "--view", "0 1 2 3 4 5 6", "--views", "trip.path"}, options, error)) << error;
+    EXPECT_EQ(options.view, "0 1 2 3 4 5 6");
+    EXPECT_EQ(options.viewsFile, "trip.path");
+    EXPECT_TRUE(CheckRecordOptions(options, error)) << error;
+    ViewerOptions plain;
+    ASSERT_TRUE(Parse({"l.tif"}, plain, error));
+    EXPECT_EQ(plain.view, "");
+    EXPECT_EQ(plain.viewsFile, "views.path");
+    const BadValue cases[] = {
+        {{"--view"}, "--view needs a saved view: a line of 'time x y z heading pitch roll' or a file of them"},
+        {{"--view", ""}, "--view needs a saved view: a line of 'time x y z heading pitch roll' or a file of them"},
+        {{"--views"}, "--views needs a file for the views"},
+    };
+    for (const BadValue& c : cases) {
+        ViewerOptions refused;
+        EXPECT_FALSE(Parse(c.arguments, refused, error)) << c.error;
+        EXPECT_EQ(error, c.error);
     }
 }
 

@@ -214,4 +214,19 @@ TEST(FlightPath, PosesTurnTheCameraByHeadingPitchAndRoll) {
     }
 }
 
+TEST(FlightPath, APoseReadBackFromItsWorldMatrixIsThePose) {
+    const CameraKey poses[] = {
+        {0, 10, 20, -30, 0, 0, 0},       {0, -5e4, 1200, 3e5, 135, -12, 0}, {0, 1, 2, 3, -170, 40, 25},
+        {0, 0, 0, 0, 89.5, -88, -179.5}, {0, 0, 0, 0, -90, 89, 90},
+    };
+    for (const CameraKey& pose : poses) {
+        const CameraKey back = PoseOfCameraWorld(CameraWorldOfPose(pose));
+        EXPECT_EQ(std::vector<double>({back.x, back.y, back.z}),
+                  std::vector<double>({double(float(pose.x)), double(float(pose.y)), double(float(pose.z))}));
+        EXPECT_NEAR(ShortTurn(pose.heading, back.heading), 0, 1e-4) << pose.heading;
+        EXPECT_NEAR(back.pitch, pose.pitch, 1e-4) << pose.pitch;
+        EXPECT_NEAR(ShortTurn(pose.roll, back.roll), 0, 1e-4) << pose.roll;
+    }
+}
+
 }  // namespace

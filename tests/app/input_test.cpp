@@ -9,9 +9,12 @@
 #include "app/camera.h"
 #include "app/config.h"
 #include "app/measure.h"
+#include "app/point_and_go.h"
+#include "app/saved_view.h"
 #include "console/console.h"
 #include "formats/key_codes.h"
 #include "tests/support/console_capture.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -44,6 +47,7 @@ protected:
         SetMovementSpeed(100, "mps");
         Console::GetState().consoleOpen = false;
         ResetConsoleLog();
+        StopFlight();
     }
     void TearDown() override { Console::GetState().consoleOpen = true; }
 
@@ -191,6 +195,69 @@ TEST_F(Input, TapsShorterThanAFrameFireTheSwitchesOnce) {
     KeyCallback(KEY_ESCAPE, 0);
     ProcessActions(1);
     EXPECT_TRUE(QuitRequested());
+}
+
+TEST_F(Input, PressesAreCountedAndAHeldKeysRepeatsAreNone) {
+    for (int i = 0; i < 3; ++i) KeyCallback(KEY_G, 1);  // a press and its repeats
+    EXPECT_EQ(GetInput().KeyTaps[KEY_G], 1);
+    KeyCallback(KEY_G, 0);
+    KeyCallback(KEY_G, 1);
+    EXPECT_EQ(GetInput().KeyTaps[KEY_G], 2);
+    MousePosCallback(40, 50);
+    MouseButtonCallback(0, 1);
+    MouseButtonCallback(0, 0);
+    MouseButtonCallback(0, 1);
+    MousePosCallback(70, 90);
+    MouseButtonCallback(0, 0);
+    EXPECT_EQ(GetInput().KeyTaps[MOUSE_BUTTON_LEFT], 2) << "a double click between two frames";
+    EXPECT_EQ(std::make_pair(GetInput().pressX, GetInput().pressY), std::make_pair(40, 50)) << "where it went down";
+    ForgetKeyTaps();
+    EXPECT_TRUE(PressedThisFrame(KEY_G)) << "still held";
+    EXPECT_FALSE(PressedThisFrame(MOUSE_BUTTON_LEFT));
+}
+
+TEST_F(Input, TheHomeKeyFliesToTheStartViewUntilAFlyingKeyTakesOver) {
+    Bind("CamHome", KEY_H);
+    Bind("CamMoveForward", KEY_W);
+    SetStartView(Cam().world);
+    const Matrix4 start = Cam().world;
+    Cam().Init(100, 50, 0);
+    Cam().Rotate(40, 0, 1, 0, true);
+    KeyCallback(KEY_H, 1);
+    KeyCallback(KEY_H, 0);
+    ProcessActions(0.5f);
+    ForgetKeyTaps();
+    EXPECT_TRUE(Flying());
+    ProcessActions(0.6f);
+    EXPECT_FALSE(Flying());
+    EXPECT_EQ(std::memcmp(start.m, Cam().world.m, sizeof start.m), 0);
+
+    Cam().Init(100, 50, 0);
+    KeyCallback(KEY_H, 1);
+    KeyCallback(KEY_H, 0);
+    ProcessActions(0.1f);
+    ForgetKeyTaps();
+    const Vector3 taken = Cam().Position();
+    Hold({KEY_W});
+    ProcessActions(0.1f);
+    EXPECT_FALSE(Flying());
+    ExpectVector(Cam().Position(), taken + 10 * Cam().Z());
+}
+
+TEST_F(Input, TheKeepViewKeyAddsTheViewToTheViewsFile) {
+    TempDir folder("views");
+    SetViewsFile(folder.Path("trip.path"));
+    Bind("CamKeepView", KEY_V);
+    Cam().Init(10, 20, 30);
+    KeyCallback(KEY_V, 1);
+    KeyCallback(KEY_V, 0);
+    ProcessActions(0.1f);
+    ProcessActions(0.1f);
+    EXPECT_EQ(ConsoleLog(), "View 1 saved to " + folder.Path("trip.path") + "\n") << "once per press";
+    FlightPath path;
+    std::string error;
+    ASSERT_TRUE(ReadFlightPath(ViewsFile(), path, error)) << error;
+    EXPECT_EQ(path.keys[0].x, 10);
 }
 
 TEST_F(Input, TapTakenByTheOpenConsoleIsNoPress) {

@@ -4,29 +4,9 @@
 
 #include <cmath>
 
+#include "tests/support/hilly_ground.h"
+
 namespace {
-
-float Hills(float x, float z) { return 20 + 10 * std::sin(x / 30) * std::cos(z / 40); }
-
-// 300 units above hilly ground, looking down to the north at about 35 degrees.
-Camera CameraOverHills() {
-    Camera camera;
-    camera.Init(0, 300, -200);
-    camera.Rotate(35, 1, 0, 0, false);
-    camera.ComputeProjection(800, 600, 45, 0.5f, 5000);
-    camera.UpdatePlanes();
-    return camera;
-}
-
-PickGround HillyGround(std::optional<float> water = std::nullopt) { return {Hills, LandExtent{1000, 1000}, water}; }
-
-// Where a world point shows in the window, as the camera's projection puts it.
-std::pair<double, double> PixelOf(const Camera& camera, Vector3 p) {
-    const Vector3 d = p - camera.Position();
-    const double right = Dot(d, camera.X()), up = Dot(d, camera.Y()), ahead = Dot(d, camera.Z());
-    return {(right / (ahead * camera.tanH) + 1) * camera.screenWidth / 2,
-            (1 - up / (ahead * camera.tanV)) * camera.screenHeight / 2};
-}
 
 TEST(LandPick, PickedPointsLieOnTheGroundUnderTheirPixels) {
     const Camera camera = CameraOverHills();

@@ -1,4 +1,5 @@
 #include "app/overlay.h"
+#include "formats/key_codes.h"
 #include "terrain/land.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +46,20 @@ TEST(LandLine, SaysTheErrorInEffectOnlyWhileLandHasOne) {
     EXPECT_STREQ(LandLine(), "Land error: 3.61 px (finest 2.00)");
     FormatLandLine(LandFrameStats{}, 2.0f);  // a resident map, or no land
     EXPECT_STREQ(LandLine(), "");
+}
+
+TEST(ConsoleKeyLine, NamesTheKeyAsPeopleReadIt) {
+    EXPECT_STREQ(ConsoleKeyLine(), "") << "shown only once land is";
+    const std::pair<int, const char*> cases[] = {
+        {KEY_CIRCUMFLEX, "Press ^ (left of 1) for the console"},
+        {KEY_F, "Press F for the console"},
+        {MOUSE_BUTTON_MIDDLE, "Press Middle Mouse Button for the console"},
+        {0, ""},  // no key: nothing to name
+    };
+    for (const auto& [code, line] : cases) {
+        ShowConsoleKeyLine(code);
+        EXPECT_STREQ(ConsoleKeyLine(), line) << code;
+    }
 }
 
 }  // namespace

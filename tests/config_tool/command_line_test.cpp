@@ -144,7 +144,8 @@ TEST_F(ConfigCommandLine, ShowListsSettingsActionsAndUnboundOnes) {
           "  [VIDEO]    ScreenY           (unset: 0)  ",
           "  CamMoveForward   W [NUM_W], Up Arrow [CURSOR_UP]          Flies forward\n", "  Console          (no key)",
           "Unbound actions: Console, FreeCursor, Pause, CamMoveBackward, CamMoveLeft, CamMoveRight, CamMoveUp, "
-          "CamMoveDown, CamPanLR, CamPanUD, CamRoll, Readout, Measure, MeasureUndo, WriteProfile\n"})
+          "CamMoveDown, CamPanLR, CamPanUD, CamRoll, Readout, Measure, MeasureUndo, WriteProfile, CamOrbit, CamHome, "
+          "CamKeepView\n"})
         EXPECT_NE(out_.find(line), std::string::npos) << line << "\n" << out_;
 }
 

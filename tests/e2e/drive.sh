@@ -97,6 +97,16 @@ close_console() {
   hold grave
 }
 
+# Land from the command line closes the console once it shows: waits for
+# that, then the console key opens the console (open_console fails on one
+# that was open: the key would close it) and closes it again.
+console_closed_by_land() {
+  wait_log "Press F12 to save a screenshot" 120 || return 1
+  # Each says its own failure (open_console's status is not its verdict).
+  open_console
+  close_console
+}
+
 # Share of a screenshot NAME.png (cut to the window's WIDTHxHEIGHT when
 # given) that is land: pixels clearly greener or redder than blue.
 land_share() {

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Streamed land end to end: `quadscape FILE` on real land shows textured
-# land above the water with no ERROR line, F12 saves the window's picture
-# as screenshot-0001.png and on, and the viewer quits on Escape; a file
-# that is no raster gives one ERROR line and the viewer still runs (and
-# builds the start-up map it held for the land); Escape during an overview
-# build quits and leaves nothing beside the raster; --help and a bad option
+# land above the water with no ERROR line, the console closed once the
+# land shows (its key opens it again), F12 saves the window's picture as
+# screenshot-0001.png and on, and the viewer quits on Escape; a file that
+# is no raster gives one ERROR line and the viewer still runs (and builds
+# the start-up map it held for the land); Escape during an overview build
+# quits and leaves nothing beside the raster; --help and a bad option
 # answer without a window.
 # Usage: land_e2e.sh RUN_DIR XVFB_HELPER LAND_DIR
 set -uo pipefail
@@ -32,7 +33,10 @@ grep -q "unknown option --no-such-option" bad.txt || fail "a bad option is not n
 viewer=$!
 wait_log "Streaming land $land/jacksboro.tif:" 120
 wait_log "Available Console Commands:" 120
-close_console
+# The first picture is the land: the console closed once the land showed.
+wait_log "Press F12 to save a screenshot" 120
+wait_for_land first || fail "the first picture shows little land ($share of it)"
+console_closed_by_land
 wait_for_land land || fail "the screenshot shows little land ($share of it)"
 grep -F "ERROR" log.txt && fail "the land printed an ERROR line"
 # The land takes the start-up map's place: autoexec.csf's map is not built,

@@ -70,7 +70,7 @@ window="$(awk '$1 == "ScreenX" { w = $2 } $1 == "ScreenY" { h = $2 } END { print
 viewer=$!
 wait_log "Streaming land $proxy_url:" 120
 wait_log "Available Console Commands:" 120
-close_console
+console_closed_by_land
 wait_for_land land "$window"
 [ -n "${QS_KEEP_SHOTS:-}" ] && cp land.png "$QS_KEEP_SHOTS"/served-land.png
 awk -v s="$share" 'BEGIN { exit !(s > 0.3) }' || fail "the screenshot shows little land ($share of it)"
@@ -85,7 +85,7 @@ viewer=$!
 wait_log "Streaming land $proxy_url:" 120
 echo stall >fault
 wait_log "Available Console Commands:" 120
-close_console
+console_closed_by_land
 [ -s fault.spoiled ] || fail "no transfer stalled"
 kill -0 "$viewer" 2>/dev/null || fail "the viewer ended while transfers stalled"
 start=$(date +%s.%N)
