@@ -108,7 +108,7 @@ private:
 };
 
 struct Readout {
-    bool shown = true;
+    bool shown = false;  // shown from the start over land from the command line
     const LandSource* land = nullptr;
     std::string source;  // the land's grid as opened: a new land at a freed address differs in it
     ReadingThread reader;

@@ -104,12 +104,16 @@ void EndOverlay() {
 
 namespace {
 
-// The readout's lines at the bottom, the measure's above them.
+bool ConsoleKeyLineShown() { return !consoleKeyLine.empty() && !Console::GetState().consoleOpen; }
+
+// The readout's lines at the bottom (above the console key's line), the
+// measure's above them.
 void DrawLandReadings() {
     const std::vector<std::string>& lines = ReadoutLines();
-    float y = 97.3f - kReadingLineHeight * float(lines.size());
+    const float top = 97.3f - kReadingLineHeight * float(lines.size() + ConsoleKeyLineShown());
+    float y = top;
     for (const std::string& line : lines) Font::DrawText(line, 0.5f, y += kReadingLineHeight, 2, false);
-    DrawMeasureOverlay(97.3f - kReadingLineHeight * float(lines.size()), kReadingLineHeight);
+    DrawMeasureOverlay(top, kReadingLineHeight);
     if (!ReadoutAtCentre()) return;
     SetColor(1, 1, 1, 0.8f);
     OverlayBatch::AddLine(49, 50, 51, 50);
@@ -129,7 +133,7 @@ void EndFrame() {
     if (LandLine()[0] != '\0') Font::DrawText(LandLine(), 50.0f, 0.5f, 2, false);
     DrawLandReadings();
     Profiler::DrawAll();
-    if (!Console::GetState().consoleOpen) Font::DrawPlainText(consoleKeyLine, 0.5f, 97.5f, 2);
+    if (ConsoleKeyLineShown()) Font::DrawPlainText(consoleKeyLine, 0.5f, 97.5f, 2);
     if (Console::GetState().consoleOpen) Console::Draw();
     EndOverlay();
 }

@@ -406,11 +406,12 @@ void PlaceStartView(const std::optional<CameraKey>& view) {
     SetStartView(camera.world);
 }
 
-// Land from the command line is the first picture: the console closes, and
-// a line names the key that opens it again.
+// Land from the command line is the first picture: the console closes, a
+// line names the key that opens it again, and the readout tells the land.
 void ShowLandFirst() {
     Console::GetState().consoleOpen = false;
     ShowConsoleKeyLine(KeyOf(Action::Console));
+    SetReadoutShown(true);
 }
 
 int RecordAndQuit(const ViewerOptions& options, FlightPath flight) {
