@@ -7,7 +7,8 @@
 # turning it, a double click flew down to the land, H flew back to the
 # start. A kept view recorded with --record (from the lines of views.path)
 # is the window's picture, and the view before it is not; --view starts
-# the viewer at that line and shows the same picture.
+# the viewer at that line and shows the same picture. A path measured
+# with two clicks is written as a profile of the raster's own elevations.
 # Usage: point_and_go_e2e.sh RUN_DIR XVFB_HELPER
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -121,6 +122,32 @@ wait_still home
 keep_view
 back=$kept
 [ "$(cut -d' ' -f2- <<<"$back")" = "$(cut -d' ' -f2- <<<"$start")" ] || fail "H did not fly back to the start: $back"
+
+# Measuring across the hills: M, two clicks of the free cursor, and X writes
+# the path's profile, whose elevations are the raster's own, bilinear
+# between its samples (cell centres; the first row is the northern one).
+hold m
+for x in 300 720; do xdotool mousemove "$x" 560 click 1; sleep 0.3; done
+hold x
+wait_log "Profile written to profile-0001.csv" || fail "X wrote no profile"
+[ "$(head -n 1 profile-0001.csv)" = "distance,x,y,elevation" ] || fail "the profile's header: $(head -n 1 profile-0001.csv)"
+awk -F, 'FNR == NR {
+    if (FNR > 5) { split($0, v, " "); for (c = 1; c <= 129; c++) h[FNR - 6, c - 1] = v[c] }
+    next
+  }
+  FNR == 1 { next }
+  {
+    rows++
+    if ($1 < last) bad = bad " distance falls at row " FNR
+    last = $1
+    cx = ($2 - 500000) / 30 - 0.5; ry = (4000000 + 129 * 30 - $3) / 30 - 0.5
+    c = int(cx); r = int(ry); if (c > 127) c = 127; if (r > 127) r = 127
+    fx = cx - c; fy = ry - r
+    e = (h[r, c] * (1 - fx) + h[r, c + 1] * fx) * (1 - fy) + (h[r + 1, c] * (1 - fx) + h[r + 1, c + 1] * fx) * fy
+    if ((e - $4) ^ 2 > 0.05 ^ 2) bad = bad sprintf(" row %d: %s against %.2f", FNR, $4, e)
+  }
+  END { if (rows < 3 || last <= 0 || bad != "") { print "rows " rows ", length " last ":" bad; exit 1 } }' \
+  hills.asc profile-0001.csv >profile-check.txt || fail "the profile is not the raster's: $(cat profile-check.txt)"
 quit_viewer
 
 # The wheel's view and the flight's end, recorded: the flight's end is the
