@@ -120,11 +120,15 @@ struct Readout {
 
 Readout readout;
 
-std::string Format(const char* format, double a = 0, double b = 0, double c = 0, double d = 0) {
-    char text[160];
+}  // namespace
+
+std::string FormatReading(const char* format, double a, double b, double c, double d) {
+    char text[200];
     std::snprintf(text, sizeof text, format, a, b, c, d);
     return text;
 }
+
+namespace {
 
 void FollowLand(const LandSource* land) {
     const std::string source = land ? land->openName : std::string();
@@ -153,19 +157,19 @@ void RasterLines(const LandSource& land, const Terrain& terrain, const Camera& c
                                                              "coordinate system)"
                              : readout.reader.Geographic() ? "Point: x %.6f  y %.6f   lat %.6f  lon %.6f"
                                                            : "Point: x %.1f  y %.1f   lat %.6f  lon %.6f";
-        readout.lines.push_back(Format(format, p.x, p.y, p.latitude, p.longitude));
+        readout.lines.push_back(FormatReading(format, p.x, p.y, p.latitude, p.longitude));
         const Vector3 d = picked->point - eye;
         const double distance = std::sqrt(double(d.x) * d.x + double(d.z) * d.z + d.y * up * d.y * up);
         const std::string water = picked->onWater ? "   (under the water plane)" : "";
         readout.lines.push_back((std::isfinite(p.metres)
-                                     ? Format("Elevation: %.1f m   distance: %.1f m", p.metres, distance)
-                                     : Format("Elevation: no data   distance: %.1f m", distance)) +
+                                     ? FormatReading("Elevation: %.1f m   distance: %.1f m", p.metres, distance)
+                                     : FormatReading("Elevation: no data   distance: %.1f m", distance)) +
                                 water);
     } else if (!picked) {
         readout.lines.push_back("Point: no land under the cursor");
     }
-    readout.lines.push_back(Format("Camera: %.1f m above the ground, %.1f m above sea level",
-                                   (eye.y - terrain.SurfaceAt(eye.x, eye.z)) * up, (eye.y - kWaterLevel) * up));
+    readout.lines.push_back(FormatReading("Camera: %.1f m above the ground, %.1f m above sea level",
+                                          (eye.y - terrain.SurfaceAt(eye.x, eye.z)) * up, (eye.y - kWaterLevel) * up));
 }
 
 void ResidentLines(const Terrain& terrain, const Camera& camera, const std::optional<PickedPoint>& picked) {
@@ -173,14 +177,14 @@ void ResidentLines(const Terrain& terrain, const Camera& camera, const std::opti
     if (picked) {
         const Vector3& p = picked->point;
         readout.lines.push_back(
-            Format("Point: x %.1f  z %.1f  height %.1f  distance %.1f (map units: no coordinate system)", p.x, p.z,
-                   terrain.SurfaceAt(p.x, p.z), picked->distance) +
+            FormatReading("Point: x %.1f  z %.1f  height %.1f  distance %.1f (map units: no coordinate system)", p.x,
+                          p.z, terrain.SurfaceAt(p.x, p.z), picked->distance) +
             (picked->onWater ? "   (under the water plane)" : ""));
     } else {
         readout.lines.push_back("Point: no land under the cursor");
     }
-    readout.lines.push_back(Format("Camera: %.1f above the ground, %.1f above the water (map units)",
-                                   eye.y - terrain.SurfaceAt(eye.x, eye.z), eye.y - kWaterLevel));
+    readout.lines.push_back(FormatReading("Camera: %.1f above the ground, %.1f above the water (map units)",
+                                          eye.y - terrain.SurfaceAt(eye.x, eye.z), eye.y - kWaterLevel));
 }
 
 }  // namespace

@@ -20,6 +20,9 @@ struct LandSource;
 // north-up grid of finest samples, for the resident map its own (x, z).
 GridPoint GridAt(const LandSource* source, double x, double z);
 
+// A line of the overlay's land readings, up to four numbers in it.
+std::string FormatReading(const char* format, double a = 0, double b = 0, double c = 0, double d = 0);
+
 bool ReadoutShown();
 void SetReadoutShown(bool shown);
 

@@ -41,12 +41,6 @@ struct Measure {
 
 Measure measure;
 
-std::string Format(const char* format, double a = 0, double b = 0, double c = 0, double d = 0) {
-    char text[200];
-    std::snprintf(text, sizeof text, format, a, b, c, d);
-    return text;
-}
-
 void Forget() {
     measure.points.clear(), measure.samples.clear(), measure.clicks.clear();
     measure.path = PathMeasure{};
@@ -114,22 +108,20 @@ void DrawPath(const Terrain& terrain) {
     if (measure.samples.empty()) return;
     MaterialManager::Disable(Capability::DepthTest);
     MaterialManager::DisableTexture2D();
+    auto draw = [&terrain](GLenum mode, const std::vector<GridPoint>& points) {
+        glBegin(mode);
+        for (const GridPoint& p : points) {
+            const Vector3 v = WorldOf(terrain, p);
+            glVertex3f(v.x, v.y, v.z);
+        }
+        glEnd();
+    };
     glLineWidth(2);
     SetColor(1, 0.85f, 0.1f, 1);
-    glBegin(GL_LINE_STRIP);
-    for (const GridPoint& p : measure.samples) {
-        const Vector3 v = WorldOf(terrain, p);
-        glVertex3f(v.x, v.y, v.z);
-    }
-    glEnd();
+    draw(GL_LINE_STRIP, measure.samples);
     glPointSize(7);
     SetColor(1, 0.3f, 0.1f, 1);
-    glBegin(GL_POINTS);
-    for (const GridPoint& p : measure.points) {
-        const Vector3 v = WorldOf(terrain, p);
-        glVertex3f(v.x, v.y, v.z);
-    }
-    glEnd();
+    draw(GL_POINTS, measure.points);
     glPointSize(1);
     glLineWidth(1);
     SetColor(1, 1, 1, 1);
@@ -139,17 +131,18 @@ void DrawPath(const Terrain& terrain) {
 std::vector<std::string> Lines() {
     const PathMeasure& m = measure.path;
     const std::string unit = m.geodesic ? " m" : "";
-    std::vector<std::string> lines = {
-        Format("Measure: %.0f points (click with the free cursor (F) to add, Backspace removes the last, X writes "
-               "the profile)",
-               double(measure.points.size()))};
+    std::vector<std::string> lines = {FormatReading(
+        "Measure: %.0f points (click with the free cursor (F) to add, Backspace removes the last, X writes "
+        "the profile)",
+        double(measure.points.size()))};
     if (measure.points.size() < 2) return lines;
-    lines.push_back(Format(m.geodesic ? "Length: %.1f m on the ellipsoid, %.1f m along the ground"
+    lines.push_back(FormatReading(m.geodesic
+                                      ? "Length: %.1f m on the ellipsoid, %.1f m along the ground"
                                       : "Length: %.1f, %.1f along the ground (the land's units: no coordinate system)",
-                           m.length, m.groundLength));
-    lines.push_back(
-        Format("Rise from first to last point: %+.1f", m.rise) + unit +
-        Format("   steepest slope: %.1f deg (%.0f%%)", std::atan(m.steepest) * kDegreesPerRadian, 100 * m.steepest));
+                                  m.length, m.groundLength));
+    lines.push_back(FormatReading("Rise from first to last point: %+.1f", m.rise) + unit +
+                    FormatReading("   steepest slope: %.1f deg (%.0f%%)", std::atan(m.steepest) * kDegreesPerRadian,
+                                  100 * m.steepest));
     return lines;
 }
 
@@ -179,8 +172,9 @@ void DrawPlot() {
     }
     SetColor(1, 1, 1, 1);
     const char* unit = measure.path.geodesic ? " m" : "";
-    Font::DrawText(Format("Profile: %.0f to %.0f", low, high) + unit + Format(" over %.0f", length) + unit,
-                   kPlot.left + 1, kPlot.top + 0.5f, 2, false);
+    Font::DrawText(
+        FormatReading("Profile: %.0f to %.0f", low, high) + unit + FormatReading(" over %.0f", length) + unit,
+        kPlot.left + 1, kPlot.top + 0.5f, 2, false);
 }
 
 std::string FreeProfileName() {

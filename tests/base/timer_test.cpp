@@ -45,8 +45,9 @@ protected:
     }
 };
 
-TEST_F(CalibratedTimer, RateMatchesTheMonotonicClock) {
-    ASSERT_GT(Timer::SecondsPerTick(), 0.0f);
+// A stopwatch over a fifth of a second of busy waiting reads the monotonic
+// clock's time to 2%.
+void ExpectTheMonotonicClocksTime() {
     Timer timer;
     const double start = MonotonicSeconds();
     timer.Start();
@@ -54,6 +55,11 @@ TEST_F(CalibratedTimer, RateMatchesTheMonotonicClock) {
     const float measured = timer.Peek();
     const double elapsed = MonotonicSeconds() - start;
     EXPECT_NEAR(measured, elapsed, elapsed * 0.02);
+}
+
+TEST_F(CalibratedTimer, RateMatchesTheMonotonicClock) {
+    ASSERT_GT(Timer::SecondsPerTick(), 0.0f);
+    ExpectTheMonotonicClocksTime();
 }
 
 // The rate measured asleep, beside the land's opening, is the busy
@@ -65,13 +71,7 @@ TEST(Timer, RateMeasuredAsleepMatchesTheMonotonicClock) {
     ASSERT_GT(rate.secondsPerTick, 0.0f);
     Timer::TakeRate(rate);
     EXPECT_EQ(Timer::SecondsPerTick(), rate.secondsPerTick);
-    Timer timer;
-    const double start = MonotonicSeconds();
-    timer.Start();
-    BusyWait(0.2);
-    const float measured = timer.Peek();
-    const double elapsed = MonotonicSeconds() - start;
-    EXPECT_NEAR(measured, elapsed, elapsed * 0.02);
+    ExpectTheMonotonicClocksTime();
     Timer::TakeRate({saved, savedOverhead});
 }
 
