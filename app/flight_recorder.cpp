@@ -15,7 +15,6 @@
 #include "app/camera.h"
 #include "app/frame_capture.h"
 #include "app/land_markers.h"
-#include "app/overlay.h"
 #include "base/log.h"
 #include "formats/scene.h"
 #include "resources/render_state.h"
@@ -134,9 +133,7 @@ void DrawLandFrame(Terrain& terrain) {
     terrain.Cull(camera.Frustum(), kLongestFrameSeconds);
     terrain.Render(camera.Frustum(), TerrainDebugView{});
     // The land's own markers and labels belong to its picture.
-    BeginOverlay();
     DrawLandMarkers(terrain, camera);
-    EndOverlay();
     RenderState::CheckBaseline("Recorded frame");
     glFlush();
 }

@@ -7,6 +7,7 @@
 
 #include "app/follow_track.h"
 #include "app/land_pick.h"
+#include "app/overlay.h"
 #include "console/font.h"
 #include "resources/material_manager.h"
 #include "resources/overlay_batch.h"
@@ -119,6 +120,7 @@ void DrawLandMarkers(const Terrain& terrain, const Camera& camera) {
         return hit.has_value() && !hit->onWater;
     };
     const float aspect = float(camera.screenHeight) / float(std::max(1u, camera.screenWidth));
+    BeginOverlay();
     for (const PlacedMarker& p : PlaceMarkers(state.markers, camera, hidden, kTextSize)) {
         const LandMarker& m = state.markers[p.marker];
         SetColor(0, 0, 0, 0.8f);
@@ -130,4 +132,5 @@ void DrawLandMarkers(const Terrain& terrain, const Camera& camera) {
         SetColor(1, 1, 1, 1);
         if (!m.label.empty()) Font::DrawText(m.label, p.x + 2 * kDot * aspect, p.y - kTextSize, kTextSize, false);
     }
+    EndOverlay();
 }

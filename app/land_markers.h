@@ -42,5 +42,6 @@ std::vector<PlacedMarker> PlaceMarkers(const std::vector<LandMarker>& markers, c
 // land without point features.
 void SetLandMarkers(const LandSource& source);
 void ClearLandMarkers();
-// Inside an overlay: the markers over the terrain's current land.
+// Over the picture, in an overlay of their own: the markers over the
+// terrain's current land (nothing at all without any).
 void DrawLandMarkers(const Terrain& terrain, const Camera& camera);

@@ -281,11 +281,7 @@ void RunFrame() {
     RenderState::CheckBaseline("Measure");
     UpdateReadout(terrain, MainCamera());
 
-    if (terrain) {
-        BeginOverlay();
-        DrawLandMarkers(*terrain, MainCamera());
-        EndOverlay();
-    }
+    if (terrain) DrawLandMarkers(*terrain, MainCamera());
     EndFrame();
     RenderState::CheckBaseline("Overlay");
     // The finished picture, as the next swap shows it.
