@@ -143,6 +143,23 @@ refused "http://127.0.0.1:$port/image.tif: the server has no such file (HTTP 404
 kill "$server"
 server=
 
+# A track of a vector layer followed and recorded twice: the same frames.
+gdal_translate -q -a_srs EPSG:32633 hills.asc hills.tif || fail "gdal_translate failed"
+cat >track.geojson <<'EOF'
+{"type": "FeatureCollection", "crs": {"type": "name", "properties": {"name": "urn:ogc:def:crs:EPSG::32633"}},
+ "features": [{"type": "Feature", "properties": {}, "geometry": {"type": "LineString",
+   "coordinates": [[500600, 4000600], [501500, 4001400], [502600, 4001900]]}}]}
+EOF
+for run in "follow a" "follow b"; do
+  ./quadscape hills.tif --follow track.geojson --follow-speed 600 --record "$run" --fps 2 --size 160x120 \
+    >"$run.out" 2>"$run.log" || fail "following the track exited with $?: $(tail -n 3 "$run.log")"
+done
+followed=$(find "follow a" -name 'frame_*.png' | wc -l)
+[ "$followed" -ge 20 ] || fail "the followed track made $followed frames"
+for frame in "follow a"/frame_*.png; do
+  cmp -s "$frame" "follow b/$(basename "$frame")" || fail "$(basename "$frame") of the followed track differs between two runs"
+done
+
 if [ "$failures" -ne 0 ]; then
   echo "---- log ----"; tail -n 20 "$first.log"
   exit 1
