@@ -102,6 +102,10 @@ void SetLandMarkers(const LandSource& source) {
 
 void ClearLandMarkers() { state = {}; }
 
+// Whether land hides a marker is marched in steps of 2% of the distance,
+// ten times coarser than picking: a frame tests every marker in view.
+constexpr double kHiddenStepShare = 0.02;
+
 void DrawLandMarkers(const Terrain& terrain, const Camera& camera) {
     // A map loaded over the land since has other ground.
     const LandExtent extent = terrain.Extent();
@@ -116,7 +120,7 @@ void DrawLandMarkers(const Terrain& terrain, const Camera& camera) {
         const Vector3 eye = camera.Position(), to = m.at - eye;
         const float distance = Length(to);
         if (distance < 1) return false;
-        const auto hit = PickGroundAlong({eye, to * (1 / distance)}, distance * 0.97f - 5, ground);
+        const auto hit = PickGroundAlong({eye, to * (1 / distance)}, distance * 0.97f - 5, ground, kHiddenStepShare);
         return hit.has_value() && !hit->onWater;
     };
     const float aspect = float(camera.screenHeight) / float(std::max(1u, camera.screenWidth));

@@ -6,11 +6,6 @@
 
 namespace {
 
-// Steps grow with the distance, so that a step stays a small share of a
-// pixel's footprint far off and the march costs a few thousand height
-// lookups over any reach; a ridge thinner than a step may be missed, as a
-// pixel would miss it.
-constexpr double kStepShare = 0.002;
 constexpr double kShortestStep = 0.05;
 constexpr int kNarrowingSteps = 40;
 
@@ -36,10 +31,11 @@ PickRay RayThroughPixel(const Camera& camera, double pixelX, double pixelY) {
     return {camera.Position(), d * (1 / Length(d))};
 }
 
-std::optional<PickedPoint> PickGroundAlong(const PickRay& ray, float reach, const PickGround& ground) {
+std::optional<PickedPoint> PickGroundAlong(const PickRay& ray, float reach, const PickGround& ground,
+                                           double stepShare) {
     bool wasAbove = false;  // the last step was over the land and above its surface
     for (double t = 0; t < reach;) {
-        const double next = std::min(double(reach), t + std::max(kShortestStep, t * kStepShare));
+        const double next = std::min(double(reach), t + std::max(kShortestStep, t * stepShare));
         const Vector3 p = ray.origin + ray.direction * float(next);
         const bool inside = Inside(ground.extent, p.x, p.z);
         const double clearance = inside ? Clearance(ray, ground, next) : 1;

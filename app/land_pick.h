@@ -34,7 +34,14 @@ struct PickGround {
 
 // The first point within reach where the ray meets the ground or the water
 // inside the land's extent; nothing where it meets neither.
-std::optional<PickedPoint> PickGroundAlong(const PickRay& ray, float reach, const PickGround& ground);
+// Steps grow with the distance: a step stays a small share of a pixel's
+// footprint far off and the march costs a few thousand height lookups over
+// any reach; a ridge thinner than a step may be missed, as a pixel would
+// miss it. A coarser share makes a cheaper test of whether land hides a
+// point at all.
+constexpr double kPickStepShare = 0.002;
+std::optional<PickedPoint> PickGroundAlong(const PickRay& ray, float reach, const PickGround& ground,
+                                           double stepShare = kPickStepShare);
 
 // The terrain's current land as the frames draw it.
 PickGround GroundOf(const Terrain& terrain);

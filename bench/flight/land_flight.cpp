@@ -7,6 +7,7 @@
 #include "app/app_state.h"
 #include "app/camera.h"
 #include "app/config.h"
+#include "app/land_markers.h"
 #include "app/shell.h"
 #include "bench/flight/clocks.h"
 #include "formats/scene.h"
@@ -135,6 +136,7 @@ bool FlyOverLand(const LandOptions& land, double startMs, int frames, float pixe
     const StreamedLand* streamed = terrain.OpenLand(land);
     FinishLandStart(streamed != nullptr);
     if (!streamed) return false;
+    SetLandMarkers(streamed->Source());
     run.openMs = WallMs() - openStart;
     if (pixelError > 0) terrain.Controls().landPixelError = pixelError;
     run.pixelError = terrain.Controls().landPixelError;

@@ -15,6 +15,7 @@
 //   --land FILE     streamed land (repeatable)
 //   --land-error P  the error on screen streamed land may make, in pixels
 //   --image IMAGE   imagery draped over every land (--bands R,G,B its colour bands)
+//   --vector LAYERS vector layers drawn on every land (as the viewer's --vector; repeatable)
 //                   (default: the viewer's)
 //   --frames N      frames of the loop (default 240 over a map, 600 over land)
 //   --modes LIST    columns, comma-separated: lod, perpatch, brute
@@ -35,6 +36,7 @@
 #include "app/app_state.h"
 #include "app/camera.h"
 #include "app/shell.h"
+#include "app/vector_argument.h"
 #include "app/test_object.h"
 #include "bench/flight/clocks.h"
 #include "bench/flight/flight_run.h"
@@ -58,6 +60,7 @@ struct Options {
     std::vector<std::string> lands;
     std::string image;  // draped over every land
     std::vector<int> bands;
+    std::vector<VectorOptions> vectors;  // drawn on every land
 };
 
 std::vector<std::string> SplitList(const std::string& text) {
@@ -89,7 +92,9 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.image = argv[++i];
         else if (arg == "--bands" && hasValue)
             for (const std::string& band : SplitList(argv[++i])) options.bands.push_back(atoi(band.c_str()));
-        else if (arg.rfind("--", 0) == 0)
+        else if (arg == "--vector" && hasValue) {
+            if (!ParseVectorArgument(argv[++i], options.vectors.emplace_back())) return false;
+        } else if (arg.rfind("--", 0) == 0)
             return false;
         else
             options.maps.push_back(arg);
@@ -117,6 +122,7 @@ std::string FlyLand(const std::string& path, const Options& options) {
     land.path = path;
     land.imagePath = options.image;
     land.imageBands = options.bands;
+    land.vectors = options.vectors;
     const bool flown = FlyOverLand(land, start, frames, options.landPixelError, options.shotFrame, run);
     if (flown) PrintLandRun(run);
     ReleaseSubsystems();
@@ -156,7 +162,8 @@ int main(int argc, char** argv) {
     if (!ParseOptions(argc, argv, options)) {
         std::fprintf(stderr,
                      "usage: flight [--frames N] [--modes lod,perpatch,brute] [--patch N] [--shot N] [MAP...]\n"
-                     "              [--land FILE...] [--land-error PIXELS] [--image IMAGE [--bands R,G,B]]\n"
+                     "              [--land FILE...] [--land-error PIXELS] [--image IMAGE [--bands R,G,B]] [--vector "
+                     "LAYERS]...\n"
                      "  MAP: a map size (the data kit's map or generated land) or FILE:SIZE\n"
                      "  FILE: an elevation raster flown over as streamed land\n");
         return 2;
