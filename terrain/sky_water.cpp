@@ -54,7 +54,7 @@ void DrawSky(const TerrainLook& look, const ViewFrustum& view) {
 
 WaterPlane WaterAround(const ViewFrustum& view) {
     const Vector3 eye = view.Position();
-    return {eye.x, eye.z, view.farDistance};
+    return {eye.x, eye.z, view.farDistance, true};
 }
 
 void DrawWater(const TerrainLook& look, Vector3 eye, const WaterPlane& plane) {
@@ -69,8 +69,10 @@ void DrawWater(const TerrainLook& look, Vector3 eye, const WaterPlane& plane) {
 
     // Seen from below as well as from above.
     MaterialManager::Disable(Capability::CullFace);
-    MaterialManager::Enable(Capability::PolygonOffsetFill);
-    glPolygonOffset(-kWaterDepthSlopes, -kWaterDepthSteps);
+    if (plane.onSeaFloor) {
+        MaterialManager::Enable(Capability::PolygonOffsetFill);
+        glPolygonOffset(-kWaterDepthSlopes, -kWaterDepthSteps);
+    }
     const float x0 = plane.centerX - plane.reach, x1 = plane.centerX + plane.reach;
     const float z0 = plane.centerZ - plane.reach, z1 = plane.centerZ + plane.reach;
     glBegin(GL_QUADS);
@@ -83,7 +85,7 @@ void DrawWater(const TerrainLook& look, Vector3 eye, const WaterPlane& plane) {
     glTexCoord2f(0, 1);
     glVertex3f(x0, kWaterLevel, z1);
     glEnd();
-    MaterialManager::Disable(Capability::PolygonOffsetFill);
+    if (plane.onSeaFloor) MaterialManager::Disable(Capability::PolygonOffsetFill);
     MaterialManager::Enable(Capability::CullFace);
     MaterialManager::DisableBlend();
 }
