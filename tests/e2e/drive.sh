@@ -126,3 +126,15 @@ wait_for_land() {
     sleep 0.5
   done
 }
+
+# Writes FILE: an ASCII grid of 129 x 129 samples 30 m apart, rolling hills
+# 50 to 550 m high, with no coordinate system.
+write_hills() {
+  awk 'BEGIN {
+    n = 129; printf "ncols %d\nnrows %d\nxllcorner 500000\nyllcorner 4000000\ncellsize 30\n", n, n
+    for (r = 0; r < n; r++) {
+      for (c = 0; c < n; c++) printf "%.1f ", 300 + 200 * sin(c * 0.07) * cos(r * 0.05) + 40 * sin(c * 0.31 + r * 0.23)
+      printf "\n"
+    }
+  }' >"$1"
+}

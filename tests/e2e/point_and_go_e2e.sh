@@ -24,14 +24,7 @@ cd "$work"
 . "$here/drive.sh"
 export ALSOFT_DRIVERS=null QUADSCAPE_ECHO_LOG=1 XDG_CACHE_HOME=$work/cache
 
-# 129 x 129 samples 30 m apart: rolling hills 50 to 550 m high.
-awk 'BEGIN {
-  n = 129; printf "ncols %d\nnrows %d\nxllcorner 500000\nyllcorner 4000000\ncellsize 30\n", n, n
-  for (r = 0; r < n; r++) {
-    for (c = 0; c < n; c++) printf "%.1f ", 300 + 200 * sin(c * 0.07) * cos(r * 0.05) + 40 * sin(c * 0.31 + r * 0.23)
-    printf "\n"
-  }
-}' >hills.asc
+write_hills hills.asc
 window="$(awk '$1 == "ScreenX" { w = $2 } $1 == "ScreenY" { h = $2 } END { print w "x" h }' config.cfg)"
 width=${window%x*} height=${window#*x}
 # The picture without the overlay: no frame-rate line above, no profiler

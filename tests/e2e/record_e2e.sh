@@ -26,14 +26,7 @@ cd "$work"
 # A node cache of this run's own: nothing left by an earlier run, nothing shared with one beside it.
 export ALSOFT_DRIVERS=null QUADSCAPE_ECHO_LOG=1 XDG_CACHE_HOME=$work/cache
 
-# 129 x 129 samples 30 m apart: rolling hills 50 to 550 m high.
-awk 'BEGIN {
-  n = 129; printf "ncols %d\nnrows %d\nxllcorner 500000\nyllcorner 4000000\ncellsize 30\n", n, n
-  for (r = 0; r < n; r++) {
-    for (c = 0; c < n; c++) printf "%.1f ", 300 + 200 * sin(c * 0.07) * cos(r * 0.05) + 40 * sin(c * 0.31 + r * 0.23)
-    printf "\n"
-  }
-}' >hills.asc
+write_hills hills.asc
 cat >flight.txt <<'EOF'
 # time  x   y    z      heading pitch roll
 0       0   900  -2500  350     -15   0
