@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
 #include "app/land_pick.h"
 #include "app/land_readout.h"
+#include "base/write_file.h"
 #include "console/console.h"
 #include "console/font.h"
 #include "raster/network_files.h"
@@ -233,8 +235,10 @@ std::string WriteMeasuredProfile() {
         return {};
     }
     const std::string name = FreeProfileName();
-    if (!WriteProfileCsv(measure.path, name)) {
-        Console::PrintfLine(300, "ERROR: the profile cannot be written to %s\n", name.c_str());
+    int errorNumber = 0;
+    if (WriteFileAtomically(name, ProfileCsv(measure.path), errorNumber) != WriteStep::Done) {
+        Console::PrintfLine(300, "ERROR: the profile cannot be written to %s (%s)\n", name.c_str(),
+                            std::strerror(errorNumber));
         return {};
     }
     Console::PrintfLine(300, "Profile written to %s%s\n", name.c_str(),

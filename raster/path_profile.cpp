@@ -67,19 +67,23 @@ PathMeasure MeasurePath(const std::vector<GridPoint>& points, const ProbeAt& pro
     return m;
 }
 
-bool WriteProfileCsv(const PathMeasure& m, const std::string& path) {
-    FILE* file = std::fopen(path.c_str(), "w");
-    if (!file) return false;
-    std::fputs(m.geodesic ? "distance,x,y,latitude,longitude,elevation\n" : "distance,x,y,elevation\n", file);
+std::string ProfileCsv(const PathMeasure& m) {
+    std::string csv = m.geodesic ? "distance,x,y,latitude,longitude,elevation\n" : "distance,x,y,elevation\n";
+    char cell[64];
     for (const ProfileSample& s : m.profile) {
         const ProbedPoint& p = s.point;
         // Ten digits keep a millimetre of metres and of degrees alike.
-        std::fprintf(file, "%.3f,%.10g,%.10g,", s.distance, p.x, p.y);
-        if (m.geodesic) std::fprintf(file, "%.8f,%.8f,", p.latitude, p.longitude);
-        if (std::isfinite(p.metres))
-            std::fprintf(file, "%.3f\n", p.metres);
-        else
-            std::fputs("\n", file);
+        std::snprintf(cell, sizeof cell, "%.3f,%.10g,%.10g,", s.distance, p.x, p.y);
+        csv += cell;
+        if (m.geodesic) {
+            std::snprintf(cell, sizeof cell, "%.8f,%.8f,", p.latitude, p.longitude);
+            csv += cell;
+        }
+        if (std::isfinite(p.metres)) {
+            std::snprintf(cell, sizeof cell, "%.3f", p.metres);
+            csv += cell;
+        }
+        csv += '\n';
     }
-    return std::fclose(file) == 0;
+    return csv;
 }

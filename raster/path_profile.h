@@ -42,6 +42,5 @@ double DistanceBetween(const ProbedPoint& a, const ProbedPoint& b, bool geodesic
 PathMeasure MeasurePath(const std::vector<GridPoint>& points, const ProbeAt& probe, bool geodesic);
 
 // The profile as CSV: distance, x, y, latitude, longitude, elevation (the
-// latitude and longitude columns only with a geodesic measure). False when
-// the file cannot be written.
-bool WriteProfileCsv(const PathMeasure& measure, const std::string& path);
+// latitude and longitude columns only with a geodesic measure).
+std::string ProfileCsv(const PathMeasure& measure);

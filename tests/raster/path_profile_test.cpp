@@ -6,7 +6,6 @@
 #include <geodesic.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sstream>
 
 #include "tests/raster/probe_rasters.h"
@@ -29,8 +28,8 @@ const PathCase kCases[] = {
 // one of the raster's own.
 const std::vector<GridPoint> kPath = {{1, 1}, {7, 1}, {7, 5}, {2, 5}};
 
-std::vector<std::vector<std::string>> ReadCsv(const std::string& path) {
-    std::ifstream file(path);
+std::vector<std::vector<std::string>> ReadCsv(const std::string& text) {
+    std::istringstream file(text);
     std::vector<std::vector<std::string>> rows;
     for (std::string line; std::getline(file, line);) {
         std::vector<std::string> cells;
@@ -72,9 +71,7 @@ TEST(PathProfile, LengthOnTheEllipsoidAndProfileMatchProjAndGdal) {
         EXPECT_GE(m.groundLength, m.length);
         EXPECT_NEAR(m.rise, ValueAt(2, 5) - ValueAt(1, 1), 1e-4);
 
-        const std::string csv = folder.Path(std::string(c.name) + ".csv");
-        ASSERT_TRUE(WriteProfileCsv(m, csv));
-        const auto rows = ReadCsv(csv);
+        const auto rows = ReadCsv(ProfileCsv(m));
         ASSERT_EQ(rows.size(), 1 + 6 + 4 + 5 + 1u);
         EXPECT_EQ(rows[0], (std::vector<std::string>{"distance", "x", "y", "latitude", "longitude", "elevation"}));
         double toPixel[6];
@@ -109,9 +106,7 @@ TEST(PathProfile, LandWithoutLatitudeIsMeasuredInItsOwnUnits) {
     EXPECT_NEAR(m.groundLength, 3 * std::sqrt(2.0) + 4, 1e-9);
     EXPECT_DOUBLE_EQ(m.rise, 3);
     EXPECT_DOUBLE_EQ(m.steepest, 1);
-    TempDir folder("path-plain");
-    ASSERT_TRUE(WriteProfileCsv(m, folder.Path("plain.csv")));
-    const auto rows = ReadCsv(folder.Path("plain.csv"));
+    const auto rows = ReadCsv(ProfileCsv(m));
     ASSERT_EQ(rows.size(), 1 + 8u);
     EXPECT_EQ(rows[0], (std::vector<std::string>{"distance", "x", "y", "elevation"}));
     EXPECT_EQ(rows.back(), (std::vector<std::string>{"7.000", "3", "-4", "3.000"}));
