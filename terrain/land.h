@@ -13,6 +13,7 @@
 #include "terrain/sky_water.h"
 
 struct LandSource;
+struct EarthFrame;
 
 // Debug views switched by console commands and read by the drawing.
 struct TerrainDebugView {
@@ -92,4 +93,10 @@ public:
     // and error rules and their threshold) choose this land's detail, as
     // they do the resident map's; streamed land follows an error on screen.
     virtual bool FollowsLevelRules() const = 0;
+
+    // Land on the globe is drawn in a frame tangent to the Earth (base/earth.h)
+    // that the viewer keeps under the camera; flat land has none (null) and
+    // ignores a new one.
+    virtual const EarthFrame* Earth() const { return nullptr; }
+    virtual void SetEarthFrame(const EarthFrame&) {}
 };
