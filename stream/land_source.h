@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/earth.h"
 #include "stream/land_options.h"
 
 constexpr int kNodeQuads = 16;
@@ -80,6 +81,16 @@ struct NodeGrid {
     float detail = 0;               // largest |finer levels' height - height|: what drawing it instead loses
     int textureSide = 0;
     std::vector<uint32_t> texture;
+    // On the globe (LandSource::onGlobe): where the node lies on the Earth.
+    // `positions` holds, for each of the kNodeSide² samples (row by row, row
+    // 0 north), its own and its parent's position (the ones of heights and
+    // coarseHeights), six floats, relative to `centre` in ECEF axes (metres),
+    // so that floats keep them exact; `up` is the local vertical at the
+    // centre and `radius` the sphere around `centre` that holds them all.
+    // Empty on flat land.
+    Vec3d centre, up;
+    float radius = 0;
+    std::vector<float> positions;
 };
 
 constexpr int kMostTextureSide = 257;
@@ -119,6 +130,11 @@ struct LandSource {
     double imageCell = 0;
     double stretchLow = 0, stretchHigh = 255;
     std::string droppedImage;  // one line: why the image asked for is not draped; empty when it is
+    // Drawn on the Earth: the raster has a coordinate system (and flat land
+    // was not asked for); its nodes then carry their positions (NodeGrid).
+    bool onGlobe = false;
+    // A geographic raster once round the Earth: its columns wrap at the antimeridian.
+    bool wrapsAround = false;
     // The vector layers drawn on it (OpenLandVectors), shared read-only by
     // every reader; null without any.
     std::shared_ptr<const std::vector<DrapedLayer>> vectors;
