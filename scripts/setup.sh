@@ -11,7 +11,7 @@ packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmar
   libglfw3-dev libglew-dev libglu1-mesa-dev libopenal-dev libalut-dev openal-info
   xvfb xauth x11-utils libgl1-mesa-dri mesa-utils xdotool imagemagick
   libfreetype-dev fonts-dejavu-core libstb-dev sox libimgui-dev
-  libgdal-dev libproj-dev gdal-bin python3 python-matplotlib-data ffmpeg nginx-light
+  libgdal-dev libproj-dev proj-data gdal-bin python3 python-matplotlib-data ffmpeg nginx-light
   clang libclang-rt-14-dev clang-format ccache)
 
 missing=()
