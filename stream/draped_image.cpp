@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "stream/cache_folder.h"
+#include "stream/source_stack.h"
 
 namespace {
 
@@ -58,10 +59,12 @@ bool PlaceLand(const LandSource& source, LandPlace& place, std::string& error) {
     OwnedDataset land(
         GDALOpenEx(source.openName.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
     if (!land) return error = source.options.path + " cannot be opened again: " + GdalReason("unknown reason"), false;
-    if (GDALGetGeoTransform(land.get(), place.gt) != CE_None)
+    double first[6];
+    if (GDALGetGeoTransform(land.get(), first) != CE_None)
         return error =
                    source.options.path + " has no place on Earth (no geotransform): imagery cannot be draped over it",
                false;
+    FinestGeoTransform(first, source.finerLevels, place.gt);
     place.wkt = GDALGetProjectionRef(land.get());
     return true;
 }

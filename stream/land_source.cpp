@@ -14,6 +14,7 @@
 #include "stream/level_reader.h"
 #include "stream/north_up_view.h"
 #include "stream/overviews.h"
+#include "stream/source_stack.h"
 
 namespace {
 
@@ -47,11 +48,11 @@ bool DescribeLayout(const Elevation& e, LandSource& source, std::string& error) 
 // Heights from the coarsest level, and the highest elevation in metres.
 bool MeasureHeights(LandSource& source, double& highestMetres, std::string& error) {
     LandLayout& layout = source.layout;
-    LevelReader reader;
-    if (!OpenLevels(source, layout.levels, reader, error)) return false;
+    StackReader reader;
+    if (!OpenStack(source, reader, error)) return false;
     const int top = layout.levels - 1;
     std::vector<double> metres;
-    if (!ReadLevel(reader, top, 0, 0, LevelSamples(layout.width, top), LevelSamples(layout.height, top), metres, error))
+    if (!ReadStack(reader, top, 0, 0, LevelSamples(layout.width, top), LevelSamples(layout.height, top), metres, error))
         return error = "reading " + source.options.path + " failed: " + error, false;
     layout.lowest = HUGE_VALF, layout.highest = -HUGE_VALF;
     highestMetres = 0;
@@ -130,7 +131,9 @@ bool OpenLandSource(const LandOptions& options, LandSource& source, std::string&
     ChooseLevels(source.layout);
     if (IsNetworkName(options.path) && !RefuseRemoteWithoutOverviews(elevation, source, error)) return false;
     double highestMetres = 0;
-    if (!EnsureOverviews(source, progress, error) || !MeasureHeights(source, highestMetres, error)) return false;
+    if (!EnsureOverviews(source, progress, error) || !LayFurtherRasters(source, error) ||
+        !MeasureHeights(source, highestMetres, error))
+        return false;
     source.colourRamp = ColourRampFor(elevationInput.input, source.layout, highestMetres);
     if (!options.imagePath.empty()) DrapeOrDropImage(source);
     return true;
