@@ -92,7 +92,11 @@ bool RefuseRemoteWithoutOverviews(const Elevation& e, const LandSource& source, 
 
 void PrepareGdal(const LandOptions& options) {
     QuietGdal();
-    if (IsNetworkName(options.path) || IsNetworkName(options.imagePath)) SetNetworkDefaults();
+    const std::vector<std::string>&rasters = options.more.rasters, &images = options.more.images;
+    if (IsNetworkName(options.path) || IsNetworkName(options.imagePath) ||
+        std::any_of(rasters.begin(), rasters.end(), IsNetworkName) ||
+        std::any_of(images.begin(), images.end(), IsNetworkName))
+        SetNetworkDefaults();
 }
 
 // A bad image costs the image, not the land: the land opens as without it.
@@ -136,7 +140,7 @@ bool OpenLandSource(const LandOptions& options, LandSource& source, std::string&
         return false;
     source.colourRamp = ColourRampFor(elevationInput.input, source.layout, highestMetres);
     if (!options.imagePath.empty()) DrapeOrDropImage(source);
-    return true;
+    return OpenFurtherImages(source, error);
 }
 
 bool CheckLandImage(const LandOptions& options, std::string& error) {

@@ -142,6 +142,14 @@ struct LandSource {
     double imageCell = 0;
     double stretchLow = 0, stretchHigh = 255;
     std::string droppedImage;  // one line: why the image asked for is not draped; empty when it is
+    // Further images (options.more.images) as every reader opens them, each
+    // over the land where it is finer than those under it.
+    struct FurtherImage {
+        std::string openName;
+        double cell = 0;
+        double stretchLow = 0, stretchHigh = 255;
+    };
+    std::vector<FurtherImage> moreImages;
     // Drawn on the Earth: the raster has a coordinate system (and flat land
     // was not asked for); its nodes then carry their positions (NodeGrid).
     bool onGlobe = false;

@@ -120,8 +120,8 @@ int NodeTextureSide(const LandSource& source, int level, int asked) {
     // Lines drawn on the tint stay as thin as asked however near: texels
     // finer than the heights.
     const int tintSteps = source.vectors ? kMostTextureSide : layout.NodeSamples(level) * kTintTexelsPerSample;
-    const int most =
-        source.imageOpenName.empty() ? SideOfSteps(tintSteps) : TextureSide(layout, source.imageCell, level);
+    const double imageCell = FinestImageCell(source);
+    const int most = imageCell > 0 ? TextureSide(layout, imageCell, level) : SideOfSteps(tintSteps);
     return asked <= 0 ? most : std::min(SideOfSteps(asked - 1), most);
 }
 
@@ -132,7 +132,7 @@ bool NodeReader::Open(const LandSource& source, std::string& error) {
     auto levels = std::make_unique<StackReader>();
     if (!OpenStack(source, *levels, error)) return false;
     std::unique_ptr<ImageReader> image;
-    if (!source.imageOpenName.empty()) {
+    if (FinestImageCell(source) > 0) {
         image = std::make_unique<ImageReader>();
         if (!OpenImageReader(source, *image, error)) return false;
     }
