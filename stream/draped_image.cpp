@@ -9,7 +9,6 @@
 
 #include "raster/network_files.h"
 #include "stream/cache_folder.h"
-#include "stream/source_stack.h"
 
 namespace {
 
@@ -66,7 +65,7 @@ bool PlaceLand(const LandSource& source, LandPlace& place, std::string& error) {
         return error =
                    source.options.path + " has no place on Earth (no geotransform): imagery cannot be draped over it",
                false;
-    FinestGeoTransform(first, source.finerLevels, place.gt);
+    SubdivideGeoTransform(first, source.finerLevels, place.gt);
     place.wkt = GDALGetProjectionRef(land.get());
     return true;
 }

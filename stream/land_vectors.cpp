@@ -7,7 +7,6 @@
 #include "raster/gdal_grid.h"
 #include "raster/network_files.h"
 #include "stream/land_source.h"
-#include "stream/source_stack.h"
 
 namespace {
 
@@ -30,7 +29,7 @@ bool PlaceOfLand(const LandSource& source, RasterPlace& place, std::string& erro
     if (!land) return error = source.options.path + " cannot be opened again: " + GdalReason("unknown reason"), false;
     double first[6];
     if (GDALGetGeoTransform(land.get(), first) == CE_None) {
-        FinestGeoTransform(first, source.finerLevels, place.geoTransform);
+        SubdivideGeoTransform(first, source.finerLevels, place.geoTransform);
     } else {
         const double pixels[6] = {0, 1, 0, 0, 0, 1};  // a raster without a place: vectors in its pixels
         std::copy(pixels, pixels + 6, place.geoTransform);

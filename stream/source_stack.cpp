@@ -341,14 +341,6 @@ bool LayOver(StackReader::Laid& l, int level, int x0, int z0, int columns, int r
 
 }  // namespace
 
-void FinestGeoTransform(const double raster[6], int finerLevels, double finest[6]) {
-    std::copy(raster, raster + 6, finest);
-    const double step = std::ldexp(1.0, -finerLevels);
-    finest[1] = raster[1] * step, finest[5] = raster[5] * step;
-    finest[0] = raster[0] + 0.5 * (raster[1] - finest[1]);
-    finest[3] = raster[3] + 0.5 * (raster[5] - finest[5]);
-}
-
 bool LayFurtherRasters(LandSource& source, std::string& error) {
     const std::vector<std::string>& paths = source.options.more.rasters;
     if (paths.empty()) return true;

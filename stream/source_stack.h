@@ -21,11 +21,6 @@ constexpr int kBlendCells = 4;
 // not open, a first raster with no place on Earth, a raster elsewhere.
 bool LayFurtherRasters(LandSource& source, std::string& error);
 
-// The geotransform of the land's finest samples from the first raster's
-// north-up one: its pixels subdivided finerLevels times, its samples kept
-// where they are.
-void FinestGeoTransform(const double raster[6], int finerLevels, double finest[6]);
-
 // One thread's reader of every raster of the land.
 struct StackReader {
     struct Laid {
