@@ -156,6 +156,66 @@ TEST_F(SourceStack, EveryNodeOfEveryLevelHoldsTheLevelReadWhole) {
     }
 }
 
+// A raster in another coordinate system lies where PROJ puts it: a 2 km
+// square in UTM 25S, 10 m cells of 500 m, on coarse land in degrees. The
+// samples that hold its height cover its area around its centre, and
+// across its edge the heights change without a step.
+double GentlePlane(int column, int row) { return 100 + 0.5 * column + 0.25 * row; }
+double FiveHundred(int, int) { return 500; }
+
+TEST_F(SourceStack, ARasterInAnotherCoordinateSystemLiesWherePROJPutsIt) {
+    Raster coarse;
+    coarse.width = coarse.height = 65, coarse.value = GentlePlane, coarse.geographic = true;
+    coarse.geoTransform = {-35.0, 0.001, 0, -8.0, 0, -0.001};
+    constexpr double kLongitude = -34.97, kLatitude = -8.03, kSide = 2000;
+    OGRSpatialReferenceH wgs84 = OSRNewSpatialReference(nullptr), utm = OSRNewSpatialReference(nullptr);
+    OSRSetWellKnownGeogCS(wgs84, "WGS84");
+    OSRImportFromEPSG(utm, 32725);
+    OSRSetAxisMappingStrategy(wgs84, OAMS_TRADITIONAL_GIS_ORDER);
+    OSRSetAxisMappingStrategy(utm, OAMS_TRADITIONAL_GIS_ORDER);
+    OGRCoordinateTransformationH toUtm = OCTNewCoordinateTransformation(wgs84, utm);
+    double east = kLongitude, north = kLatitude;
+    ASSERT_TRUE(OCTTransform(toUtm, 1, &east, &north, nullptr));
+    OCTDestroyCoordinateTransformation(toUtm);
+    Raster fine;
+    fine.width = fine.height = 200, fine.value = FiveHundred;
+    fine.geoTransform = {east - kSide / 2, 10, 0, north + kSide / 2, 0, -10};
+    const std::string finePath = WriteRaster(scratch.Path("utm.tif"), fine);
+    {
+        OwnedDataset opened(GDALOpen(finePath.c_str(), GA_Update));
+        GDALSetSpatialRef(opened.get(), utm);
+    }
+    OSRDestroySpatialReference(wgs84), OSRDestroySpatialReference(utm);
+    LandOptions options = LandAt(WriteRaster(scratch.Path("degrees.tif"), coarse));
+    options.more.rasters = {finePath};
+    LandSource source;
+    std::string error;
+    ASSERT_TRUE(OpenLandSource(options, source, error)) << error;
+    const LandLayout& l = source.layout;
+    ASSERT_LE(std::max(l.spacingX, l.spacingZ), 10.0);
+    const std::vector<double> metres = WholeLevel(source, 0);
+    double finest[6];
+    SubdivideGeoTransform(coarse.geoTransform.data(), source.finerLevels, finest);
+    long held = 0;
+    double sumX = 0, sumZ = 0, largestStep = 0;
+    for (int p = 0; p < l.height; ++p)
+        for (int q = 0; q < l.width; ++q) {
+            const double m = metres[size_t(p) * l.width + q];
+            if (std::fabs(m - 500) < 1e-3) ++held, sumX += q, sumZ += p;
+            if (q > 0) largestStep = std::max(largestStep, std::fabs(m - metres[size_t(p) * l.width + q - 1]));
+            if (p > 0) largestStep = std::max(largestStep, std::fabs(m - metres[size_t(p - 1) * l.width + q]));
+        }
+    // Inside its blend it holds a little less than its square.
+    const double area = held * l.spacingX * l.spacingZ;
+    EXPECT_GT(area, 0.9 * kSide * kSide);
+    EXPECT_LT(area, 1.02 * kSide * kSide);
+    const double longitude = finest[0] + (sumX / held + 0.5) * finest[1];
+    const double latitude = finest[3] + (sumZ / held + 0.5) * finest[5];
+    EXPECT_NEAR(longitude, kLongitude, 2e-5);
+    EXPECT_NEAR(latitude, kLatitude, 2e-5);
+    EXPECT_LE(largestStep, (500 - 100) / double(kBlendCells) + 1);
+}
+
 // One raster: no levels added, nothing laid, and every window of every
 // level read through the stack is the level reader's own, bit for bit.
 TEST_F(SourceStack, OneRasterReadsAsTheLevelReaderBitForBit) {
