@@ -315,10 +315,21 @@ bool WeighLaid(StackReader::Laid& l, int level, int x0, int z0, int columns, int
     return true;
 }
 
+// Whether level samples [x0, x0 + columns) × [z0, z0 + rows) come near the
+// raster's view: most nodes of a world lie far from a local raster.
+bool NearView(const StackReader::Laid& l, int level, int x0, int z0, int columns, int rows) {
+    const double toLevel = std::ldexp(1.0, l.source.level - level), margin = kBlendCells + 1;
+    auto meets = [&](int first, int count, int origin, int size) {
+        return first - margin < (origin + size) * toLevel && first + count + margin > origin * toLevel;
+    };
+    return meets(x0, columns, l.source.x0, l.width) && meets(z0, rows, l.source.z0, l.height);
+}
+
 // Lays a raster over metres: its weighted share over the rest, itself where
 // nothing lies under it.
 bool LayOver(StackReader::Laid& l, int level, int x0, int z0, int columns, int rows, std::vector<double>& metres,
              std::string& error) {
+    if (!NearView(l, level, x0, z0, columns, rows)) return true;
     std::vector<double> weights, weighted;
     if (level >= l.source.level) {
         if (!WeighLaid(l, level, x0, z0, columns, rows, weights, weighted, error)) return false;
