@@ -45,6 +45,9 @@ bool ParseSize(const char* text, int& width, int& height) {
            ParseWholeNumber(x + 1, 2, kLargestWindowSide, height);
 }
 
+// A further raster or image: given after the first, laid where it is finer.
+std::string& AnotherOf(std::vector<std::string>& names) { return names.emplace_back(); }
+
 // Text that is not empty.
 bool TakeText(const char* text, std::string& value) {
     value = text;
@@ -83,7 +86,8 @@ bool ParseSun(const char* text, double& azimuth, double& elevation) {
 }  // namespace
 
 const char* ViewerUsage() {
-    return "Usage: quadscape [FILE] [--exaggeration N] [--cache MB] [--image IMAGE [--bands R,G,B] [--light]]\n"
+    return "Usage: quadscape [FILE [MORE...]] [--exaggeration N] [--cache MB]\n"
+           "                [--image IMAGE]... [--bands R,G,B] [--light]\n"
            "                [--sun AZIMUTH,ELEVATION] [--disk-cache MB] [--triangles N]\n"
            "                [--vector FILE[:LAYER][@COLOUR[,WIDTH[,FILL]]]]... [--label FIELD]\n"
            "                [--view VIEW] [--views FILE] [--flat]\n"
@@ -96,6 +100,10 @@ const char* ViewerUsage() {
            "start-up and autoexec.csf it is streamed from disk in true proportions\n"
            "(metres across and up) and the camera is placed above it. A large raster\n"
            "without overviews gets them once (FILE.ovr, or a cache folder).\n"
+           "MORE are further elevation rasters laid on FILE, which sets the grid: each\n"
+           "place takes its heights from the finest raster that holds it, blended into\n"
+           "the coarser at its edge; no-data shows the coarser. --image may be given\n"
+           "several times the same way (a world image under local photographs).\n"
            "FILE and IMAGE may be URLs (http:// or https://) of rasters on a web server,\n"
            "read a block at a time with range requests; a large one must have overviews\n"
            "(a Cloud-Optimized GeoTIFF, as quadscape-import --cog writes). When the\n"
@@ -192,7 +200,11 @@ const std::vector<OptionRule>& OptionRules() {
          "--triangles needs a number of triangles per pixel above 0 and at most 100"},
         {"--disk-cache", true, [](const char* v, ViewerOptions& o) { return ParseMegabytes(v, o.land.diskCacheBytes); },
          "--disk-cache needs a number of megabytes from 0 to 1048576"},
-        {"--image", true, [](const char* v, ViewerOptions& o) { return TakeText(v, o.land.imagePath); },
+        {"--image", true,
+         [](const char* v, ViewerOptions& o) {
+             return o.land.imagePath.empty() ? TakeText(v, o.land.imagePath)
+                                             : TakeText(v, AnotherOf(o.land.more.images));
+         },
          "--image needs an image file"},
         {"--bands", true, [](const char* v, ViewerOptions& o) { return ParseBands(v, o.land.imageBands); },
          "--bands needs three band numbers, e.g. 3,2,1"},
@@ -256,10 +268,10 @@ bool ParseViewerArguments(int argc, const char* const* argv, ViewerOptions& opti
             if (value == nullptr || !rule->apply(value, options)) return error = rule->refusal, false;
         } else if (arg[0] == '-' && arg[1] != '\0') {
             return error = std::string("unknown option ") + arg, false;
-        } else if (!options.land.path.empty()) {
-            return error = "one land file at a time", false;
-        } else {
+        } else if (options.land.path.empty()) {
             options.land.path = arg;
+        } else {
+            AnotherOf(options.land.more.rasters) = arg;
         }
     }
     return true;

@@ -36,6 +36,39 @@ TEST(CommandLine, ReadsARecordingAndItsDefaults) {
     EXPECT_TRUE(CheckRecordOptions(plain, error)) << "the viewer without a recording";
 }
 
+// The first raster and image named set the land and its first image; the
+// rest, in the order given, are laid on them.
+TEST(CommandLine, TakesSeveralRastersAndImagesInTheirOrder) {
+    struct Case {
+        std::vector<const char*> arguments;
+        std::string path, imagePath;
+        std::vector<std::string> rasters, images;
+    };
+    const Case cases[] = {
+        {{"world.tif"}, "world.tif", "", {}, {}},
+        {{"world.tif", "--image", "w.jpg"}, "world.tif", "w.jpg", {}, {}},
+        {{"world.tif", "valley.tif", "https://x.org/ridge.tif"},
+         "world.tif",
+         "",
+         {"valley.tif", "https://x.org/ridge.tif"},
+         {}},
+        {{"--image", "w.jpg", "world.tif", "--image", "a.tif", "valley.tif", "--image", "b.tif"},
+         "world.tif",
+         "w.jpg",
+         {"valley.tif"},
+         {"a.tif", "b.tif"}},
+    };
+    for (const Case& c : cases) {
+        ViewerOptions options;
+        std::string error;
+        ASSERT_TRUE(Parse(c.arguments, options, error)) << error;
+        EXPECT_EQ(options.land.path, c.path);
+        EXPECT_EQ(options.land.imagePath, c.imagePath);
+        EXPECT_EQ(options.land.more.rasters, c.rasters);
+        EXPECT_EQ(options.land.more.images, c.images);
+    }
+}
+
 struct BadValue {
     std::vector<const char*> arguments;
     const char* error;
