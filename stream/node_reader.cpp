@@ -118,7 +118,7 @@ bool ReadTexelMetres(StackReader& reader, const LandLayout& layout, NodeKey key,
 
 // Row `row` of a grid `side` samples wide all at the height of the level's
 // first sample of level row `levelRow`.
-bool OneHeightAlong(LevelReader& reader, const LandLayout& layout, int level, int levelRow, int row, int side,
+bool OneHeightAlong(StackReader& reader, const LandLayout& layout, int level, int levelRow, int row, int side,
                     std::vector<float>& heights, std::string& error) {
     std::vector<float> first;
     if (!ReadHeights(reader, layout, level, 0, levelRow, 1, first, error)) return false;
@@ -129,7 +129,7 @@ bool OneHeightAlong(LevelReader& reader, const LandLayout& layout, int level, in
 // A row on a pole is one point: every sample there, the node's and its
 // parent's, takes the height of its level's first sample of the row, so that
 // all the nodes round the pole meet at one point.
-bool OnePointAtPoles(LevelReader& reader, const LandLayout& layout, NodeKey key, bool topLevel,
+bool OnePointAtPoles(StackReader& reader, const LandLayout& layout, NodeKey key, bool topLevel,
                      const std::vector<Geodetic>& places, std::vector<float>& heights, std::vector<float>& parent,
                      std::string& error) {
     constexpr int kHalf = kNodeQuads / 2;
