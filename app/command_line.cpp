@@ -80,13 +80,37 @@ bool ParseSun(const char* text, double& azimuth, double& elevation) {
     return true;
 }
 
+// A finite number that ends at `stop` ('\0' or ','), within least and most;
+// text is moved past it.
+bool ParseNumberUntil(const char*& text, char stop, double least, double most, double& value) {
+    char* end = nullptr;
+    value = std::strtod(text, &end);
+    if (end == text || *end != stop || !std::isfinite(value) || value < least || value > most) return false;
+    text = end + (stop == '\0' ? 0 : 1);
+    return true;
+}
+
+constexpr double kHighestGoto = 5e7;
+
 }  // namespace
+
+bool ParseGoto(const char* text, GotoOptions& go) {
+    GotoOptions parsed;
+    parsed.given = true;
+    if (!ParseNumberUntil(text, ',', -90, 90, parsed.latitude)) return false;
+    const bool withHeight = std::strchr(text, ',') != nullptr;
+    if (!ParseNumberUntil(text, withHeight ? ',' : '\0', -180, 180, parsed.longitude)) return false;
+    if (withHeight && !(ParseNumberUntil(text, '\0', 0, kHighestGoto, parsed.height) && parsed.height > 0))
+        return false;
+    go = parsed;
+    return true;
+}
 
 const char* ViewerUsage() {
     return "Usage: quadscape [FILE] [--exaggeration N] [--cache MB] [--image IMAGE [--bands R,G,B] [--light]]\n"
            "                [--sun AZIMUTH,ELEVATION] [--disk-cache MB] [--triangles N]\n"
            "                [--vector FILE[:LAYER][@COLOUR[,WIDTH[,FILL]]]]... [--label FIELD]\n"
-           "                [--view VIEW] [--views FILE]\n"
+           "                [--view VIEW] [--views FILE] [--goto LAT,LON[,HEIGHT]]\n"
            "       quadscape FILE --record DIR --path FLIGHT [--fps N] [--size WxH]\n"
            "       quadscape FILE --follow TRACK [--follow-height M] [--follow-speed KMH] [--record DIR ...]\n"
            "\n"
@@ -127,6 +151,9 @@ const char* ViewerUsage() {
            "                    roll' in quotes, or a file whose first keyframe it is\n"
            "  --views FILE      where the keep-view key (V) adds the view as a keyframe,\n"
            "                    5 s after the last (default views.path)\n"
+           "  --goto LAT,LON[,HEIGHT]  start over land on the globe at a latitude and\n"
+           "                    longitude (degrees, south and west negative), HEIGHT metres\n"
+           "                    above the ground (default 1000), looking north\n"
            "  --help            this text\n"
            "\n"
            "Recording a flight instead of flying: the camera follows the keyframes of\n"
@@ -226,6 +253,9 @@ const std::vector<OptionRule>& OptionRules() {
          "--fps needs a whole number from 1 to " + std::to_string(kMostFps)},
         {"--view", true, [](const char* v, ViewerOptions& o) { return TakeText(v, o.view); },
          "--view needs a saved view: a line of 'time x y z heading pitch roll' or a file of them"},
+        {"--goto", true, [](const char* v, ViewerOptions& o) { return ParseGoto(v, o.go); },
+         "--goto needs LAT,LON[,HEIGHT]: latitude -90 to 90, longitude -180 to 180 (degrees), height above the "
+         "ground in metres above 0 and at most 50000000, e.g. 46.5,-7.9,2000"},
         {"--views", true, [](const char* v, ViewerOptions& o) { return TakeText(v, o.viewsFile); },
          "--views needs a file for the views"},
         {"--size", true,
@@ -287,6 +317,14 @@ bool CheckRecordOptions(const ViewerOptions& options, std::string& error) {
         error = "--view does not go with --record: the flight places the camera";
         return false;
     }
+    return true;
+}
+
+bool CheckGotoOptions(const ViewerOptions& options, std::string& error) {
+    if (!options.go.given) return true;
+    if (options.land.path.empty()) return error = "--goto needs a land FILE on the globe", false;
+    if (!options.record.folder.empty() || !options.view.empty() || !options.follow.track.empty())
+        return error = "--goto does not go with --record, --view or --follow: they place the camera", false;
     return true;
 }
 

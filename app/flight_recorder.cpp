@@ -14,6 +14,7 @@
 
 #include "app/camera.h"
 #include "app/frame_capture.h"
+#include "app/globe_view.h"
 #include "app/land_markers.h"
 #include "base/log.h"
 #include "formats/scene.h"
@@ -128,6 +129,7 @@ void PlaceCamera(const CameraKey& pose) {
 // for the land alone, not for a clock: each counts as the longest frame.
 void DrawLandFrame(Terrain& terrain) {
     Camera& camera = MainCamera();
+    FollowCameraOnGlobe(terrain, camera);
     camera.ApplyView();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     terrain.Cull(camera.Frustum(), kLongestFrameSeconds);
@@ -257,13 +259,22 @@ std::vector<std::string> VideoEncoderArguments(const RecordOptions& options, int
 }
 
 void PlaceCameraOnPath(const FlightPath& path, double seconds) {
-    PlaceCamera(SampleFlightPath(path, path.keys.front().time + seconds));
+    const CameraKey pose = SampleFlightPath(path, path.keys.front().time + seconds);
+    Terrain* terrain = CurrentTerrain();
+    if (OnGlobe(terrain))
+        PlaceCameraOnGlobe(*terrain, MainCamera(), pose, path.geodetic);
+    else
+        PlaceCamera(pose);
 }
 
 int RecordFlight(const FlightPath& path, const RecordOptions& options) {
     Terrain* terrain = CurrentTerrain();
     if (terrain == nullptr || !terrain->HasLand()) {
         Say("Nothing recorded: there is no land to fly over\n");
+        return 1;
+    }
+    if (path.geodetic && !OnGlobe(terrain)) {
+        Say("Nothing recorded: a flight in latitude and longitude needs land on the globe\n");
         return 1;
     }
     OffscreenTarget target;

@@ -1,0 +1,42 @@
+// The main camera over land on the globe from frame to frame: the anchor
+// kept under it, the view distances by its height above the ground, the
+// start view, --goto and recorded poses placed on the Earth. Flat land
+// (Terrain::Earth() null) is left as it is by every function here.
+#pragma once
+#include "app/camera.h"
+#include "app/earth_camera.h"
+#include "app/flight_path.h"
+#include "app/input.h"
+
+class Terrain;
+
+// Whether the start view, --goto and flights place the camera on the Earth.
+bool OnGlobe(const Terrain* terrain);
+// The camera's height over the ground under it: on the globe the land's
+// HeightAt is the ground's y in the frame, within a metre of its height
+// under the camera while the anchor follows it.
+double HeightAboveGround(const Terrain& terrain, Vector3 position);
+// How the keys steer on the globe this frame; false for flat land.
+bool GlobeSteeringOf(const Terrain* terrain, const Camera& camera, GlobeSteering& steering);
+
+// Each frame before the land's update: the anchor moved under the camera
+// once it strayed (the camera carried along, so the picture stays), and
+// the near and far planes set by the height above the ground.
+void FollowCameraOnGlobe(Terrain& terrain, Camera& camera);
+
+// The start view: a world raster's whole globe from kWholeGlobeDistance
+// Earth radii, looking down at the land's middle; other land from the
+// south, looking down at its middle from as far as frames all of it.
+constexpr double kWholeGlobeDistance = 2.7;
+void PlaceCameraOverGlobe(const Terrain& terrain, Camera& camera);
+
+// The frame the land opened in, in which flights in metres are given.
+void RememberLandFrame(const Terrain& terrain);
+// A recorded flight's pose: in latitude, longitude and height above the
+// ellipsoid, or in metres of the land's first frame; the anchor moved
+// under it.
+void PlaceCameraOnGlobe(Terrain& terrain, Camera& camera, const CameraKey& key, bool geodetic);
+
+// --goto: this high above the ground at a latitude and longitude, looking
+// north, a little down; false for flat land.
+bool GoToPlace(Terrain& terrain, Camera& camera, const Geodetic& place);
