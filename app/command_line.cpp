@@ -95,6 +95,8 @@ constexpr double kHighestGoto = 5e7;
 }  // namespace
 
 bool ParseGoto(const char* text, GotoOptions& go) {
+    // Plain decimal numbers: no spaces, hexadecimal or words strtod would take.
+    if (std::strspn(text, "0123456789+-.eE,") != std::strlen(text)) return false;
     GotoOptions parsed;
     parsed.given = true;
     if (!ParseNumberUntil(text, ',', -90, 90, parsed.latitude)) return false;
