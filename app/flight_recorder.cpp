@@ -127,9 +127,11 @@ void PlaceCamera(const CameraKey& pose) {
 // Sky, land and water alone, without the debug views: nothing but the land
 // and the view shapes the picture. The redraws of one recorded frame wait
 // for the land alone, not for a clock: each counts as the longest frame.
-void DrawLandFrame(Terrain& terrain) {
+// On the globe the view follows the land drawn (the planes by the height
+// above it): true when it changed.
+bool DrawLandFrame(Terrain& terrain) {
     Camera& camera = MainCamera();
-    FollowCameraOnGlobe(terrain, camera);
+    const bool viewChanged = FollowCameraOnGlobe(terrain, camera);
     camera.ApplyView();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     terrain.Cull(camera.Frustum(), kLongestFrameSeconds);
@@ -138,14 +140,16 @@ void DrawLandFrame(Terrain& terrain) {
     DrawLandMarkers(terrain, camera);
     RenderState::CheckBaseline("Recorded frame");
     glFlush();
+    return viewChanged;
 }
 
-// False when the land did not come to rest in time.
+// False when the land did not come to rest in time. At rest the view no
+// longer changes with the land either.
 bool DrawUntilAtRest(Terrain& terrain) {
     const Clock::time_point deadline = Clock::now() + kRestWait;
     for (;;) {
-        DrawLandFrame(terrain);
-        if (terrain.LandAtRest()) return true;
+        const bool viewChanged = DrawLandFrame(terrain);
+        if (terrain.LandAtRest() && !viewChanged) return true;
         if (Clock::now() >= deadline) return false;
         std::this_thread::sleep_for(kRetryPause);
     }

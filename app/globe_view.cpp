@@ -33,7 +33,7 @@ void TakeCamera(Camera& camera, const Matrix4& world) {
 bool OnGlobe(const Terrain* terrain) { return terrain && terrain->Earth(); }
 
 double HeightAboveGround(const Terrain& terrain, Vector3 position) {
-    return double(position.y) - terrain.HeightAt(position.x, position.z, 1);
+    return double(position.y) - terrain.SurfaceAt(position.x, position.z);
 }
 
 bool GlobeSteeringOf(const Terrain* terrain, const Camera& camera, GlobeSteering& steering) {
@@ -43,9 +43,10 @@ bool GlobeSteeringOf(const Terrain* terrain, const Camera& camera, GlobeSteering
     return true;
 }
 
-void FollowCameraOnGlobe(Terrain& terrain, Camera& camera) {
-    if (!OnGlobe(&terrain)) return;
-    if (StrayedFromAnchor(camera.Position())) {
+bool FollowCameraOnGlobe(Terrain& terrain, Camera& camera) {
+    if (!OnGlobe(&terrain)) return false;
+    const bool strayed = StrayedFromAnchor(camera.Position());
+    if (strayed) {
         const FramedCamera carried = CameraUnderAnchor(camera.world, *terrain.Earth());
         if (HoldsView(carried.world)) {
             terrain.SetEarthFrame(carried.frame);
@@ -55,8 +56,9 @@ void FollowCameraOnGlobe(Terrain& terrain, Camera& camera) {
     const Vector3 p = camera.Position();
     const ViewDistances planes = GlobeViewDistances(FromFrame(*terrain.Earth(), {p.x, p.y, p.z}),
                                                     HeightAboveGround(terrain, p), HighestLand(terrain));
-    if (planes.nearDistance != camera.nearDistance || planes.farDistance != camera.farDistance)
-        camera.SetViewDistance(planes.nearDistance, planes.farDistance);
+    const bool moved = planes.nearDistance != camera.nearDistance || planes.farDistance != camera.farDistance;
+    if (moved) camera.SetViewDistance(planes.nearDistance, planes.farDistance);
+    return strayed || moved;
 }
 
 void PlaceCameraOverGlobe(const Terrain& terrain, Camera& camera) {

@@ -12,17 +12,20 @@ class Terrain;
 
 // Whether the start view, --goto and flights place the camera on the Earth.
 bool OnGlobe(const Terrain* terrain);
-// The camera's height over the ground under it: on the globe the land's
-// HeightAt is the ground's y in the frame, within a metre of its height
-// under the camera while the anchor follows it.
+// The camera's height over the ground under it as the last frame drew it
+// (SurfaceAt: at rest a function of the view alone, so recorded frames do
+// not depend on what else the cache holds). On the globe the surface's
+// height is its y in the frame, within a metre of the height under the
+// camera while the anchor follows it.
 double HeightAboveGround(const Terrain& terrain, Vector3 position);
 // How the keys steer on the globe this frame; false for flat land.
 bool GlobeSteeringOf(const Terrain* terrain, const Camera& camera, GlobeSteering& steering);
 
 // Each frame before the land's update: the anchor moved under the camera
 // once it strayed (the camera carried along, so the picture stays), and
-// the near and far planes set by the height above the ground.
-void FollowCameraOnGlobe(Terrain& terrain, Camera& camera);
+// the near and far planes set by the height above the ground. True when
+// the frame or the planes changed.
+bool FollowCameraOnGlobe(Terrain& terrain, Camera& camera);
 
 // The start view: a world raster's whole globe from kWholeGlobeDistance
 // Earth radii, looking down at the land's middle; other land from the
