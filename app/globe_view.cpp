@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/point_and_go.h"
 #include "formats/scene.h"
 #include "stream/land_source.h"
 #include "terrain/terrain.h"
@@ -20,6 +21,13 @@ constexpr double kOverLandPitch = -40;
 double HighestLand(const Terrain& terrain) {
     const LandSource* source = terrain.RasterSource();
     return kHighestLand * std::max(1.0, source ? source->options.exaggeration : 1.0);
+}
+
+// The land drawn in a new frame, and what the pointer keeps in world
+// positions carried into it.
+void MoveAnchor(Terrain& terrain, const EarthFrame& frame) {
+    CarryPointAndGo(*terrain.Earth(), frame);
+    terrain.SetEarthFrame(frame);
 }
 
 void TakeCamera(Camera& camera, const Matrix4& world) {
@@ -49,7 +57,7 @@ bool FollowCameraOnGlobe(Terrain& terrain, Camera& camera) {
     if (strayed) {
         const FramedCamera carried = CameraUnderAnchor(camera.world, *terrain.Earth());
         if (HoldsView(carried.world)) {
-            terrain.SetEarthFrame(carried.frame);
+            MoveAnchor(terrain, carried.frame);
             TakeCamera(camera, carried.world);
         }
     }
@@ -88,13 +96,13 @@ void PlaceCameraOnGlobe(Terrain& terrain, Camera& camera, const CameraKey& key, 
     const FramedCamera placed = geodetic ? CameraAtPose({{key.x, key.y, key.z}, key.heading, key.pitch, key.roll})
                                          : CameraAtFramePose(key, landFrame);
     if (!HoldsView(placed.world)) return;
-    terrain.SetEarthFrame(placed.frame);
+    MoveAnchor(terrain, placed.frame);
     TakeCamera(camera, placed.world);
 }
 
 bool GoToPlace(Terrain& terrain, Camera& camera, const Geodetic& place) {
     if (!OnGlobe(&terrain)) return false;
-    terrain.SetEarthFrame(FrameAt(place.latitude, place.longitude));
+    MoveAnchor(terrain, FrameAt(place.latitude, place.longitude));
     const double ground = terrain.HeightAt(0, 0, 1);
     const FramedCamera placed =
         CameraAtPose({{place.latitude, place.longitude, ground + place.height}, 0, kGotoPitch, 0});
