@@ -93,6 +93,13 @@ float SpeedByHeight(double aboveGround) {
     return float(std::max(kWalkingPace, kShareOfHeight * aboveGround));
 }
 
+CameraKey WholeGlobePose() {
+    CameraKey key;
+    key.y = (kWholeGlobeDistance - 1) * kEarthEquatorRadius;
+    key.pitch = -90;
+    return key;
+}
+
 FramedCamera CameraAtPose(const EarthPose& pose) {
     CameraKey key;
     key.y = pose.place.height;

@@ -51,6 +51,12 @@ ViewDistances GlobeViewDistances(Vec3d eye, double aboveGround, double highestLa
 // and at least walking pace.
 float SpeedByHeight(double aboveGround);
 
+// The whole globe in view: from this many Earth radii off its centre it
+// fits the start-up field of view's height with a margin.
+constexpr double kWholeGlobeDistance = 2.7;
+// Over the frame's anchor, looking straight down, north up the picture.
+CameraKey WholeGlobePose();
+
 // A pose on the Earth: where (latitude, longitude, height above the
 // ellipsoid) and where to, heading degrees clockwise from north, pitch up
 // from level, roll, in the tangent frame there.

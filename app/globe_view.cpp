@@ -70,11 +70,8 @@ bool FollowCameraOnGlobe(Terrain& terrain, Camera& camera) {
 }
 
 void PlaceCameraOverGlobe(const Terrain& terrain, Camera& camera) {
-    CameraKey key;
-    if (terrain.RasterSource() && terrain.RasterSource()->wrapsAround) {
-        key.y = (kWholeGlobeDistance - 1) * kEarthEquatorRadius;
-        key.pitch = -90;
-    } else {
+    CameraKey key = WholeGlobePose();
+    if (!terrain.RasterSource() || !terrain.RasterSource()->wrapsAround) {
         // Far enough that the land's longer side fits the picture's height.
         const LandExtent land = terrain.Extent();
         const double extent = 2 * std::max(land.halfWidth, land.halfDepth);

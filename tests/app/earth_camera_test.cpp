@@ -116,6 +116,27 @@ TEST(EarthCamera, FromFarOutTheWholeVisibleGlobeIsInsideTheFarPlane) {
     }
 }
 
+// Every point of the ellipsoid's side the camera sees is in the picture
+// (4:3, the start-up field of view) and the anchor is at its middle.
+TEST(EarthCamera, TheWholeGlobeIsInViewFromItsPose) {
+    const EarthFrame frame = FrameAt(-20, 140);
+    const Matrix4 world = CameraWorldOfPose(WholeGlobePose());
+    const Vec3d eye = FromFrame(frame, Column(world, 3));
+    const ScreenPoint middle = Project(world, {0, 0, 0});
+    EXPECT_NEAR(middle.x, 0, 1e-6);
+    EXPECT_NEAR(middle.y, 0, 1e-6);
+    double widest = 0;
+    for (double latitude = -90; latitude <= 90; latitude += 1)
+        for (double longitude = -180; longitude < 180; longitude += 1) {
+            const Vec3d ground = EcefOf({latitude, longitude, 0});
+            if (Dot(eye - ground, UpAt(latitude, longitude)) <= 0) continue;
+            const ScreenPoint p = Project(world, ToFrame(frame, ground));
+            widest = std::max({widest, std::fabs(p.x), std::fabs(p.y)});
+        }
+    EXPECT_LT(widest, 1);
+    EXPECT_GT(widest, 0.8);  // and it fills the picture
+}
+
 TEST(EarthCamera, SpeedGoesFromWalkingPaceToThousandsOfKmhInOrbit) {
     EXPECT_GE(SpeedByHeight(1), 1.0f);
     EXPECT_LE(SpeedByHeight(1), 2.0f);
