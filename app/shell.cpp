@@ -236,12 +236,12 @@ void BeginFrame() {
         return;
     }
     TakeMeasuredRate(false);
-    Terrain* const terrain = CurrentTerrain();
     GlobeSteering globe;
-    ProcessActions(MeasureFrameTime(), GlobeSteeringOf(terrain, MainCamera(), globe) ? &globe : nullptr);
+    ProcessActions(MeasureFrameTime(), GlobeSteeringOf(CurrentTerrain(), MainCamera(), globe) ? &globe : nullptr);
     ForgetKeyTaps();
     Platform::SwapBuffers();
-    if (terrain) FollowCameraOnGlobe(*terrain, MainCamera());
+    // After the event poll, whose commands can make or drop the terrain.
+    if (Terrain* terrain = CurrentTerrain()) FollowCameraOnGlobe(*terrain, MainCamera());
     MainCamera().ApplyView();
     if (ExternalCameraEnabled()) {
         ApplyExternalView();
