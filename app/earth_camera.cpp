@@ -76,7 +76,9 @@ ViewDistances GlobeViewDistances(Vec3d eye, double aboveGround, double highestLa
     // The ground beneath is at least aboveGround away, and looking level it
     // meets the lower edge of the picture several times farther.
     constexpr double kNearShare = 0.5, kLeastNear = 0.1;
-    const double nearDistance = std::max(kNearShare * aboveGround, kLeastNear);
+    // Without a ground to measure from (no number), the ellipsoid is the ground.
+    const double height = std::isfinite(aboveGround) ? aboveGround : GeodeticOf(eye).height;
+    const double nearDistance = std::max(kNearShare * height, kLeastNear);
     // The ellipsoid as the ball through the ground under the eye; the
     // highest land stands out over the horizon by the tangent from its top.
     const double radius = Length(EcefOf({GeodeticOf(eye).latitude, GeodeticOf(eye).longitude, 0}));

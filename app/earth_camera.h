@@ -43,7 +43,8 @@ constexpr double kMostFarOverNear = 1e5;
 // near plane well under the ground beneath, the far one past the horizon
 // over the ellipsoid and the highest land's beyond it (from far out, the
 // whole globe's visible side); far over near bounded as above, where the
-// far plane gives way.
+// far plane gives way. An eye above no number of ground measures from the
+// ellipsoid.
 ViewDistances GlobeViewDistances(Vec3d eye, double aboveGround, double highestLand = kHighestLand);
 
 // Metres a second the flying keys move at this height above the ground:

@@ -97,6 +97,14 @@ TEST(EarthCamera, ViewDistancesHoldTheGroundAndReachPastTheHorizon) {
     }
 }
 
+TEST(EarthCamera, ViewDistancesWithoutAGroundMeasureFromTheEllipsoid) {
+    const Vec3d eye = EcefOf({30, 30, 5000});
+    const ViewDistances planes = GlobeViewDistances(eye, std::nan(""));
+    const ViewDistances overEllipsoid = GlobeViewDistances(eye, 5000);
+    EXPECT_FLOAT_EQ(planes.nearDistance, overEllipsoid.nearDistance);
+    EXPECT_FLOAT_EQ(planes.farDistance, overEllipsoid.farDistance);
+}
+
 TEST(EarthCamera, FromFarOutTheWholeVisibleGlobeIsInsideTheFarPlane) {
     for (double height : {2e6, 2e7}) {
         const Vec3d eye = EcefOf({20, -40, height});
