@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/point_and_go.h"
+#include "app/saved_view.h"
 #include "formats/scene.h"
 #include "stream/land_source.h"
 #include "terrain/terrain.h"
@@ -95,6 +96,12 @@ void PlaceCameraOnGlobe(Terrain& terrain, Camera& camera, const CameraKey& key, 
     if (!HoldsView(placed.world)) return;
     MoveAnchor(terrain, placed.frame);
     TakeCamera(camera, placed.world);
+}
+
+void KeepViewOnGlobe(Terrain& terrain, Camera& camera, const std::string& file) {
+    if (!OnGlobe(&terrain)) return;
+    const std::optional<CameraKey> pose = KeepPose(CarriedToFrame(camera.world, *terrain.Earth(), landFrame), file);
+    if (pose) PlaceCameraOnGlobe(terrain, camera, *pose, false);
 }
 
 bool GoToPlace(Terrain& terrain, Camera& camera, const Geodetic& place) {

@@ -3,6 +3,8 @@
 // start view, --goto and recorded poses placed on the Earth. Flat land
 // (Terrain::Earth() null) is left as it is by every function here.
 #pragma once
+#include <string>
+
 #include "app/camera.h"
 #include "app/earth_camera.h"
 #include "app/flight_path.h"
@@ -38,6 +40,11 @@ void RememberLandFrame(const Terrain& terrain);
 // ellipsoid, or in metres of the land's first frame; the anchor moved
 // under it.
 void PlaceCameraOnGlobe(Terrain& terrain, Camera& camera, const CameraKey& key, bool geodetic);
+
+// The keep-view key on the globe: the view kept in metres of the land's
+// first frame (as --path reads it), the camera placed at exactly the pose
+// written.
+void KeepViewOnGlobe(Terrain& terrain, Camera& camera, const std::string& file);
 
 // --goto: this high above the ground at a latitude and longitude, looking
 // north, a little down; false for flat land.

@@ -8,6 +8,7 @@
 #include "app/camera.h"
 #include "app/config.h"
 #include "app/earth_camera.h"
+#include "app/globe_view.h"
 #include "app/land_readout.h"
 #include "app/measure.h"
 #include "app/platform.h"
@@ -111,7 +112,11 @@ bool FlyHome(int code, Motion&) {
 }
 
 bool KeepTheView(int code, Motion&) {
-    if (TakeKeyPress(code)) KeepView(MainCamera(), ViewsFile());
+    if (!TakeKeyPress(code)) return false;
+    if (Terrain* terrain = CurrentTerrain(); OnGlobe(terrain))
+        KeepViewOnGlobe(*terrain, MainCamera(), ViewsFile());
+    else
+        KeepView(MainCamera(), ViewsFile());
     return false;
 }
 
