@@ -83,14 +83,40 @@ bool ParseSun(const char* text, double& azimuth, double& elevation) {
     return true;
 }
 
+// A finite number that ends at `stop` ('\0' or ','), within least and most;
+// text is moved past it.
+bool ParseNumberUntil(const char*& text, char stop, double least, double most, double& value) {
+    char* end = nullptr;
+    value = std::strtod(text, &end);
+    if (end == text || *end != stop || !std::isfinite(value) || value < least || value > most) return false;
+    text = end + (stop == '\0' ? 0 : 1);
+    return true;
+}
+
+constexpr double kHighestGoto = 5e7;
+
 }  // namespace
+
+bool ParseGoto(const char* text, GotoOptions& go) {
+    // Plain decimal numbers: no spaces, hexadecimal or words strtod would take.
+    if (std::strspn(text, "0123456789+-.eE,") != std::strlen(text)) return false;
+    GotoOptions parsed;
+    parsed.given = true;
+    if (!ParseNumberUntil(text, ',', -90, 90, parsed.latitude)) return false;
+    const bool withHeight = std::strchr(text, ',') != nullptr;
+    if (!ParseNumberUntil(text, withHeight ? ',' : '\0', -180, 180, parsed.longitude)) return false;
+    if (withHeight && !(ParseNumberUntil(text, '\0', 0, kHighestGoto, parsed.height) && parsed.height > 0))
+        return false;
+    go = parsed;
+    return true;
+}
 
 const char* ViewerUsage() {
     return "Usage: quadscape [FILE [MORE...]] [--exaggeration N] [--cache MB]\n"
            "                [--image IMAGE]... [--bands R,G,B] [--light]\n"
            "                [--sun AZIMUTH,ELEVATION] [--disk-cache MB] [--triangles N]\n"
            "                [--vector FILE[:LAYER][@COLOUR[,WIDTH[,FILL]]]]... [--label FIELD]\n"
-           "                [--view VIEW] [--views FILE] [--flat]\n"
+           "                [--view VIEW] [--views FILE] [--flat] [--goto LAT,LON[,HEIGHT]]\n"
            "       quadscape FILE --record DIR --path FLIGHT [--fps N] [--size WxH]\n"
            "       quadscape FILE --follow TRACK [--follow-height M] [--follow-speed KMH] [--record DIR ...]\n"
            "\n"
@@ -137,12 +163,17 @@ const char* ViewerUsage() {
            "                    5 s after the last (default views.path)\n"
            "  --flat            land with a coordinate system drawn flat, as land without\n"
            "                    one is (default: on the globe)\n"
+           "  --goto LAT,LON[,HEIGHT]  start over land on the globe at a latitude and\n"
+           "                    longitude (degrees, south and west negative), HEIGHT metres\n"
+           "                    above the ground (default 1000), looking north\n"
            "  --help            this text\n"
            "\n"
            "Recording a flight instead of flying: the camera follows the keyframes of\n"
            "FLIGHT (lines of 'time x y z heading pitch roll': seconds, metres east, up and\n"
            "north of the land's centre, degrees clockwise from north, up, and of roll;\n"
-           "'#' starts a comment), each frame is drawn at full detail and written as\n"
+           "'#' starts a comment; over land on the globe a first line 'geodetic' makes them\n"
+           "'time latitude longitude height heading pitch roll', height above the ellipsoid),\n"
+           "each frame is drawn at full detail and written as\n"
            "DIR/frame_00001.png and on, then DIR/flight.mp4 when ffmpeg is installed.\n"
            "  --record DIR      folder of the frames (made when missing)\n"
            "  --path FLIGHT     the camera's keyframes\n"
@@ -241,6 +272,9 @@ const std::vector<OptionRule>& OptionRules() {
          "--fps needs a whole number from 1 to " + std::to_string(kMostFps)},
         {"--view", true, [](const char* v, ViewerOptions& o) { return TakeText(v, o.view); },
          "--view needs a saved view: a line of 'time x y z heading pitch roll' or a file of them"},
+        {"--goto", true, [](const char* v, ViewerOptions& o) { return ParseGoto(v, o.go); },
+         "--goto needs LAT,LON[,HEIGHT]: latitude -90 to 90, longitude -180 to 180 (degrees), height above the "
+         "ground in metres above 0 and at most 50000000, e.g. 46.5,-7.9,2000"},
         {"--views", true, [](const char* v, ViewerOptions& o) { return TakeText(v, o.viewsFile); },
          "--views needs a file for the views"},
         {"--size", true,
@@ -302,6 +336,14 @@ bool CheckRecordOptions(const ViewerOptions& options, std::string& error) {
         error = "--view does not go with --record: the flight places the camera";
         return false;
     }
+    return true;
+}
+
+bool CheckGotoOptions(const ViewerOptions& options, std::string& error) {
+    if (!options.go.given) return true;
+    if (options.land.path.empty()) return error = "--goto needs a land FILE on the globe", false;
+    if (!options.record.folder.empty() || !options.view.empty() || !options.follow.track.empty())
+        return error = "--goto does not go with --record, --view or --follow: they place the camera", false;
     return true;
 }
 

@@ -263,3 +263,67 @@ TEST(CommandLine, TakesAViewToStartAtAndAFileForViews) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CommandLine, GotoTakesALatitudeALongitudeAndAHeight) {
+    struct Good {
+        const char* text;
+        double latitude, longitude, height;
+    };
+    const Good good[] = {
+        {"46.5,7.9", 46.5, 7.9, kDefaultGotoHeight},
+        {"-33.92,-70.5,2500", -33.92, -70.5, 2500},
+        {"90,180,0.5", 90, 180, 0.5},
+        {"-90,-180,5e7", -90, -180, 5e7},
+        {"0,0,1e3", 0, 0, 1000},
+    };
+    for (const Good& c : good) {
+        ViewerOptions options;
+        std::string error;
+        ASSERT_TRUE(Parse({"l.tif", "--goto", c.text}, options, error)) << c.text << ": " << error;
+        EXPECT_TRUE(options.go.given);
+        EXPECT_EQ(options.go.latitude, c.latitude) << c.text;
+        EXPECT_EQ(options.go.longitude, c.longitude) << c.text;
+        EXPECT_EQ(options.go.height, c.height) << c.text;
+        EXPECT_TRUE(CheckGotoOptions(options, error)) << error;
+    }
+    const char* const bad[] = {"",          "46.5",         "46.5,",      "46.5,7.9,",   ",7.9",    "90.1,0",
+                               "-91,0",     "0,180.5",      "0,-181",     "0,0,0",       "0,0,-10", "0,0,5.1e7",
+                               "nan,0",     "0,inf",        "0,0,nan",    "1,2,3,4",     "1;2",     "46.5N,7.9E",
+                               "46.5 ,7.9", "46.5,7.9,1km", "46,5,7,9,1", "0x10,0x10,1", "1e999,0", " 1,2"};
+    const std::string refusal =
+        "--goto needs LAT,LON[,HEIGHT]: latitude -90 to 90, longitude -180 to 180 (degrees), height above the "
+        "ground in metres above 0 and at most 50000000, e.g. 46.5,-7.9,2000";
+    for (const char* text : bad) {
+        ViewerOptions options;
+        std::string error;
+        EXPECT_FALSE(Parse({"l.tif", "--goto", text}, options, error)) << "'" << text << "'";
+        EXPECT_EQ(error, refusal) << text;
+    }
+    ViewerOptions missing;
+    std::string error;
+    EXPECT_FALSE(Parse({"l.tif", "--goto"}, missing, error));
+    EXPECT_EQ(error, refusal);
+}
+
+TEST(CommandLine, GotoNeedsLandAndNothingElseThatPlacesTheCamera) {
+    const BadValue cases[] = {
+        {{"--goto", "1,2"}, "--goto needs a land FILE on the globe"},
+        {{"l.tif", "--goto", "1,2", "--view", "0 1 2 3 4 5 6"},
+         "--goto does not go with --record, --view or --follow: they place the camera"},
+        {{"l.tif", "--goto", "1,2", "--follow", "track.gpx"},
+         "--goto does not go with --record, --view or --follow: they place the camera"},
+        {{"l.tif", "--goto", "1,2", "--record", "o", "--path", "f"},
+         "--goto does not go with --record, --view or --follow: they place the camera"},
+    };
+    for (const BadValue& c : cases) {
+        ViewerOptions options;
+        std::string error;
+        ASSERT_TRUE(Parse(c.arguments, options, error)) << error;
+        EXPECT_FALSE(CheckGotoOptions(options, error)) << c.error;
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+}  // namespace
