@@ -45,6 +45,9 @@ bool ParseSize(const char* text, int& width, int& height) {
            ParseWholeNumber(x + 1, 2, kLargestWindowSide, height);
 }
 
+// A further raster or image: given after the first, laid where it is finer.
+std::string& AnotherOf(std::vector<std::string>& names) { return names.emplace_back(); }
+
 // Text that is not empty.
 bool TakeText(const char* text, std::string& value) {
     value = text;
@@ -80,13 +83,40 @@ bool ParseSun(const char* text, double& azimuth, double& elevation) {
     return true;
 }
 
+// A finite number that ends at `stop` ('\0' or ','), within least and most;
+// text is moved past it.
+bool ParseNumberUntil(const char*& text, char stop, double least, double most, double& value) {
+    char* end = nullptr;
+    value = std::strtod(text, &end);
+    if (end == text || *end != stop || !std::isfinite(value) || value < least || value > most) return false;
+    text = end + (stop == '\0' ? 0 : 1);
+    return true;
+}
+
+constexpr double kHighestGoto = 5e7;
+
 }  // namespace
 
+bool ParseGoto(const char* text, GotoOptions& go) {
+    // Plain decimal numbers: no spaces, hexadecimal or words strtod would take.
+    if (std::strspn(text, "0123456789+-.eE,") != std::strlen(text)) return false;
+    GotoOptions parsed;
+    parsed.given = true;
+    if (!ParseNumberUntil(text, ',', -90, 90, parsed.latitude)) return false;
+    const bool withHeight = std::strchr(text, ',') != nullptr;
+    if (!ParseNumberUntil(text, withHeight ? ',' : '\0', -180, 180, parsed.longitude)) return false;
+    if (withHeight && !(ParseNumberUntil(text, '\0', 0, kHighestGoto, parsed.height) && parsed.height > 0))
+        return false;
+    go = parsed;
+    return true;
+}
+
 const char* ViewerUsage() {
-    return "Usage: quadscape [FILE] [--exaggeration N] [--cache MB] [--image IMAGE [--bands R,G,B] [--light]]\n"
+    return "Usage: quadscape [FILE [MORE...]] [--exaggeration N] [--cache MB]\n"
+           "                [--image IMAGE]... [--bands R,G,B] [--light]\n"
            "                [--sun AZIMUTH,ELEVATION] [--disk-cache MB] [--triangles N]\n"
            "                [--vector FILE[:LAYER][@COLOUR[,WIDTH[,FILL]]]]... [--label FIELD]\n"
-           "                [--view VIEW] [--views FILE]\n"
+           "                [--view VIEW] [--views FILE] [--flat] [--goto LAT,LON[,HEIGHT]]\n"
            "       quadscape FILE --record DIR --path FLIGHT [--fps N] [--size WxH]\n"
            "       quadscape FILE --follow TRACK [--follow-height M] [--follow-speed KMH] [--record DIR ...]\n"
            "\n"
@@ -96,6 +126,10 @@ const char* ViewerUsage() {
            "start-up and autoexec.csf it is streamed from disk in true proportions\n"
            "(metres across and up) and the camera is placed above it. A large raster\n"
            "without overviews gets them once (FILE.ovr, or a cache folder).\n"
+           "MORE are further elevation rasters laid on FILE, which sets the grid: each\n"
+           "place takes its heights from the finest raster that holds it, blended into\n"
+           "the coarser at its edge; no-data shows the coarser. --image may be given\n"
+           "several times the same way (a world image under local photographs).\n"
            "FILE and IMAGE may be URLs (http:// or https://) of rasters on a web server,\n"
            "read a block at a time with range requests; a large one must have overviews\n"
            "(a Cloud-Optimized GeoTIFF, as quadscape-import --cog writes). When the\n"
@@ -127,12 +161,19 @@ const char* ViewerUsage() {
            "                    roll' in quotes, or a file whose first keyframe it is\n"
            "  --views FILE      where the keep-view key (V) adds the view as a keyframe,\n"
            "                    5 s after the last (default views.path)\n"
+           "  --flat            land with a coordinate system drawn flat, as land without\n"
+           "                    one is (default: on the globe)\n"
+           "  --goto LAT,LON[,HEIGHT]  start over land on the globe at a latitude and\n"
+           "                    longitude (degrees, south and west negative), HEIGHT metres\n"
+           "                    above the ground (default 1000), looking north\n"
            "  --help            this text\n"
            "\n"
            "Recording a flight instead of flying: the camera follows the keyframes of\n"
            "FLIGHT (lines of 'time x y z heading pitch roll': seconds, metres east, up and\n"
            "north of the land's centre, degrees clockwise from north, up, and of roll;\n"
-           "'#' starts a comment), each frame is drawn at full detail and written as\n"
+           "'#' starts a comment; over land on the globe a first line 'geodetic' makes them\n"
+           "'time latitude longitude height heading pitch roll', height above the ellipsoid),\n"
+           "each frame is drawn at full detail and written as\n"
            "DIR/frame_00001.png and on, then DIR/flight.mp4 when ffmpeg is installed.\n"
            "  --record DIR      folder of the frames (made when missing)\n"
            "  --path FLIGHT     the camera's keyframes\n"
@@ -190,11 +231,16 @@ const std::vector<OptionRule>& OptionRules() {
          "--triangles needs a number of triangles per pixel above 0 and at most 100"},
         {"--disk-cache", true, [](const char* v, ViewerOptions& o) { return ParseMegabytes(v, o.land.diskCacheBytes); },
          "--disk-cache needs a number of megabytes from 0 to 1048576"},
-        {"--image", true, [](const char* v, ViewerOptions& o) { return TakeText(v, o.land.imagePath); },
+        {"--image", true,
+         [](const char* v, ViewerOptions& o) {
+             return o.land.imagePath.empty() ? TakeText(v, o.land.imagePath)
+                                             : TakeText(v, AnotherOf(o.land.more.images));
+         },
          "--image needs an image file"},
         {"--bands", true, [](const char* v, ViewerOptions& o) { return ParseBands(v, o.land.imageBands); },
          "--bands needs three band numbers, e.g. 3,2,1"},
         {"--light", false, [](const char*, ViewerOptions& o) { return o.land.imageLight = true; }, ""},
+        {"--flat", false, [](const char*, ViewerOptions& o) { return o.land.flat = true; }, ""},
         {"--sun", true,
          [](const char* v, ViewerOptions& o) { return ParseSun(v, o.land.sunAzimuth, o.land.sunElevation); },
          "--sun needs AZIMUTH,ELEVATION in degrees, the elevation above 0 and at most 90, e.g. 315,45"},
@@ -226,6 +272,9 @@ const std::vector<OptionRule>& OptionRules() {
          "--fps needs a whole number from 1 to " + std::to_string(kMostFps)},
         {"--view", true, [](const char* v, ViewerOptions& o) { return TakeText(v, o.view); },
          "--view needs a saved view: a line of 'time x y z heading pitch roll' or a file of them"},
+        {"--goto", true, [](const char* v, ViewerOptions& o) { return ParseGoto(v, o.go); },
+         "--goto needs LAT,LON[,HEIGHT]: latitude -90 to 90, longitude -180 to 180 (degrees), height above the "
+         "ground in metres above 0 and at most 50000000, e.g. 46.5,-7.9,2000"},
         {"--views", true, [](const char* v, ViewerOptions& o) { return TakeText(v, o.viewsFile); },
          "--views needs a file for the views"},
         {"--size", true,
@@ -253,10 +302,10 @@ bool ParseViewerArguments(int argc, const char* const* argv, ViewerOptions& opti
             if (value == nullptr || !rule->apply(value, options)) return error = rule->refusal, false;
         } else if (arg[0] == '-' && arg[1] != '\0') {
             return error = std::string("unknown option ") + arg, false;
-        } else if (!options.land.path.empty()) {
-            return error = "one land file at a time", false;
-        } else {
+        } else if (options.land.path.empty()) {
             options.land.path = arg;
+        } else {
+            AnotherOf(options.land.more.rasters) = arg;
         }
     }
     return true;
@@ -287,6 +336,14 @@ bool CheckRecordOptions(const ViewerOptions& options, std::string& error) {
         error = "--view does not go with --record: the flight places the camera";
         return false;
     }
+    return true;
+}
+
+bool CheckGotoOptions(const ViewerOptions& options, std::string& error) {
+    if (!options.go.given) return true;
+    if (options.land.path.empty()) return error = "--goto needs a land FILE on the globe", false;
+    if (!options.record.folder.empty() || !options.view.empty() || !options.follow.track.empty())
+        return error = "--goto does not go with --record, --view or --follow: they place the camera", false;
     return true;
 }
 

@@ -17,6 +17,18 @@ struct RecordOptions {
     bool fpsOrSizeGiven = false;
 };
 
+// --goto LAT,LON[,HEIGHT]: where on the globe the camera starts, HEIGHT
+// metres above the ground.
+constexpr double kDefaultGotoHeight = 1000;
+struct GotoOptions {
+    bool given = false;
+    double latitude = 0, longitude = 0, height = kDefaultGotoHeight;
+};
+
+// "LAT,LON[,HEIGHT]": latitude from -90 to 90 and longitude from -180 to 180
+// degrees, height above 0 and at most 50,000 km; false for anything else.
+bool ParseGoto(const char* text, GotoOptions& go);
+
 struct ViewerOptions {
     LandOptions land;  // land.path empty: the viewer as autoexec.csf leaves it
     bool help = false;
@@ -24,6 +36,7 @@ struct ViewerOptions {
     FollowOptions follow;                  // a flight along a track instead of flying by hand or along --path
     std::string view;                      // --view: a saved view to start at (empty: none)
     std::string viewsFile = "views.path";  // where CamKeepView appends
+    GotoOptions go;
 };
 
 // False with one line of reason for an unknown option, a missing or bad
@@ -35,6 +48,10 @@ bool ParseViewerArguments(int argc, const char* const* argv, ViewerOptions& opti
 // --fps or --size without --record, or --view with it; --follow without a
 // land FILE or with --path, --follow-height or --follow-speed without --follow.
 bool CheckRecordOptions(const ViewerOptions& options, std::string& error);
+
+// False with one line of reason for --goto without a land FILE, or with
+// what places the camera itself (--record, --view, --follow).
+bool CheckGotoOptions(const ViewerOptions& options, std::string& error);
 
 // False with one line of reason for --bands without --image.
 bool CheckImageOptions(const ViewerOptions& options, std::string& error);

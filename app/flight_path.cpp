@@ -83,6 +83,23 @@ double Hermite(const Span& span, double time) {
            (s3 - s2) * length * endSlope;
 }
 
+// The header alone on its line, but for a comment.
+bool IsGeodeticHeader(const std::string& line) {
+    std::istringstream tokens(line.substr(0, line.find('#')));
+    std::string word, more;
+    return tokens >> word && word == kGeodeticHeader && !(tokens >> more);
+}
+
+// A geodetic keyframe's latitude and longitude lie on the Earth.
+bool OnTheEarth(const std::vector<double>& numbers, std::string& reason) {
+    if (numbers.empty() || (std::fabs(numbers[1]) <= 90 && std::fabs(numbers[2]) <= 180)) return true;
+    std::ostringstream message;
+    message << "latitude " << numbers[1] << " and longitude " << numbers[2]
+            << " are not on the Earth: latitude runs from -90 to 90, longitude from -180 to 180";
+    reason = message.str();
+    return false;
+}
+
 }  // namespace
 
 double ShortTurn(double a, double b) {
@@ -105,11 +122,16 @@ bool ParseCameraKey(const std::string& line, CameraKey& key, std::string& reason
 
 bool ParseKeyframes(const std::string& text, const std::string& fileName, FlightPath& path, std::string& error) {
     path.keys.clear();
+    path.geodetic = false;
     std::istringstream lines(text);
     std::string line, reason;
     std::vector<double> n;
     for (int number = 1; std::getline(lines, line); ++number) {
-        if (!ParseLine(line, n, reason)) {
+        if (path.keys.empty() && !path.geodetic && IsGeodeticHeader(line)) {
+            path.geodetic = true;
+            continue;
+        }
+        if (!ParseLine(line, n, reason) || (path.geodetic && !OnTheEarth(n, reason))) {
             error = LineError(fileName, number, reason);
             return false;
         }
@@ -175,7 +197,7 @@ CameraKey SampleFlightPath(const FlightPath& path, double time) {
     CameraKey pose;
     pose.time = time;
     pose.x = sample(&CameraKey::x, false);
-    pose.y = sample(&CameraKey::y, false);
+    pose.y = sample(&CameraKey::y, path.geodetic);
     pose.z = sample(&CameraKey::z, false);
     pose.heading = sample(&CameraKey::heading, true);
     pose.pitch = sample(&CameraKey::pitch, true);

@@ -17,16 +17,24 @@ struct CameraKey {
     double heading = 0, pitch = 0, roll = 0;
 };
 
-// Keyframes in strictly increasing time; at least one.
+// Keyframes in strictly increasing time; at least one. A geodetic path's
+// keys hold latitude, longitude (degrees) and height above the WGS84
+// ellipsoid (metres) in x, y and z, and their angles turn from the tangent
+// frame there: a flight over land on the globe.
 struct FlightPath {
     std::vector<CameraKey> keys;
+    bool geodetic = false;
 };
+// The line before the keyframes that makes a path geodetic.
+constexpr const char* kGeodeticHeader = "geodetic";
 
 // False with one line of reason that names the file and the line ("FILE:4:
 // ..."): a line without exactly seven finite numbers, a time outside 0 to
 // 86400 seconds (a day) or not after the one before, or no keyframe at all.
 // A word that is no number is shown quoted, its unprintable bytes escaped.
-// "#" starts a comment; blank lines are allowed.
+// "#" starts a comment; blank lines are allowed. A line "geodetic" before
+// the first keyframe makes the path geodetic: then a latitude outside -90
+// to 90 or a longitude outside -180 to 180 is refused too.
 bool ParseFlightPath(const std::string& text, const std::string& fileName, FlightPath& path, std::string& error);
 // ParseFlightPath that takes a text without keyframes (a new file of views).
 bool ParseKeyframes(const std::string& text, const std::string& fileName, FlightPath& path, std::string& error);
@@ -43,7 +51,8 @@ int FlightFrameCount(const FlightPath& path, int fps);
 
 // The pose at a time (clamped to the path): a cubic Hermite curve through
 // every keyframe with Catmull-Rom tangents, for positions and angles alike;
-// angles turn the short way round between neighbouring keyframes.
+// angles (and a geodetic path's longitude) turn the short way round
+// between neighbouring keyframes.
 CameraKey SampleFlightPath(const FlightPath& path, double time);
 
 // The camera's world matrix for a pose (columns right, up, forward,

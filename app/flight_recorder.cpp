@@ -14,6 +14,7 @@
 
 #include "app/camera.h"
 #include "app/frame_capture.h"
+#include "app/globe_view.h"
 #include "app/land_markers.h"
 #include "base/log.h"
 #include "formats/scene.h"
@@ -126,8 +127,11 @@ void PlaceCamera(const CameraKey& pose) {
 // Sky, land and water alone, without the debug views: nothing but the land
 // and the view shapes the picture. The redraws of one recorded frame wait
 // for the land alone, not for a clock: each counts as the longest frame.
-void DrawLandFrame(Terrain& terrain) {
+// On the globe the view follows the land drawn (the planes by the height
+// above it): true when it changed.
+bool DrawLandFrame(Terrain& terrain) {
     Camera& camera = MainCamera();
+    const bool viewChanged = FollowCameraOnGlobe(terrain, camera);
     camera.ApplyView();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     terrain.Cull(camera.Frustum(), kLongestFrameSeconds);
@@ -136,14 +140,16 @@ void DrawLandFrame(Terrain& terrain) {
     DrawLandMarkers(terrain, camera);
     RenderState::CheckBaseline("Recorded frame");
     glFlush();
+    return viewChanged;
 }
 
-// False when the land did not come to rest in time.
+// False when the land did not come to rest in time. At rest the view no
+// longer changes with the land either.
 bool DrawUntilAtRest(Terrain& terrain) {
     const Clock::time_point deadline = Clock::now() + kRestWait;
     for (;;) {
-        DrawLandFrame(terrain);
-        if (terrain.LandAtRest()) return true;
+        const bool viewChanged = DrawLandFrame(terrain);
+        if (terrain.LandAtRest() && !viewChanged) return true;
         if (Clock::now() >= deadline) return false;
         std::this_thread::sleep_for(kRetryPause);
     }
@@ -257,13 +263,22 @@ std::vector<std::string> VideoEncoderArguments(const RecordOptions& options, int
 }
 
 void PlaceCameraOnPath(const FlightPath& path, double seconds) {
-    PlaceCamera(SampleFlightPath(path, path.keys.front().time + seconds));
+    const CameraKey pose = SampleFlightPath(path, path.keys.front().time + seconds);
+    Terrain* terrain = CurrentTerrain();
+    if (OnGlobe(terrain))
+        PlaceCameraOnGlobe(*terrain, MainCamera(), pose, path.geodetic);
+    else
+        PlaceCamera(pose);
 }
 
 int RecordFlight(const FlightPath& path, const RecordOptions& options) {
     Terrain* terrain = CurrentTerrain();
     if (terrain == nullptr || !terrain->HasLand()) {
         Say("Nothing recorded: there is no land to fly over\n");
+        return 1;
+    }
+    if (path.geodetic && !OnGlobe(terrain)) {
+        Say("Nothing recorded: a flight in latitude and longitude needs land on the globe\n");
         return 1;
     }
     OffscreenTarget target;

@@ -10,7 +10,7 @@
 #include "formats/scene.h"
 #include "raster/network_files.h"
 #include "stream/land_vectors.h"
-#include "stream/level_reader.h"
+#include "stream/source_stack.h"
 
 namespace {
 
@@ -122,16 +122,16 @@ bool ReadTrack(const LandSource& source, const std::string& track, std::vector<T
 }
 
 GroundHeight LandGround(const LandSource& source) {
-    auto reader = std::make_shared<LevelReader>();
+    auto reader = std::make_shared<StackReader>();
     std::string error;
-    const bool open = OpenLevels(source, 1, *reader, error);
+    const bool open = OpenStack(source, *reader, error);
     const LandLayout layout = source.layout;
     return [reader, open, layout](double x, double z) {
         const double column = layout.ColumnAt(x), row = layout.RowAt(z);
         const int c = int(std::floor(column)), r = int(std::floor(row));
         std::vector<double> metres;
         std::string error;
-        if (!open || !ReadLevel(*reader, 0, c, r, 2, 2, metres, error)) return double(kWaterLevel);
+        if (!open || !ReadStack(*reader, 0, c, r, 2, 2, metres, error)) return double(kWaterLevel);
         const double fc = column - c, fr = row - r;
         const double m =
             (metres[0] * (1 - fc) + metres[1] * fc) * (1 - fr) + (metres[2] * (1 - fc) + metres[3] * fc) * fr;

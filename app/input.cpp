@@ -7,6 +7,8 @@
 #include "app/app_state.h"
 #include "app/camera.h"
 #include "app/config.h"
+#include "app/earth_camera.h"
+#include "app/globe_view.h"
 #include "app/land_readout.h"
 #include "app/measure.h"
 #include "app/platform.h"
@@ -110,7 +112,11 @@ bool FlyHome(int code, Motion&) {
 }
 
 bool KeepTheView(int code, Motion&) {
-    if (TakeKeyPress(code)) KeepView(MainCamera(), ViewsFile());
+    if (!TakeKeyPress(code)) return false;
+    if (Terrain* terrain = CurrentTerrain(); OnGlobe(terrain))
+        KeepViewOnGlobe(*terrain, MainCamera(), ViewsFile());
+    else
+        KeepView(MainCamera(), ViewsFile());
     return false;
 }
 
@@ -236,7 +242,7 @@ void WindowSizeCallback(int, int) {
     Platform::SetWindowSize(ConfigTable::Get(Setting::ScreenX), ConfigTable::Get(Setting::ScreenY));
 }
 
-void ProcessActions(float frameTime) {
+void ProcessActions(float frameTime, const GlobeSteering* globe) {
     Motion motion;
     // While measuring, a click of the free cursor is the measure's alone.
     if (MeasureOn() && input.cursorFree && TakeKeyPress(MOUSE_BUTTON_LEFT))
@@ -246,12 +252,18 @@ void ProcessActions(float frameTime) {
     Camera& camera = MainCamera();
     if (Steers(motion)) StopFlight();
     SteerByPointer(PointerFrameOf(motion, frameTime), GroundUnderCamera(), camera);
-    if (motion.panLR != 0) camera.Rotate(motion.panLR, 0, 1, 0, true);
+    const Vector3 vertical = globe ? VerticalUnder(globe->frame, camera.Position()) : Vector3{0, 1, 0};
+    if (motion.panLR != 0) camera.Rotate(motion.panLR, vertical.x, vertical.y, vertical.z, true);
     if (motion.panUD != 0) camera.Rotate(motion.panUD, 1, 0, 0, false);
     if (motion.roll != 0) camera.Rotate(motion.roll, 0, 0, 1, false);
     const float* m = motion.move;
-    const float speed = input.movementSpeed;
+    const float speed = globe && !input.speedFixed ? globe->speedByHeight : input.movementSpeed;
     camera.Move(m[0] * frameTime * speed, m[1] * frameTime * speed, m[2] * frameTime * speed, 1);
+    if (globe) {
+        const Matrix4 level =
+            TransportedBetween(camera.world, vertical, VerticalUnder(globe->frame, camera.Position()));
+        if (HoldsView(level)) camera.world = level;
+    }
     memset(input.MouseDeltas, 0, sizeof input.MouseDeltas);
 }
 
@@ -267,6 +279,9 @@ void SetMovementSpeed(float value, const char* unit) {
     else if (strcmp(unit, "mps") != 0)
         Console::Print("Unknown unit, defaulting to mps (use 'kmh', 'mph' or 'mps')!\n");
     input.movementSpeed = value;
+    input.speedFixed = true;
     Console::Printf(100, "Movement speed set to %.2fmps = %.2fkmh = %.2fmph\n", value, value * 3.6f,
                     value * 2.2369363f);
 }
+
+void LetSpeedFollowHeight() { input.speedFixed = false; }

@@ -4,6 +4,7 @@
 // The state is one record in input.cpp: only this module writes it (through
 // the callbacks and the functions below); everyone else reads it.
 #pragma once
+#include "base/earth.h"
 #include "formats/key_codes.h"
 
 constexpr int kKeyStateCount = 400;
@@ -20,7 +21,9 @@ struct InputState {
     int lastMouseX = 0, lastMouseY = 0, lastWheel = 0;
     int pressX = 0, pressY = 0;  // the cursor at the latest press of a key or button
     float movementSpeed = 100;   // world units per second
-    bool cursorFree = false;     // mouse cursor shown and released: it turns nothing
+    // setmovementspeed fixed the speed: on the globe it does not follow the height.
+    bool speedFixed = false;
+    bool cursorFree = false;  // mouse cursor shown and released: it turns nothing
 };
 
 const InputState& GetInput();
@@ -51,7 +54,21 @@ void AnchorWheel(int position);
 // The record only: whoever frees the cursor also tells the platform layer.
 void SetCursorFree(bool free);
 
+// How the keys and the mouse steer over land on the globe: the mouse turns
+// the view about the local vertical, the camera keeps level as it moves
+// (the vertical it left turned into the one it reached), and unless
+// setmovementspeed fixed the speed it follows the height above the ground.
+struct GlobeSteering {
+    EarthFrame frame;
+    float speedByHeight = 0;  // metres a second
+};
+
 // Evaluates every binding of the action map with the input gathered since
-// the last frame; movement covers frameTime seconds.
-void ProcessActions(float frameTime);
+// the last frame; movement covers frameTime seconds. Without globe the
+// steering is flat: about the world's y axis, at movementSpeed.
+void ProcessActions(float frameTime, const GlobeSteering* globe = nullptr);
+// Fixes the speed, also on the globe.
 void SetMovementSpeed(float value, const char* unit);
+// Land on the globe opened: the speed follows the height again (the
+// start-up script's speed is the flat map's).
+void LetSpeedFollowHeight();

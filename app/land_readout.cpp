@@ -23,11 +23,11 @@ namespace {
 class ReadingThread {
 public:
     ~ReadingThread() { Stop(); }
-    void Start(const std::string& raster, const std::string& grid, bool remote) {
+    void Start(const std::string& raster, const std::string& grid, int finerLevels, bool remote) {
         Stop();
         shared_ = std::make_shared<Shared>();
         shared_->remote = remote;
-        thread_ = std::thread(Run, shared_, raster, grid);
+        thread_ = std::thread(Run, shared_, raster, grid, finerLevels);
     }
     void Stop() {
         if (!shared_) return;
@@ -79,10 +79,10 @@ private:
         std::optional<ProbedPoint> answer;
     };
 
-    static void Run(std::shared_ptr<Shared> shared, std::string raster, std::string grid) {
+    static void Run(std::shared_ptr<Shared> shared, std::string raster, std::string grid, int finerLevels) {
         auto probe = std::make_unique<PointProbe>();
         std::string error;
-        const bool opened = probe->Open(raster, grid, error);
+        const bool opened = probe->Open(raster, grid, error, finerLevels);
         std::unique_lock<std::mutex> lock(shared->mutex);
         shared->latLon = opened && probe->HasLatLon();
         shared->geographic = opened && probe->Geographic();
@@ -137,7 +137,9 @@ void FollowLand(const LandSource* land) {
     readout.land = land, readout.source = source;
     readout.asked = {NAN, NAN};
     readout.reading.reset();
-    if (land) readout.reader.Start(GdalOpenName(land->options.path), source, IsNetworkName(land->options.path));
+    if (land)
+        readout.reader.Start(GdalOpenName(land->options.path), source, land->finerLevels,
+                             IsNetworkName(land->options.path));
 }
 
 // The pixel the user points at: the free cursor, else the centre.

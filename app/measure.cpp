@@ -61,7 +61,8 @@ PointProbe* SourceProbe() {
     if (!measure.probe && !measure.probeFailed) {
         measure.probe = std::make_unique<PointProbe>();
         std::string error;
-        if (!measure.probe->Open(GdalOpenName(measure.land->options.path), measure.source, error)) {
+        if (!measure.probe->Open(GdalOpenName(measure.land->options.path), measure.source, error,
+                                 measure.land->finerLevels)) {
             Console::PrintfLine(512, "ERROR: the path cannot be measured: %s\n", error.c_str());
             measure.probe.reset();
             measure.probeFailed = true;

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "app/camera_moves.h"
+#include "app/earth_camera.h"
 #include "app/flight_path.h"
 
 namespace {
@@ -127,3 +128,19 @@ void FlyToStartView(const Camera& camera) {
 bool Flying() { return pointing.flight.has_value(); }
 
 void StopFlight() { pointing.flight.reset(); }
+
+void CarryPointAndGo(const EarthFrame& from, const EarthFrame& to) {
+    auto carry = [&](const Matrix4& world) { return CarriedToFrame(world, from, to); };
+    if (pointing.drag) {
+        const Vector3 p = pointing.drag->pivot;
+        const Vec3d carried = ToFrame(to, FromFrame(from, {p.x, p.y, p.z}));
+        pointing.drag->pivot = {float(carried.x), float(carried.y), float(carried.z)};
+    }
+    if (pointing.flight) {
+        Flight& flight = *pointing.flight;
+        flight.from = PoseOfCameraWorld(carry(CameraWorldOfPose(flight.from)));
+        flight.to = PoseOfCameraWorld(carry(CameraWorldOfPose(flight.to)));
+        flight.end = carry(flight.end);
+    }
+    if (pointing.startView) pointing.startView = carry(*pointing.startView);
+}

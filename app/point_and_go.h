@@ -9,6 +9,7 @@
 #pragma once
 #include "app/camera.h"
 #include "app/land_pick.h"
+#include "base/earth.h"
 
 // What the pointer did since the last frame.
 struct PointerFrame {
@@ -40,3 +41,7 @@ void FlyToStartView(const Camera& camera);
 bool Flying();
 // Ends the flight where it is: a key that moves the camera takes over.
 void StopFlight();
+// The world frame on the globe moved (base/earth.h): the drag's pivot, the
+// flight under way and the start view carried into the new frame, so they
+// keep their places on the Earth.
+void CarryPointAndGo(const EarthFrame& from, const EarthFrame& to);

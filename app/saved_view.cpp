@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "base/log.h"
@@ -34,7 +35,10 @@ bool ReadKeptViews(const std::string& file, FlightPath& kept, std::string& text,
         error = file + ": could not be read";
         return false;
     }
-    return ParseKeyframes(text, file, kept, error);
+    if (!ParseKeyframes(text, file, kept, error)) return false;
+    if (!kept.geodetic) return true;
+    error = file + ": a flight in latitude and longitude; views are kept in metres";
+    return false;
 }
 
 bool Append(const std::string& file, const std::string& before, const std::string& line) {
@@ -80,23 +84,29 @@ std::string KeyframeLine(const CameraKey& pose) {
     return line + "\n";
 }
 
-void KeepView(Camera& camera, const std::string& file) {
+std::optional<CameraKey> KeepPose(const Matrix4& world, const std::string& file) {
     FlightPath kept;
     std::string text, error;
     if (!ReadKeptViews(file, kept, text, error)) {
         Console::PrintfLine(Console::kUncut, "ERROR: View not saved: %s\n", error.c_str());
-        return;
+        return std::nullopt;
     }
     const double time = kept.keys.empty() ? 0 : kept.keys.back().time + kSecondsBetweenViews;
-    const CameraKey pose = KeptPose(camera.world, time);
+    const CameraKey pose = KeptPose(world, time);
     if (!Append(file, text, KeyframeLine(pose))) {
         Console::PrintfLine(Console::kUncut, "ERROR: View not saved: %s could not be written\n", file.c_str());
-        return;
+        return std::nullopt;
     }
-    const Matrix4 world = CameraWorldOfPose(pose);
+    Console::PrintfLine(Console::kUncut, "View %zu saved to %s\n", kept.keys.size() + 1, file.c_str());
+    return pose;
+}
+
+void KeepView(Camera& camera, const std::string& file) {
+    const std::optional<CameraKey> pose = KeepPose(camera.world, file);
+    if (!pose) return;
+    const Matrix4 world = CameraWorldOfPose(*pose);
     if (HoldsView(world)) camera.world = world;
     camera.UpdatePlanes();
-    Console::PrintfLine(Console::kUncut, "View %zu saved to %s\n", kept.keys.size() + 1, file.c_str());
 }
 
 bool ParseStartView(const std::string& text, CameraKey& pose, std::string& error) {
@@ -109,6 +119,10 @@ bool ParseStartView(const std::string& text, CameraKey& pose, std::string& error
     FlightPath path;
     if (!ReadFlightPath(text, path, reason)) {
         error = "--view " + reason;
+        return false;
+    }
+    if (path.geodetic) {
+        error = "--view " + text + ": a flight in latitude and longitude; a view is given in metres";
         return false;
     }
     pose = path.keys.front();

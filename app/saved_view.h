@@ -2,6 +2,7 @@
 // of a flight (app/flight_path.h), which --path records and --view starts
 // at; and the start view read back from such a line or file.
 #pragma once
+#include <optional>
 #include <string>
 
 #include "app/camera.h"
@@ -22,11 +23,14 @@ CameraKey KeptPose(const Matrix4& world, double time);
 // back as the same numbers.
 std::string KeyframeLine(const CameraKey& pose);
 
-// Appends the camera's view to the file (made when missing) as its next
-// keyframe, kSecondsBetweenViews after the last one, and places the camera
-// at exactly the pose written: a recording of the file then shows what the
-// window shows. Says "View N saved to FILE", or one ERROR line, writing
-// nothing, for a file that is no flight file or cannot be written.
+// Appends the pose of a world matrix to the file (made when missing) as
+// its next keyframe, kSecondsBetweenViews after the last one, and returns
+// the pose written. Says "View N saved to FILE", or one ERROR line, writing
+// nothing and returning none, for a file that is no flight file in metres
+// or cannot be written.
+std::optional<CameraKey> KeepPose(const Matrix4& world, const std::string& file);
+// KeepPose of the camera's view, the camera placed at exactly the pose
+// written: a recording of the file then shows what the window shows.
 void KeepView(Camera& camera, const std::string& file);
 
 // --view's value: a line of seven numbers (time x y z heading pitch roll;

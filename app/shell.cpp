@@ -14,6 +14,7 @@
 #include "app/config.h"
 #include "app/flight_recorder.h"
 #include "app/frame_capture.h"
+#include "app/globe_view.h"
 #include "app/input.h"
 #include "app/land_markers.h"
 #include "app/land_readout.h"
@@ -219,8 +220,11 @@ void KeepCameraOverTerrain() {
     const float halfWidth = float(extent.halfWidth), halfDepth = float(extent.halfDepth);
     Camera& camera = MainCamera();
     Vector3 p = camera.Position();
-    p.x = std::min(std::max(p.x, -halfWidth), halfWidth);
-    p.z = std::min(std::max(p.z, -halfDepth), halfDepth);
+    // The globe has no edge to keep to.
+    if (!OnGlobe(terrain)) {
+        p.x = std::min(std::max(p.x, -halfWidth), halfWidth);
+        p.z = std::min(std::max(p.z, -halfDepth), halfDepth);
+    }
     const float ground = terrain->HeightAt(p.x, p.z, 1) + 1.0f;
     if (ground > p.y) p.y = ground;
     camera.SetPosition(p);
@@ -232,9 +236,12 @@ void BeginFrame() {
         return;
     }
     TakeMeasuredRate(false);
-    ProcessActions(MeasureFrameTime());
+    GlobeSteering globe;
+    ProcessActions(MeasureFrameTime(), GlobeSteeringOf(CurrentTerrain(), MainCamera(), globe) ? &globe : nullptr);
     ForgetKeyTaps();
     Platform::SwapBuffers();
+    // After the event poll, whose commands can make or drop the terrain.
+    if (Terrain* terrain = CurrentTerrain()) FollowCameraOnGlobe(*terrain, MainCamera());
     MainCamera().ApplyView();
     if (ExternalCameraEnabled()) {
         ApplyExternalView();
@@ -310,6 +317,10 @@ void ShutDown() {
 void PlaceCameraOverLand() {
     const Terrain* terrain = CurrentTerrain();
     if (!terrain || !terrain->HasLand()) return;
+    if (OnGlobe(terrain)) {
+        PlaceCameraOverGlobe(*terrain, MainCamera());
+        return;
+    }
     const LandExtent land = terrain->Extent();
     const double width = 2 * land.halfWidth, depth = 2 * land.halfDepth;
     const double extent = std::max(width, depth);
@@ -339,13 +350,26 @@ void PlaceCameraOverLand() {
     camera.UpdatePlanes();
 }
 
+namespace {
+
+// Flat land has no latitude and longitude to go to: the land's own start view stays.
+void GoToStart(Terrain& terrain, const GotoOptions& go) {
+    if (!GoToPlace(terrain, MainCamera(), {go.latitude, go.longitude, go.height}))
+        Console::Print("ERROR: --goto needs land on the globe: this land is flat (no coordinate system, or --flat)\n");
+}
+
+}  // namespace
+
 bool OpenLandOnStart(const ViewerOptions& options) {
     Terrain& terrain = CurrentTerrainOrNew(TerrainSettingsFromConfig());
     const StreamedLand* land = terrain.OpenLand(options.land);
     const bool opened = land != nullptr;
     if (opened) {
         SetLandMarkers(land->Source());
+        RememberLandFrame(terrain);
         PlaceCameraOverLand();
+        if (OnGlobe(&terrain)) LetSpeedFollowHeight();
+        if (options.go.given) GoToStart(terrain, options.go);
     }
     FinishLandStart(opened);
     return opened;
@@ -363,7 +387,7 @@ bool PrepareRun(const ViewerOptions& options, FlightPath& flight) {
     const RecordOptions& record = options.record;
     // A followed track's flight is made once the land is open.
     const bool ready =
-        CheckRecordOptions(options, error) && CheckImageOptions(options, error) &&
+        CheckRecordOptions(options, error) && CheckImageOptions(options, error) && CheckGotoOptions(options, error) &&
         (record.folder.empty() || record.flightPath.empty() || ReadFlightPath(record.flightPath, flight, error)) &&
         (options.land.imagePath.empty() || CheckLandImage(options.land, error)) &&
         (record.folder.empty() || PrepareRecordFolder(record.folder, error));

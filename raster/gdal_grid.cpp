@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -90,6 +91,14 @@ bool PutInPlace(const std::string& partial, const std::string& path) {
     if (VSIRename(partial.c_str(), path.c_str()) == 0) return true;
     VSIUnlink(partial.c_str());
     return false;
+}
+
+void SubdivideGeoTransform(const double gt[6], int times, double out[6]) {
+    std::copy(gt, gt + 6, out);
+    const double step = std::ldexp(1.0, -times);
+    out[1] = gt[1] * step, out[5] = gt[5] * step;
+    out[0] = gt[0] + 0.5 * (gt[1] - out[1]);
+    out[3] = gt[3] + 0.5 * (gt[5] - out[5]);
 }
 
 std::string GdalReason(const char* fallback) {

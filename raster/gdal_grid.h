@@ -32,6 +32,10 @@ struct DatasetCloser {
 // A dataset GDAL made, closed with the object.
 using OwnedDataset = std::unique_ptr<void, DatasetCloser>;
 
+// A north-up geotransform's pixels subdivided `times` times over, each
+// way, the pixels' centres kept where they are (every 2^times-th new pixel's).
+void SubdivideGeoTransform(const double geoTransform[6], int times, double subdivided[6]);
+
 // A window of the source, in pixel coordinates (pixel centres at .5).
 struct Window {
     double x = 0, y = 0, width = 0, height = 0;

@@ -121,13 +121,14 @@ bool MeasureStretch(Imagery& im, std::string& error) {
     return true;
 }
 
-// From the image's pixels to wkt's coordinates (no reprojection when either
+// From a raster's pixels to wkt's coordinates (no reprojection when either
 // side has no coordinate system).
-void* ImageTransformer(const Imagery& im, const std::string& wkt) {
+void* RasterTransformer(GDALDatasetH raster, const std::string& wkt) {
     CPLStringList options;
     if (!wkt.empty()) options.SetNameValue("DST_SRS", wkt.c_str());
-    return GDALCreateGenImgProjTransformer2(im.file.get(), nullptr, options.List());
+    return GDALCreateGenImgProjTransformer2(raster, nullptr, options.List());
 }
+void* ImageTransformer(const Imagery& im, const std::string& wkt) { return RasterTransformer(im.file.get(), wkt); }
 
 GDALWarpOptions* ViewOptions(const Imagery& im, void* transformer) {
     GDALWarpOptions* o = GDALCreateWarpOptions();
@@ -198,16 +199,21 @@ bool CheckImagery(const std::string& input, const std::vector<int>& bands, std::
 }
 
 bool LocateImagery(const Imagery& im, const std::string& wkt, ImageFootprint& footprint, std::string& error) {
-    void* transformer = ImageTransformer(im, wkt);
+    return LocateRaster(im.file.get(), im.input, wkt, footprint, error);
+}
+
+bool LocateRaster(GDALDatasetH raster, const std::string& input, const std::string& wkt, ImageFootprint& footprint,
+                  std::string& error) {
+    void* transformer = RasterTransformer(raster, wkt);
     if (transformer == nullptr)
-        return error = im.input + " cannot be placed on the land: " + GdalReason("unknown reason"), false;
+        return error = input + " cannot be placed on the land: " + GdalReason("unknown reason"), false;
     double gt[6], extent[4];
     int columns = 0, rows = 0;
     const CPLErr located =
-        GDALSuggestedWarpOutput2(im.file.get(), GDALGenImgProjTransform, transformer, gt, &columns, &rows, extent, 0);
+        GDALSuggestedWarpOutput2(raster, GDALGenImgProjTransform, transformer, gt, &columns, &rows, extent, 0);
     GDALDestroyGenImgProjTransformer(transformer);
     if (located != CE_None)
-        return error = im.input + " cannot be placed on the land: " + GdalReason("unknown reason"), false;
+        return error = input + " cannot be placed on the land: " + GdalReason("unknown reason"), false;
     footprint.extent = Extent{extent[0], extent[2], extent[1], extent[3]};
     footprint.cellX = gt[1];
     footprint.cellY = std::fabs(gt[5]);
@@ -232,16 +238,18 @@ OwnedDataset WarpImagery(const Imagery& im, const std::string& wkt, const double
         GDALDestroyTransformer(approximate);
         return error = "a view of " + im.input + " cannot be made: " + GdalReason("unknown reason"), nullptr;
     }
-    if (!path.empty()) {
-        // A VRT with a name writes itself there: under a partial name first.
-        const std::string partial = PartialName(path);
-        GDALSetDescription(view.get(), partial.c_str());
-        GDALFlushCache(view.get());
-        GDALSetDescription(view.get(), path.c_str());
-        if (!PutInPlace(partial, path))
-            return error = "a view of " + im.input + " cannot be written to " + path, nullptr;
-    }
+    if (!path.empty() && !WriteView(view.get(), path))
+        return error = "a view of " + im.input + " cannot be written to " + path, nullptr;
     return view;
+}
+
+bool WriteView(GDALDatasetH view, const std::string& path) {
+    // A VRT with a name writes itself there: under a partial name first.
+    const std::string partial = PartialName(path);
+    GDALSetDescription(view, partial.c_str());
+    GDALFlushCache(view);
+    GDALSetDescription(view, path.c_str());
+    return PutInPlace(partial, path);
 }
 
 bool ReadImageTexels(GDALDatasetH view, const Window& window, int columns, int rows, const Stretch& stretch,

@@ -54,6 +54,9 @@ struct ImageFootprint {
     double cellX = 0, cellY = 0;
 };
 bool LocateImagery(const Imagery& imagery, const std::string& wkt, ImageFootprint& footprint, std::string& error);
+// The same for any raster (input names it in errors).
+bool LocateRaster(GDALDatasetH raster, const std::string& input, const std::string& wkt, ImageFootprint& footprint,
+                  std::string& error);
 
 // The image on width × height cells of a north-up geoTransform in wkt's
 // coordinates: a warped VRT, bilinear, of four bands (red, green and blue as
@@ -62,6 +65,9 @@ bool LocateImagery(const Imagery& imagery, const std::string& wkt, ImageFootprin
 // to path, or held in memory when path is empty. Null with one line.
 OwnedDataset WarpImagery(const Imagery& imagery, const std::string& wkt, const double geoTransform[6], int width,
                          int height, const std::string& path, std::string& error);
+
+// Writes a warped VRT made in memory to path, whole or not at all.
+bool WriteView(GDALDatasetH view, const std::string& path);
 
 // RGBA8 texels (red in the lowest byte) of a warped view: window, in the
 // view's pixel coordinates (fractions allowed), read onto columns × rows,

@@ -30,7 +30,7 @@ PointProbe::~PointProbe() {
     if (toLatLon_) OCTDestroyCoordinateTransformation(toLatLon_);
 }
 
-bool PointProbe::Open(const std::string& raster, const std::string& grid, std::string& error) {
+bool PointProbe::Open(const std::string& raster, const std::string& grid, std::string& error, int finerLevels) {
     ElevationInput input;
     input.input = raster;
     if (!OpenElevation(input, elevation_, error)) return false;
@@ -40,6 +40,8 @@ bool PointProbe::Open(const std::string& raster, const std::string& grid, std::s
         if (!view || GDALGetGeoTransform(view.get(), grid_) != CE_None)
             return error = "the north-up view of " + raster + " cannot be read: " + GdalReason("unknown reason"), false;
     }
+    const double own[6] = {grid_[0], grid_[1], grid_[2], grid_[3], grid_[4], grid_[5]};
+    SubdivideGeoTransform(own, finerLevels, grid_);
     if (!GDALInvGeoTransform(elevation_.geoTransform, toPixel_))
         return error = raster + " has a geotransform without a usable cell size", false;
     GDALRasterBandH band = GDALGetRasterBand(elevation_.band.get(), 1);

@@ -29,8 +29,9 @@ public:
 
     // raster: the elevation raster as GDAL opens it; grid: the north-up
     // grid the land's samples lie on (the raster itself, or its north-up
-    // view). False with one line of reason.
-    bool Open(const std::string& raster, const std::string& grid, std::string& error);
+    // view), its pixels subdivided finerLevels times over when the land's
+    // grid is finer than the raster. False with one line of reason.
+    bool Open(const std::string& raster, const std::string& grid, std::string& error, int finerLevels = 0);
     bool IsOpen() const { return elevation_.band != nullptr; }
     // The raster has a coordinate system: latitude and longitude are known.
     bool HasLatLon() const { return toLatLon_ != nullptr; }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "raster/network_files.h"
 #include "stream/cache_folder.h"
 
 namespace {
@@ -19,8 +20,9 @@ double LargerSpacing(const LandLayout& layout) { return std::max(layout.spacingX
 // View pixels between neighbouring texels of a node of the level with side
 // texels: the view's pixels across the node over its texel steps, a power
 // of two.
-int64_t TexelStride(const LandLayout& layout, int fineness, int level, int side) {
-    return (int64_t(layout.NodeSamples(level)) << fineness) / (side - 1);
+// A coarser image than the node's texels has less than one pixel between them.
+double TexelStride(const LandLayout& layout, int fineness, int level, int side) {
+    return double(int64_t(layout.NodeSamples(level)) << fineness) / (side - 1);
 }
 
 double ImageCell(const LandLayout& layout, int fineness) {
@@ -58,10 +60,12 @@ bool PlaceLand(const LandSource& source, LandPlace& place, std::string& error) {
     OwnedDataset land(
         GDALOpenEx(source.openName.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
     if (!land) return error = source.options.path + " cannot be opened again: " + GdalReason("unknown reason"), false;
-    if (GDALGetGeoTransform(land.get(), place.gt) != CE_None)
+    double first[6];
+    if (GDALGetGeoTransform(land.get(), first) != CE_None)
         return error =
                    source.options.path + " has no place on Earth (no geotransform): imagery cannot be draped over it",
                false;
+    SubdivideGeoTransform(first, source.finerLevels, place.gt);
     place.wkt = GDALGetProjectionRef(land.get());
     return true;
 }
@@ -106,6 +110,27 @@ bool WriteView(const std::string& imageName, const LandSource& source, const Ima
         return false;
     }
     return true;
+}
+
+ImageReader::View OpenView(const std::string& openName, double imageCell, double stretchLow, double stretchHigh,
+                           const LandLayout& layout) {
+    ImageReader::View v;
+    v.view.reset(GDALOpenEx(openName.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
+    v.stretch = Stretch{stretchLow, stretchHigh};
+    v.imageCell = imageCell;
+    v.fineness = int(std::lround(std::log2(LargerSpacing(layout) / imageCell)));
+    v.margin = Margin(layout, v.fineness);
+    return v;
+}
+
+bool ReadViewTexels(ImageReader::View& v, const LandLayout& layout, NodeKey key, int side,
+                    std::vector<uint32_t>& texels, std::string& error) {
+    const int64_t span = int64_t(layout.NodeSamples(key.level)) << v.fineness;
+    const double stride = TexelStride(layout, v.fineness, key.level, side);
+    // Texel i's centre on the view's pixel (west + i · stride)'s centre.
+    const double west = double(key.x * span + v.margin), north = double(key.z * span + v.margin);
+    const Window window{west + 0.5 - 0.5 * stride, north + 0.5 - 0.5 * stride, stride * side, stride * side};
+    return ReadImageTexels(v.view.get(), window, side, side, v.stretch, texels, error);
 }
 
 // The view read where the land's first nodes read it: an image that opens
@@ -157,25 +182,50 @@ bool OpenDrapedImage(const std::string& imageName, LandSource& source, std::stri
 }
 
 bool OpenImageReader(const LandSource& source, ImageReader& r, std::string& error) {
-    r.view.reset(
-        GDALOpenEx(source.imageOpenName.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
-    if (!r.view)
-        return error = "the view of the imagery over " + source.options.path +
-                       " cannot be opened: " + GdalReason("unknown reason"),
-               false;
-    r.stretch = Stretch{source.stretchLow, source.stretchHigh};
-    r.imageCell = source.imageCell;
-    r.fineness = int(std::lround(std::log2(LargerSpacing(source.layout) / source.imageCell)));
-    r.margin = Margin(source.layout, r.fineness);
+    r.views.clear();
+    if (!source.imageOpenName.empty())
+        r.views.push_back(
+            OpenView(source.imageOpenName, source.imageCell, source.stretchLow, source.stretchHigh, source.layout));
+    for (const LandSource::FurtherImage& image : source.moreImages)
+        r.views.push_back(OpenView(image.openName, image.cell, image.stretchLow, image.stretchHigh, source.layout));
+    for (const ImageReader::View& v : r.views)
+        if (!v.view)
+            return error = "the view of the imagery over " + source.options.path +
+                           " cannot be opened: " + GdalReason("unknown reason"),
+                   false;
+    std::stable_sort(r.views.begin(), r.views.end(),
+                     [](const ImageReader::View& a, const ImageReader::View& b) { return a.imageCell > b.imageCell; });
     return true;
 }
 
 bool ReadNodeTexture(ImageReader& r, const LandLayout& layout, NodeKey key, int side, std::vector<uint32_t>& texels,
                      std::string& error) {
-    const int64_t span = int64_t(layout.NodeSamples(key.level)) << r.fineness;
-    const double stride = double(TexelStride(layout, r.fineness, key.level, side));
-    // Texel i's centre on the view's pixel (west + i · stride)'s centre.
-    const double west = double(key.x * span + r.margin), north = double(key.z * span + r.margin);
-    const Window window{west + 0.5 - 0.5 * stride, north + 0.5 - 0.5 * stride, stride * side, stride * side};
-    return ReadImageTexels(r.view.get(), window, side, side, r.stretch, texels, error);
+    std::vector<uint32_t> finer;
+    for (size_t i = 0; i < r.views.size(); ++i) {
+        std::vector<uint32_t>& read = i == 0 ? texels : finer;
+        if (!ReadViewTexels(r.views[i], layout, key, side, read, error)) return false;
+        if (i == 0) continue;
+        // Where the finer image holds no ground, the coarser shows.
+        for (size_t t = 0; t < texels.size(); ++t)
+            if (finer[t] >> 24 != 0) texels[t] = finer[t];
+    }
+    return true;
+}
+
+bool OpenFurtherImages(LandSource& source, std::string& error) {
+    for (const std::string& path : source.options.more.images) {
+        LandSource alone = source;
+        alone.moreImages.clear();
+        alone.options.imageBands.clear();
+        if (!OpenDrapedImage(GdalOpenName(path), alone, error)) return false;
+        source.moreImages.push_back({alone.imageOpenName, alone.imageCell, alone.stretchLow, alone.stretchHigh});
+    }
+    return true;
+}
+
+double FinestImageCell(const LandSource& source) {
+    double finest = source.imageOpenName.empty() ? 0 : source.imageCell;
+    for (const LandSource::FurtherImage& image : source.moreImages)
+        finest = finest > 0 ? std::min(finest, image.cell) : image.cell;
+    return finest;
 }

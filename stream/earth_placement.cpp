@@ -21,7 +21,7 @@ void Apply(const double gt[6], double column, double row, double& x, double& y) 
 EarthPlacement::EarthPlacement() = default;
 EarthPlacement::~EarthPlacement() = default;
 
-bool EarthPlacement::Open(const std::string& openName, std::string& error) {
+bool EarthPlacement::Open(const std::string& openName, std::string& error, int finerLevels) {
     OwnedDataset dataset(GDALOpen(openName.c_str(), GA_ReadOnly));
     if (!dataset) return error = openName + " cannot be opened: " + GdalReason("unknown reason"), false;
     if (GDALGetGeoTransform(dataset.get(), toRaster_) != CE_None || !GDALInvGeoTransform(toRaster_, toSample_))
@@ -44,6 +44,9 @@ bool EarthPlacement::Open(const std::string& openName, std::string& error) {
     const double span = std::fabs(toRaster_[1]) * GDALGetRasterXSize(dataset.get());
     middleLongitude_ = toRaster_[0] + 0.5 * toRaster_[1] * GDALGetRasterXSize(dataset.get());
     wrapsAround_ = geographic_ && toRaster_[2] == 0 && std::fabs(span - 360) < 0.5 * std::fabs(toRaster_[1]);
+    const double own[6] = {toRaster_[0], toRaster_[1], toRaster_[2], toRaster_[3], toRaster_[4], toRaster_[5]};
+    SubdivideGeoTransform(own, finerLevels, toRaster_);
+    GDALInvGeoTransform(toRaster_, toSample_);  // invertible as the raster's own
     return true;
 }
 

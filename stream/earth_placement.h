@@ -17,10 +17,12 @@ public:
     EarthPlacement(const EarthPlacement&) = delete;
     EarthPlacement& operator=(const EarthPlacement&) = delete;
 
-    // From the raster every reader opens (a file or a north-up view of it):
-    // false with one line of reason when it has no geotransform or no
-    // coordinate system PROJ takes to WGS84.
-    bool Open(const std::string& openName, std::string& error);
+    // From the raster every reader opens (a file or a north-up view of it),
+    // its samples subdivided finerLevels times over when further rasters
+    // made the land's grid finer (LandSource::finerLevels): false with one
+    // line of reason when it has no geotransform or no coordinate system
+    // PROJ takes to WGS84.
+    bool Open(const std::string& openName, std::string& error, int finerLevels = 0);
     // A geographic raster whose columns go once round the Earth: columns
     // past either edge are the other edge's again.
     bool WrapsAround() const { return wrapsAround_; }

@@ -26,6 +26,17 @@ void Append(std::string& key, const std::vector<VectorOptions>& vectors) {
     Append(key, list);
 }
 
+// Nothing for one raster and at most one image, so their key is as it was
+// before further sources could be given.
+void Append(std::string& key, const MoreSources& more) {
+    if (more.rasters.empty() && more.images.empty()) return;
+    std::string list;
+    Append(list, double(more.rasters.size()));
+    for (const std::string& raster : more.rasters) Append(list, raster);
+    for (const std::string& image : more.images) Append(list, image);
+    Append(key, list);
+}
+
 }  // namespace
 
 std::string LandOptionsKey(const LandOptions& options) {

@@ -36,6 +36,13 @@ struct VectorOptions {
     double fill = kDefaultVectorFill;    // the opacity of polygons' fill, 0 to 1
 };
 
+// Rasters and images beyond the first of each kind, as the user named them,
+// in the order given: each is drawn where it is the finest that covers the
+// ground (stream/source_stack.h).
+struct MoreSources {
+    std::vector<std::string> rasters, images;
+};
+
 struct LandOptions {
     std::string path;         // the raster as the user named it: a file or a URL
     double exaggeration = 1;  // vertical, over true proportions
@@ -53,6 +60,8 @@ struct LandOptions {
     double trianglesPerPixel = kDefaultTrianglesPerPixel;  // the frame's triangle budget
     std::vector<VectorOptions> vectors;                    // drawn in this order, later over earlier
     std::string labelField;                                // the points' labels' attribute; empty: a field called name
+    bool flat = false;  // georeferenced land drawn on the flat frame, as land without a coordinate system is
+    MoreSources more;
 };
 
 // The fields that change what a reader returns for a node (of a const
@@ -60,13 +69,14 @@ struct LandOptions {
 template <class Options>
 auto KeyedFields(Options& o) {
     return std::tie(o.path, o.exaggeration, o.imagePath, o.imageBands, o.imageLight, o.sunAzimuth, o.sunElevation,
-                    o.vectors);
+                    o.vectors, o.more);
 }
 // The fields that do not: how much is kept, in memory and on disk, and
-// drawn; the labels, drawn on the screen.
+// drawn; the labels, drawn on the screen; flat land (a node's place on the
+// Earth is made from its heights after every read, held nodes too).
 template <class Options>
 auto UnkeyedFields(Options& o) {
-    return std::tie(o.cacheBytes, o.diskCacheBytes, o.trianglesPerPixel, o.labelField);
+    return std::tie(o.cacheBytes, o.diskCacheBytes, o.trianglesPerPixel, o.labelField, o.flat);
 }
 
 // The keyed fields as text, one after another, each told apart from the next.

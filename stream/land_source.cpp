@@ -11,9 +11,11 @@
 #include "raster/network_files.h"
 #include "raster/vertical_scale.h"
 #include "stream/draped_image.h"
+#include "stream/earth_placement.h"
 #include "stream/level_reader.h"
 #include "stream/north_up_view.h"
 #include "stream/overviews.h"
+#include "stream/source_stack.h"
 
 namespace {
 
@@ -47,11 +49,11 @@ bool DescribeLayout(const Elevation& e, LandSource& source, std::string& error) 
 // Heights from the coarsest level, and the highest elevation in metres.
 bool MeasureHeights(LandSource& source, double& highestMetres, std::string& error) {
     LandLayout& layout = source.layout;
-    LevelReader reader;
-    if (!OpenLevels(source, layout.levels, reader, error)) return false;
+    StackReader reader;
+    if (!OpenStack(source, reader, error)) return false;
     const int top = layout.levels - 1;
     std::vector<double> metres;
-    if (!ReadLevel(reader, top, 0, 0, LevelSamples(layout.width, top), LevelSamples(layout.height, top), metres, error))
+    if (!ReadStack(reader, top, 0, 0, LevelSamples(layout.width, top), LevelSamples(layout.height, top), metres, error))
         return error = "reading " + source.options.path + " failed: " + error, false;
     layout.lowest = HUGE_VALF, layout.highest = -HUGE_VALF;
     highestMetres = 0;
@@ -91,7 +93,11 @@ bool RefuseRemoteWithoutOverviews(const Elevation& e, const LandSource& source, 
 
 void PrepareGdal(const LandOptions& options) {
     QuietGdal();
-    if (IsNetworkName(options.path) || IsNetworkName(options.imagePath)) SetNetworkDefaults();
+    const std::vector<std::string>&rasters = options.more.rasters, &images = options.more.images;
+    if (IsNetworkName(options.path) || IsNetworkName(options.imagePath) ||
+        std::any_of(rasters.begin(), rasters.end(), IsNetworkName) ||
+        std::any_of(images.begin(), images.end(), IsNetworkName))
+        SetNetworkDefaults();
 }
 
 // A bad image costs the image, not the land: the land opens as without it.
@@ -101,6 +107,16 @@ void DrapeOrDropImage(LandSource& source) {
     source.imageCell = 0, source.stretchLow = 0, source.stretchHigh = 255;
     source.options.imagePath.clear();
     source.options.imageBands.clear();
+}
+
+// Land whose raster has a coordinate system on the Earth lies on the globe,
+// unless flat land was asked for; land without one stays flat, unremarked.
+void PlaceOnEarth(LandSource& source) {
+    if (source.options.flat) return;
+    EarthPlacement earth;
+    std::string noPlace;
+    source.onGlobe = earth.Open(source.openName, noPlace, source.finerLevels);
+    source.wrapsAround = source.onGlobe && earth.WrapsAround();
 }
 
 }  // namespace
@@ -129,11 +145,14 @@ bool OpenLandSource(const LandOptions& options, LandSource& source, std::string&
     if (!DescribeLayout(elevation, source, error)) return false;
     ChooseLevels(source.layout);
     if (IsNetworkName(options.path) && !RefuseRemoteWithoutOverviews(elevation, source, error)) return false;
+    PlaceOnEarth(source);
     double highestMetres = 0;
-    if (!EnsureOverviews(source, progress, error) || !MeasureHeights(source, highestMetres, error)) return false;
+    if (!EnsureOverviews(source, progress, error) || !LayFurtherRasters(source, error) ||
+        !MeasureHeights(source, highestMetres, error))
+        return false;
     source.colourRamp = ColourRampFor(elevationInput.input, source.layout, highestMetres);
     if (!options.imagePath.empty()) DrapeOrDropImage(source);
-    return true;
+    return OpenFurtherImages(source, error);
 }
 
 bool CheckLandImage(const LandOptions& options, std::string& error) {

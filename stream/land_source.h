@@ -110,6 +110,18 @@ float LandHeight(double metres, double exaggeration);
 
 struct DrapedLayer;
 
+// A further raster laid on the first (stream/source_stack.h): warped onto
+// the land's grid, its view's pixels the samples of the level as fine as
+// its cells, from level sample (x0, z0) on.
+struct LaidSource {
+    std::string path;      // as the user named it
+    std::string openName;  // the view: band 1 as the raster stores it, band 2 alpha (0 where it has no data)
+    int level = 0;
+    int x0 = 0, z0 = 0;
+    double cell = 0;               // the raster's larger cell side in metres
+    double scale = 1, offset = 0;  // metres = band value × scale + offset
+};
+
 // Opens the raster and describes it: any raster GDAL opens with an
 // elevation band, any geotransform (rotated or flipped land is read through
 // a north-up warped view), band scale and offset honoured, degrees turned
@@ -130,6 +142,14 @@ struct LandSource {
     double imageCell = 0;
     double stretchLow = 0, stretchHigh = 255;
     std::string droppedImage;  // one line: why the image asked for is not draped; empty when it is
+    // Further images (options.more.images) as every reader opens them, each
+    // over the land where it is finer than those under it.
+    struct FurtherImage {
+        std::string openName;
+        double cell = 0;
+        double stretchLow = 0, stretchHigh = 255;
+    };
+    std::vector<FurtherImage> moreImages;
     // Drawn on the Earth: the raster has a coordinate system (and flat land
     // was not asked for); its nodes then carry their positions (NodeGrid).
     bool onGlobe = false;
@@ -138,6 +158,11 @@ struct LandSource {
     // The vector layers drawn on it (OpenLandVectors), shared read-only by
     // every reader; null without any.
     std::shared_ptr<const std::vector<DrapedLayer>> vectors;
+    // Further rasters (options.more.rasters) laid on the first, coarsest
+    // first; the layout's finest level then reaches the finest of them,
+    // finerLevels levels under the first raster's own samples.
+    std::vector<LaidSource> laid;
+    int finerLevels = 0;
 };
 // Told how far a one-time overview build has come (0 to 1), for a progress
 // bar; false stops the build (the open then fails, nothing written).
@@ -157,8 +182,9 @@ size_t DiskCacheBytes(const LandSource& source);
 // finest sample (any number under vector layers), at most kMostTextureSide.
 int NodeTextureSide(const LandSource& source, int level, int asked = 0);
 
-struct LevelReader;
+struct StackReader;
 struct ColourRamp;
+class EarthPlacement;
 struct ImageReader;
 
 // One thread's reader: its own GDAL dataset handle.
@@ -172,12 +198,16 @@ public:
     // Reads a node of the land's node grid: false with one line of reason
     // when a block fails to read, or for a node outside the grid.
     bool Read(const NodeRequest& request, NodeGrid& grid, std::string& error);
+    // On the globe, places a node whose heights are known (one held on
+    // disk) on the Earth, as Read does; nothing on flat land.
+    void Place(NodeGrid& grid) const;
 
 private:
     bool ReadSurface(NodeKey key, int side, NodeGrid& grid, std::string& error);
 
-    std::unique_ptr<LevelReader> levels_;  // this reader's own dataset, read level by level
+    std::unique_ptr<StackReader> levels_;  // this reader's own datasets, read level by level
     std::unique_ptr<ColourRamp> ramp_;
-    std::unique_ptr<ImageReader> image_;  // its own handle of the imagery's view; null without imagery
+    std::unique_ptr<ImageReader> image_;     // its own handle of the imagery's view; null without imagery
+    std::unique_ptr<EarthPlacement> earth_;  // its own, on the globe; null on flat land
     LandSource source_;
 };

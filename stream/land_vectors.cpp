@@ -27,7 +27,10 @@ bool PlaceOfLand(const LandSource& source, RasterPlace& place, std::string& erro
     OwnedDataset land(
         GDALOpenEx(source.openName.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
     if (!land) return error = source.options.path + " cannot be opened again: " + GdalReason("unknown reason"), false;
-    if (GDALGetGeoTransform(land.get(), place.geoTransform) != CE_None) {
+    double first[6];
+    if (GDALGetGeoTransform(land.get(), first) == CE_None) {
+        SubdivideGeoTransform(first, source.finerLevels, place.geoTransform);
+    } else {
         const double pixels[6] = {0, 1, 0, 0, 0, 1};  // a raster without a place: vectors in its pixels
         std::copy(pixels, pixels + 6, place.geoTransform);
     }

@@ -36,7 +36,13 @@ std::string SourceKey(const LandSource& s, const ServerStamp& stamp) {
     // What the files themselves made of the options.
     const double numbers[] = {s.scale, s.offset, s.imageCell, s.stretchLow, s.stretchHigh};
     for (double n : numbers) key += "|" + std::to_string(n);
-    return key + "|" + s.colourRamp + "|" + s.imageOpenName;
+    key += "|" + s.colourRamp + "|" + s.imageOpenName;
+    // Further rasters' and images' views, named after the files they show.
+    for (const LaidSource& laid : s.laid) key += "|" + laid.openName;
+    for (const LandSource::FurtherImage& image : s.moreImages) key += "|" + image.openName;
+    // On the globe a world raster's columns wrap and poles are one point:
+    // other heights than the same raster's flat.
+    return s.onGlobe ? key + "|globe" : key;
 }
 
 struct HeldFile {

@@ -7,16 +7,19 @@
 
 #include "stream/draped_image.h"
 #include "stream/land_colours.h"
+#include "stream/earth_placement.h"
 #include "stream/level_reader.h"
+#include "stream/node_placement.h"
+#include "stream/source_stack.h"
 #include "stream/vector_paint.h"
 
 namespace {
 
 // World heights of side² samples of one level from level sample (x0, z0) on.
-bool ReadHeights(LevelReader& reader, const LandLayout& layout, int level, int x0, int z0, int side,
+bool ReadHeights(StackReader& reader, const LandLayout& layout, int level, int x0, int z0, int side,
                  std::vector<float>& heights, std::string& error) {
     std::vector<double> metres;
-    if (!ReadLevel(reader, level, x0, z0, side, side, metres, error)) return false;
+    if (!ReadStack(reader, level, x0, z0, side, side, metres, error)) return false;
     heights.resize(metres.size());
     for (size_t i = 0; i < metres.size(); ++i) heights[i] = LandHeight(metres[i], layout.exaggeration);
     return true;
@@ -56,7 +59,7 @@ void Measure(NodeGrid& grid) {
 // What drawing the node instead of the finer levels loses, from the samples
 // of up to two levels finer over it against its own surface there: a
 // measure of the node alone, whatever else has been read.
-bool MeasureDetail(LevelReader& reader, const LandLayout& layout, NodeKey key, NodeGrid& grid, std::string& error) {
+bool MeasureDetail(StackReader& reader, const LandLayout& layout, NodeKey key, NodeGrid& grid, std::string& error) {
     grid.detail = 0;
     const int finer = std::min(key.level, 2);
     if (finer == 0) return true;
@@ -88,17 +91,17 @@ int SideOfSteps(int steps) {
 // (side + 2)² row by row. Texels that fall on a level's samples are that
 // level's; texels finer than the finest level are its bilinear
 // interpolation.
-bool ReadTexelMetres(LevelReader& reader, const LandLayout& layout, NodeKey key, int side, std::vector<double>& metres,
+bool ReadTexelMetres(StackReader& reader, const LandLayout& layout, NodeKey key, int side, std::vector<double>& metres,
                      std::string& error) {
     const int wide = side + 2, steps = side - 1;
     const int span = layout.NodeSamples(key.level);
     if (steps <= span) {
         const int level = int(std::lround(std::log2(double(span) / steps)));
-        return ReadLevel(reader, level, key.x * steps - 1, key.z * steps - 1, wide, wide, metres, error);
+        return ReadStack(reader, level, key.x * steps - 1, key.z * steps - 1, wide, wide, metres, error);
     }
     std::vector<double> finest;
     const int read = span + 3;  // the node and a sample of margin around it
-    if (!ReadLevel(reader, 0, key.x * span - 1, key.z * span - 1, read, read, finest, error)) return false;
+    if (!ReadStack(reader, 0, key.x * span - 1, key.z * span - 1, read, read, finest, error)) return false;
     const double step = double(span) / steps;
     auto at = [&](int x, int z) { return finest[size_t(z) * read + x]; };
     metres.resize(size_t(wide) * wide);
@@ -113,6 +116,34 @@ bool ReadTexelMetres(LevelReader& reader, const LandLayout& layout, NodeKey key,
     return true;
 }
 
+// Row `row` of a grid `side` samples wide all at the height of the level's
+// first sample of level row `levelRow`.
+bool OneHeightAlong(StackReader& reader, const LandLayout& layout, int level, int levelRow, int row, int side,
+                    std::vector<float>& heights, std::string& error) {
+    std::vector<float> first;
+    if (!ReadHeights(reader, layout, level, 0, levelRow, 1, first, error)) return false;
+    std::fill_n(heights.begin() + size_t(row) * side, side, first[0]);
+    return true;
+}
+
+// A row on a pole is one point: every sample there, the node's and its
+// parent's, takes the height of its level's first sample of the row, so that
+// all the nodes round the pole meet at one point.
+bool OnePointAtPoles(StackReader& reader, const LandLayout& layout, NodeKey key, bool topLevel,
+                     const std::vector<Geodetic>& places, std::vector<float>& heights, std::vector<float>& parent,
+                     std::string& error) {
+    constexpr int kHalf = kNodeQuads / 2;
+    for (int row = 0; row < kNodeSide; ++row) {
+        if (!RowOnPole(places, row)) continue;
+        if (!OneHeightAlong(reader, layout, key.level, key.z * kNodeQuads + row, row, kNodeSide, heights, error))
+            return false;
+        if (!topLevel && row % 2 == 0 &&
+            !OneHeightAlong(reader, layout, key.level + 1, key.z * kHalf + row / 2, row / 2, kHalf + 1, parent, error))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int NodeTextureSide(const LandSource& source, int level, int asked) {
@@ -120,8 +151,8 @@ int NodeTextureSide(const LandSource& source, int level, int asked) {
     // Lines drawn on the tint stay as thin as asked however near: texels
     // finer than the heights.
     const int tintSteps = source.vectors ? kMostTextureSide : layout.NodeSamples(level) * kTintTexelsPerSample;
-    const int most =
-        source.imageOpenName.empty() ? SideOfSteps(tintSteps) : TextureSide(layout, source.imageCell, level);
+    const double imageCell = FinestImageCell(source);
+    const int most = imageCell > 0 ? TextureSide(layout, imageCell, level) : SideOfSteps(tintSteps);
     return asked <= 0 ? most : std::min(SideOfSteps(asked - 1), most);
 }
 
@@ -129,15 +160,21 @@ NodeReader::NodeReader() = default;
 NodeReader::~NodeReader() = default;
 
 bool NodeReader::Open(const LandSource& source, std::string& error) {
-    auto levels = std::make_unique<LevelReader>();
-    if (!OpenLevels(source, source.layout.levels, *levels, error)) return false;
+    auto levels = std::make_unique<StackReader>();
+    if (!OpenStack(source, *levels, error)) return false;
     std::unique_ptr<ImageReader> image;
-    if (!source.imageOpenName.empty()) {
+    if (FinestImageCell(source) > 0) {
         image = std::make_unique<ImageReader>();
         if (!OpenImageReader(source, *image, error)) return false;
     }
+    std::unique_ptr<EarthPlacement> earth;
+    if (source.onGlobe) {
+        earth = std::make_unique<EarthPlacement>();
+        if (!earth->Open(source.openName, error, source.finerLevels)) return false;
+    }
     levels_ = std::move(levels);
     image_ = std::move(image);
+    earth_ = std::move(earth);
     ramp_ = std::make_unique<ColourRamp>(ParseColourRamp(source.colourRamp));
     source_ = source;
     return true;
@@ -179,19 +216,31 @@ bool NodeReader::Read(const NodeRequest& request, NodeGrid& grid, std::string& e
     if (!ReadHeights(*levels_, layout, key.level, key.x * kNodeQuads, key.z * kNodeQuads, kNodeSide, grid.heights,
                      reason))
         return error = node + " failed to read: " + reason, false;
-    if (key.level + 1 == layout.levels) {
-        grid.coarseHeights = grid.heights;
-    } else {
-        constexpr int kHalf = kNodeQuads / 2;
-        std::vector<float> parent;
-        if (!ReadHeights(*levels_, layout, key.level + 1, key.x * kHalf, key.z * kHalf, kHalf + 1, parent, reason))
-            return error = node + " failed to read its parent level: " + reason, false;
-        grid.coarseHeights = CoarseSurface(parent, kHalf + 1);
+    const bool topLevel = key.level + 1 == layout.levels;
+    constexpr int kHalf = kNodeQuads / 2;
+    std::vector<float> parent;
+    if (!topLevel &&
+        !ReadHeights(*levels_, layout, key.level + 1, key.x * kHalf, key.z * kHalf, kHalf + 1, parent, reason))
+        return error = node + " failed to read its parent level: " + reason, false;
+    std::vector<Geodetic> places;
+    if (earth_) {
+        places = NodeSamplePlaces(*earth_, layout, source_.wrapsAround, key);
+        if (!OnePointAtPoles(*levels_, layout, key, topLevel, places, grid.heights, parent, reason))
+            return error = node + " failed to read at a pole: " + reason, false;
     }
+    grid.coarseHeights = topLevel ? grid.heights : CoarseSurface(parent, kHalf + 1);
     Measure(grid);
     if (!MeasureDetail(*levels_, layout, key, grid, reason))
         return error = node + " failed to read its finer levels: " + reason, false;
     if (!ReadSurface(key, NodeTextureSide(source_, key.level, request.textureSide), grid, reason))
         return error = node + " failed to read its surface: " + reason, false;
+    if (earth_) PlaceNode(places, topLevel, grid);
     return true;
+}
+
+void NodeReader::Place(NodeGrid& grid) const {
+    if (!earth_) return;
+    const LandLayout& layout = source_.layout;
+    PlaceNode(NodeSamplePlaces(*earth_, layout, source_.wrapsAround, grid.key), grid.key.level + 1 == layout.levels,
+              grid);
 }

@@ -87,6 +87,12 @@ public:
     float SurfaceAt(float x, float z) const { return land_ ? land_->SurfaceAt(x, z) : 0.0f; }
     // The raster the land shown is read from; null for the resident map and without land.
     const LandSource* RasterSource() const { return land_ ? land_->RasterSource() : nullptr; }
+    // The frame the land is drawn in on the globe; null for flat land and
+    // without land, which ignore a new one.
+    const EarthFrame* Earth() const { return land_ ? land_->Earth() : nullptr; }
+    void SetEarthFrame(const EarthFrame& frame) {
+        if (land_) land_->SetEarthFrame(frame);
+    }
 
     // The fixed level (clamped to the map's levels, and said) and the
     // error rule's threshold (refused below 0).

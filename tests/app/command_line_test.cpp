@@ -36,6 +36,39 @@ TEST(CommandLine, ReadsARecordingAndItsDefaults) {
     EXPECT_TRUE(CheckRecordOptions(plain, error)) << "the viewer without a recording";
 }
 
+// The first raster and image named set the land and its first image; the
+// rest, in the order given, are laid on them.
+TEST(CommandLine, TakesSeveralRastersAndImagesInTheirOrder) {
+    struct Case {
+        std::vector<const char*> arguments;
+        std::string path, imagePath;
+        std::vector<std::string> rasters, images;
+    };
+    const Case cases[] = {
+        {{"world.tif"}, "world.tif", "", {}, {}},
+        {{"world.tif", "--image", "w.jpg"}, "world.tif", "w.jpg", {}, {}},
+        {{"world.tif", "valley.tif", "https://x.org/ridge.tif"},
+         "world.tif",
+         "",
+         {"valley.tif", "https://x.org/ridge.tif"},
+         {}},
+        {{"--image", "w.jpg", "world.tif", "--image", "a.tif", "valley.tif", "--image", "b.tif"},
+         "world.tif",
+         "w.jpg",
+         {"valley.tif"},
+         {"a.tif", "b.tif"}},
+    };
+    for (const Case& c : cases) {
+        ViewerOptions options;
+        std::string error;
+        ASSERT_TRUE(Parse(c.arguments, options, error)) << error;
+        EXPECT_EQ(options.land.path, c.path);
+        EXPECT_EQ(options.land.imagePath, c.imagePath);
+        EXPECT_EQ(options.land.more.rasters, c.rasters);
+        EXPECT_EQ(options.land.more.images, c.images);
+    }
+}
+
 struct BadValue {
     std::vector<const char*> arguments;
     const char* error;
@@ -171,6 +204,16 @@ TEST(CommandLine, ReadsAUrlAndTheDiskCache) {
     EXPECT_FALSE(Parse({"land.tif", "--disk-cache"}, options, error));
 }
 
+TEST(CommandLine, FlatKeepsGeoreferencedLandOffTheGlobe) {
+    ViewerOptions options, flat;
+    std::string error;
+    ASSERT_TRUE(Parse({"land.tif"}, options, error)) << error;
+    EXPECT_FALSE(options.land.flat);
+    ASSERT_TRUE(Parse({"land.tif", "--flat"}, flat, error)) << error;
+    EXPECT_TRUE(flat.land.flat);
+    EXPECT_EQ(flat.land.path, "land.tif");
+}
+
 TEST(ViewerCommandLine, TrianglesSetTheLandsBudgetPerPixel) {
     ViewerOptions options;
     std::string error;
@@ -215,6 +258,70 @@ TEST(CommandLine, TakesAViewToStartAtAndAFileForViews) {
     for (const BadValue& c : cases) {
         ViewerOptions refused;
         EXPECT_FALSE(Parse(c.arguments, refused, error)) << c.error;
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CommandLine, GotoTakesALatitudeALongitudeAndAHeight) {
+    struct Good {
+        const char* text;
+        double latitude, longitude, height;
+    };
+    const Good good[] = {
+        {"46.5,7.9", 46.5, 7.9, kDefaultGotoHeight},
+        {"-33.92,-70.5,2500", -33.92, -70.5, 2500},
+        {"90,180,0.5", 90, 180, 0.5},
+        {"-90,-180,5e7", -90, -180, 5e7},
+        {"0,0,1e3", 0, 0, 1000},
+    };
+    for (const Good& c : good) {
+        ViewerOptions options;
+        std::string error;
+        ASSERT_TRUE(Parse({"l.tif", "--goto", c.text}, options, error)) << c.text << ": " << error;
+        EXPECT_TRUE(options.go.given);
+        EXPECT_EQ(options.go.latitude, c.latitude) << c.text;
+        EXPECT_EQ(options.go.longitude, c.longitude) << c.text;
+        EXPECT_EQ(options.go.height, c.height) << c.text;
+        EXPECT_TRUE(CheckGotoOptions(options, error)) << error;
+    }
+    const char* const bad[] = {"",          "46.5",         "46.5,",      "46.5,7.9,",   ",7.9",    "90.1,0",
+                               "-91,0",     "0,180.5",      "0,-181",     "0,0,0",       "0,0,-10", "0,0,5.1e7",
+                               "nan,0",     "0,inf",        "0,0,nan",    "1,2,3,4",     "1;2",     "46.5N,7.9E",
+                               "46.5 ,7.9", "46.5,7.9,1km", "46,5,7,9,1", "0x10,0x10,1", "1e999,0", " 1,2"};
+    const std::string refusal =
+        "--goto needs LAT,LON[,HEIGHT]: latitude -90 to 90, longitude -180 to 180 (degrees), height above the "
+        "ground in metres above 0 and at most 50000000, e.g. 46.5,-7.9,2000";
+    for (const char* text : bad) {
+        ViewerOptions options;
+        std::string error;
+        EXPECT_FALSE(Parse({"l.tif", "--goto", text}, options, error)) << "'" << text << "'";
+        EXPECT_EQ(error, refusal) << text;
+    }
+    ViewerOptions missing;
+    std::string error;
+    EXPECT_FALSE(Parse({"l.tif", "--goto"}, missing, error));
+    EXPECT_EQ(error, refusal);
+}
+
+TEST(CommandLine, GotoNeedsLandAndNothingElseThatPlacesTheCamera) {
+    const BadValue cases[] = {
+        {{"--goto", "1,2"}, "--goto needs a land FILE on the globe"},
+        {{"l.tif", "--goto", "1,2", "--view", "0 1 2 3 4 5 6"},
+         "--goto does not go with --record, --view or --follow: they place the camera"},
+        {{"l.tif", "--goto", "1,2", "--follow", "track.gpx"},
+         "--goto does not go with --record, --view or --follow: they place the camera"},
+        {{"l.tif", "--goto", "1,2", "--record", "o", "--path", "f"},
+         "--goto does not go with --record, --view or --follow: they place the camera"},
+    };
+    for (const BadValue& c : cases) {
+        ViewerOptions options;
+        std::string error;
+        ASSERT_TRUE(Parse(c.arguments, options, error)) << error;
+        EXPECT_FALSE(CheckGotoOptions(options, error)) << c.error;
         EXPECT_EQ(error, c.error);
     }
 }

@@ -160,6 +160,39 @@ TEST(FlightPath, AnglesTurnTheShortWayRound) {
     }
 }
 
+// A header line makes the keyframes latitude, longitude and height above
+// the ellipsoid; the longitude then turns the short way round the Earth.
+TEST(FlightPath, AGeodeticPathGoesTheShortWayRoundTheEarth) {
+    const FlightPath path = Parse(
+        "# over the Pacific\ngeodetic # lat lon height\n"
+        "0 -10 170 8000 90 -5 0\n2 10 -170 9000 90 -5 0\n");
+    ASSERT_TRUE(path.geodetic);
+    const CameraKey mid = SampleFlightPath(path, 1);
+    EXPECT_NEAR(mid.x, 0, 1e-9);
+    EXPECT_NEAR(AngleDifference(mid.y, 180), 0, 1e-9);
+    EXPECT_NEAR(mid.z, 8500, 1e-6);
+    EXPECT_FALSE(Parse("0 -10 170 8000 90 -5 0\n2 10 -170 9000 90 -5 0\n").geodetic);
+
+    const BadFile cases[] = {
+        {"latitude past a pole", "geodetic\n0 91 0 100 0 0 0\n",
+         "f.txt:2: latitude 91 and longitude 0 are not on the Earth: latitude runs from -90 to 90, longitude "
+         "from -180 to 180"},
+        {"longitude past the antimeridian", "geodetic\n0 0 0 1 0 0 0\n1 0 -180.5 1 0 0 0\n",
+         "f.txt:3: latitude 0 and longitude -180.5 are not on the Earth: latitude runs from -90 to 90, longitude "
+         "from -180 to 180"},
+        {"the header after a keyframe", "0 0 0 1 0 0 0\ngeodetic\n", "f.txt:2: 'geodetic' is not a number"},
+        {"the header twice", "geodetic\ngeodetic\n", "f.txt:2: 'geodetic' is not a number"},
+        {"a header with more", "geodetic 0\n", "f.txt:1: 'geodetic' is not a number"},
+        {"the header alone", "geodetic\n", "f.txt: no keyframe (lines of time x y z heading pitch roll)"},
+    };
+    for (const BadFile& c : cases) {
+        FlightPath bad;
+        std::string error;
+        EXPECT_FALSE(ParseFlightPath(c.text, "f.txt", bad, error)) << c.name;
+        EXPECT_EQ(error, c.error) << c.name;
+    }
+}
+
 TEST(FlightPath, CountsAFrameAtTheStartAndOneEveryStepToTheEnd) {
     EXPECT_EQ(FlightFrameCount(Parse("0 0 0 0 0 0 0\n1 0 0 0 0 0 0\n"), 10), 11);
     // 0.3 s and 0.2 s, a little less in floating point.

@@ -8,6 +8,8 @@
 #include "app/app_state.h"
 #include "app/camera.h"
 #include "app/config.h"
+#include "app/earth_camera.h"
+#include "app/flight_path.h"
 #include "app/measure.h"
 #include "app/point_and_go.h"
 #include "app/saved_view.h"
@@ -302,6 +304,59 @@ TEST_F(Input, OneSecondOfHoldingMovesSpeedUnitsAtAnyFrameRate) {
     Hold({'S'});
     for (int frame = 0; frame < 60; ++frame) ProcessActions(1.0f / 60);
     ExpectVector(Cam().Position(), {0, 0, -100}, 1e-3f);
+}
+
+// Level flight on the globe: 500 km ahead, turning along the way, the
+// anchor following the camera as the frame does; the camera stays level
+// (its up the local vertical, its forward and right axes level) and keeps
+// its height above the ellipsoid.
+TEST_F(Input, LevelFlightAroundTheGlobeStaysLevel) {
+    Bind("CamMoveForward", KEY_W);
+    Bind("CamPanLR", MOUSE_AXIS_X);
+    Hold({KEY_W});
+    LetSpeedFollowHeight();
+    for (double latitude : {0.0, 60.0}) {
+        SCOPED_TRACE(latitude);
+        GlobeSteering globe{FrameAt(latitude, 30), 1000};
+        Cam().world = CameraWorldOfPose({0, 0, 1000, 0, 80, 0, 0});
+        const Vec3d start = FromFrame(globe.frame, {0, 1000, 0});
+        for (int frame = 0; frame < 5000; ++frame) {
+            if (frame % 100 == 0) MousePosCallback(GetInput().lastMouseX + 20, 0);  // two degrees right
+            ProcessActions(0.1f, &globe);
+            if (StrayedFromAnchor(Cam().Position())) {
+                const FramedCamera carried = CameraUnderAnchor(Cam().world, globe.frame);
+                globe.frame = carried.frame;
+                Cam().world = carried.world;
+            }
+        }
+        const Vector3 vertical = VerticalUnder(globe.frame, Cam().Position());
+        EXPECT_NEAR(Dot(Cam().Y(), vertical), 1, 1e-5);
+        EXPECT_NEAR(Dot(Cam().Z(), vertical), 0, 1e-3);
+        EXPECT_NEAR(Dot(Cam().X(), vertical), 0, 1e-3);
+        const Vec3d here = FromFrame(globe.frame, {Cam().Position().x, Cam().Position().y, Cam().Position().z});
+        EXPECT_NEAR(GeodeticOf(here).height, 1000, 10);
+        EXPECT_GT(Length(here - start), 3e5);  // it flew far, turning
+    }
+}
+
+// On the globe the speed follows the height above the ground, unless
+// setmovementspeed fixed it; flat land keeps its speed.
+TEST_F(Input, OnTheGlobeTheSpeedFollowsTheHeightUnlessFixed) {
+    Bind("CamMoveForward", KEY_W);
+    Hold({KEY_W});
+    const GlobeSteering globe{FrameAt(10, 10), 250};
+    struct Case {
+        bool onGlobe, fixed;
+        float metres;
+    };
+    const Case cases[] = {{true, false, 250}, {true, true, 40}, {false, false, 40}};
+    for (const Case& c : cases) {
+        SetMovementSpeed(40, "mps");
+        if (!c.fixed) LetSpeedFollowHeight();
+        Cam().Init(0, 100, 0);
+        ProcessActions(1, c.onGlobe ? &globe : nullptr);
+        EXPECT_NEAR(Cam().Position().z, c.metres, 1e-2) << c.onGlobe << c.fixed;
+    }
 }
 
 TEST_F(Input, MovementFollowsTheCameraAxes) {

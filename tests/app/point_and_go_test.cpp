@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/camera_moves.h"
+#include "app/earth_camera.h"
 #include "app/flight_path.h"
 #include "tests/support/hilly_ground.h"
 
@@ -154,6 +155,28 @@ TEST_F(PointAndGo, FliesBackToTheStartViewSmoothly) {
     Frame(0, 0, false, 0, 0, 0.5);
     EXPECT_FALSE(Flying());
     EXPECT_EQ(std::memcmp(startView.m, camera_.world.m, sizeof startView.m), 0);
+}
+
+// On the globe the world frame moves under a flight: the flight carried
+// with it still ends at the start view's place and direction on the Earth.
+TEST_F(PointAndGo, AFlightHomeCarriedIntoANewFrameEndsWhereItWasGoing) {
+    const EarthFrame first = FrameAt(47, 8), second = FrameAt(47.03, 8.04);
+    const Matrix4 startView = camera_.world;
+    SetStartView(startView);
+    camera_.Move(2000, 50, 3000, 1);
+    FlyToStartView(camera_);
+    Frame(0, 0, false, 0, 0, 0.5);
+    ASSERT_TRUE(Flying());
+    CarryPointAndGo(first, second);
+    camera_.world = CarriedToFrame(camera_.world, first, second);
+    Frame(0, 0, false, 0, 0, 0.5);
+    EXPECT_FALSE(Flying());
+    const Vector3 p = camera_.Position(), s = {startView.m[12], startView.m[13], startView.m[14]};
+    const Vec3d arrived = FromFrame(second, {p.x, p.y, p.z}), home = FromFrame(first, {s.x, s.y, s.z});
+    EXPECT_LT(Length(arrived - home), 0.01);
+    const Vector3 z = camera_.Z();
+    const Vec3d forward = DirectionFromFrame(second, {z.x, z.y, z.z});
+    EXPECT_NEAR(Dot(forward, DirectionFromFrame(first, {startView.m[8], startView.m[9], startView.m[10]})), 1, 1e-6);
 }
 
 }  // namespace

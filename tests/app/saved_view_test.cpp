@@ -86,6 +86,7 @@ TEST(KeptView, AFileThatIsNoFlightIsLeftAloneWithOneErrorLine) {
     } cases[] = {
         {"0 1 2 3 4 5 6\n5 1 2 y 4 5 6\n", ":2: 'y' is not a number"},
         {"# my notes\nnot a flight\n", ":2: 'not' is not a number"},
+        {"geodetic\n0 46 7 900 0 0 0\n", ": a flight in latitude and longitude; views are kept in metres"},
     };
     const std::string file = folder.Path("notes.path");
     for (const Case& c : cases) {
@@ -126,6 +127,8 @@ TEST(StartView, ALineOfSevenNumbersOrAFileWhoseFirstKeyframeItIs) {
     const std::string broken = folder.Path("broken.path");
     std::ofstream(broken, std::ios::binary) << "0 10 20 30 40 -5 1\n5 0 0 y 0 0 0\n";
     const std::string missing = folder.Path("missing.path");
+    const std::string onTheEarth = folder.Path("earth.path");
+    std::ofstream(onTheEarth, std::ios::binary) << "geodetic\n0 46 7 900 0 0 0\n";
     struct Case {
         std::string text;
         std::vector<double> pose;  // x y z heading pitch roll; empty: refused
@@ -143,6 +146,7 @@ TEST(StartView, ALineOfSevenNumbersOrAFileWhoseFirstKeyframeItIs) {
         {missing, {}, "--view " + missing + ": could not be read"},
         {empty, {}, "--view " + empty + ": no keyframe (lines of time x y z heading pitch roll)"},
         {broken, {}, "--view " + broken + ":2: 'y' is not a number"},
+        {onTheEarth, {}, "--view " + onTheEarth + ": a flight in latitude and longitude; a view is given in metres"},
     };
     for (const Case& c : cases) {
         CameraKey pose;

@@ -109,6 +109,29 @@ TEST(PointProbe, InterpolatesBetweenSamplesAndKnowsNothingOutside) {
     EXPECT_TRUE(std::isnan(probe.At(3, kHeight + 0.5).metres));
 }
 
+// On land whose grid is finer than the raster (further rasters laid on it),
+// the grid's sample q · 2^k is the raster's sample q, and a sample between
+// lies between.
+TEST(PointProbe, OnAFinerGridReadsTheRastersSampleWhereTheGridHoldsIt) {
+    TempDir folder("point-probe-finer");
+    const Layout& north = kLayouts[0];
+    const std::string path = WriteRaster(folder.Path("land.tif"), north.gt, north.epsg);
+    PointProbe own;
+    std::string error;
+    ASSERT_TRUE(own.Open(path, path, error)) << error;
+    for (const int finerLevels : {1, 3}) {
+        PointProbe finer;
+        ASSERT_TRUE(finer.Open(path, path, error, finerLevels)) << error;
+        const double ratio = double(1 << finerLevels);
+        for (const auto& [column, row] : {std::pair<double, double>{2, 3}, {4.5, 1}, {0.25, 5.75}}) {
+            const ProbedPoint a = own.At(column, row), b = finer.At(column * ratio, row * ratio);
+            EXPECT_NEAR(b.metres, a.metres, 1e-9) << column << ", " << row << " at " << finerLevels;
+            EXPECT_NEAR(b.x, a.x, 1e-6);
+            EXPECT_NEAR(b.y, a.y, 1e-6);
+        }
+    }
+}
+
 TEST(PointProbe, LandWithoutCoordinateSystemHasNoLatitude) {
     TempDir folder("point-probe-plain");
     GDALAllRegister();

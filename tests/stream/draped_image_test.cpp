@@ -452,6 +452,70 @@ TEST_F(StreamTest, TexelsOfCoarserLevelsAreTheImagesPixelsAtTheirPoints) {
     EXPECT_EQ(wrong, 0);
 }
 
+// A world image under a local photograph, given in either order: each
+// texel is the finest image that holds its ground, the coarser one beyond
+// the photograph and through its no-data hole; the texels are as many as
+// the finest image holds.
+TEST_F(StreamTest, TheFinestImageHoldingTheGroundShowsAndItsNoDataShowsTheCoarser) {
+    constexpr double kPhotoCell = 2.5, kWorldCell = 20;
+    constexpr int kPhotoSide = 128, kHoleFrom = 48, kHoleTo = 80;  // photo pixels
+    Image world;
+    world.width = world.height = 40;
+    world.geoTransform = {kWest - 40, kWorldCell, 0, kNorth + 40, 0, -kWorldCell};
+    world.value = [](int, int, int band) { return band == 1 ? 200.0 : 30.0; };
+    Image photo;
+    photo.width = photo.height = kPhotoSide;
+    photo.geoTransform = {kWest, kPhotoCell, 0, kNorth, 0, -kPhotoCell};
+    photo.value = [](int column, int row, int band) {
+        const bool hole = column >= kHoleFrom && column < kHoleTo && row >= kHoleFrom && row < kHoleTo;
+        return hole ? 0.0 : band == 2 ? 200.0 : 30.0;
+    };
+    const std::string worldFile = WriteImage(scratch.Path("world.tif"), world);
+    const std::string photoFile = WriteImage(scratch.Path("photo.tif"), photo);
+    {
+        Made opened(GDALOpen(photoFile.c_str(), GA_Update));
+        for (int b = 1; b <= 3; ++b) GDALSetRasterNoDataValue(GDALGetRasterBand(opened.get(), b), 0);
+    }
+    for (const bool photoFirst : {false, true}) {
+        SCOPED_TRACE(photoFirst ? "photo first" : "world first");
+        LandOptions options = Draped(WriteLand(scratch, 65), photoFirst ? photoFile : worldFile, {});
+        options.more.images = {photoFirst ? worldFile : photoFile};
+        LandSource source;
+        std::string error;
+        ASSERT_TRUE(OpenLandSource(options, source, error)) << error;
+        ASSERT_EQ(source.moreImages.size(), 1u);
+        EXPECT_DOUBLE_EQ(FinestImageCell(source), kPhotoCell);
+        EXPECT_EQ(NodeTextureSide(source, 0), TextureSide(source.layout, kPhotoCell, 0));
+        long photoTexels = 0, worldTexels = 0, wrong = 0;
+        for (const NodeGrid& n : ReadEveryNode(source)) {
+            if (n.key.level != 0) continue;
+            const double step = double(kNodeQuads) / (n.textureSide - 1);
+            for (int j = 0; j < n.textureSide; ++j)
+                for (int i = 0; i < n.textureSide; ++i) {
+                    // The texel's ground in photo pixels (land sample c is photo pixel 4 c + 2).
+                    const double column = (n.key.x * kNodeQuads + i * step) * 4 + 2,
+                                 row = (n.key.z * kNodeQuads + j * step) * 4 + 2;
+                    auto within = [&](double from, double to) {
+                        return column > from + 1 && column < to - 1 && row > from + 1 && row < to - 1;
+                    };
+                    auto beyond = [&](double from, double to) {
+                        return column < from - 1 || column > to + 1 || row < from - 1 || row > to + 1;
+                    };
+                    const bool onPhoto = within(0, kPhotoSide) && beyond(kHoleFrom, kHoleTo);
+                    const bool onWorld = beyond(0, kPhotoSide) || within(kHoleFrom, kHoleTo);
+                    if (!onPhoto && !onWorld) continue;
+                    const uint32_t texel = n.texture[size_t(j) * n.textureSide + i];
+                    const int expected = onPhoto ? 1 : 0;  // the channel at 200
+                    wrong += !Opaque(texel) || Channel(texel, expected) != 200 || Channel(texel, 1 - expected) != 30;
+                    ++(onPhoto ? photoTexels : worldTexels);
+                }
+        }
+        EXPECT_GT(photoTexels, 10000);
+        EXPECT_GT(worldTexels, 10000);
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 // Each worker thread reads through its own handle of the view: the
 // surfaces are those one reader reads.
 TEST_F(StreamTest, WorkerThreadsReadTheSurfacesOneReaderReads) {

@@ -63,6 +63,26 @@ TEST_F(EarthPlacementTest, WorldRasterWrapsAtTheAntimeridianAndMeetsAtThePoles) 
     EXPECT_NEAR(row, 320, 1e-9);
 }
 
+// On a grid made finer by further rasters, sample q · 2^k is the raster's
+// sample q on the Earth, both ways, and the world still wraps.
+TEST_F(EarthPlacementTest, AFinerGridsSamplesLieOnTheRastersOwn) {
+    for (const std::string& raster : {kOlinda, kWorld}) {
+        EarthPlacement own, finer;
+        std::string error;
+        ASSERT_TRUE(own.Open(raster, error)) << error;
+        ASSERT_TRUE(finer.Open(raster, error, 3)) << error;
+        EXPECT_EQ(finer.WrapsAround(), own.WrapsAround());
+        for (const auto& [column, row] : {std::pair<double, double>{10, 20}, {0.5, 3.25}, {50, 60}}) {
+            EXPECT_NEAR(Length(finer.ToEcef(8 * column, 8 * row, 12) - own.ToEcef(column, row, 12)), 0, 1e-6)
+                << raster << " " << column << ", " << row;
+            double c = 0, r = 0;
+            ASSERT_TRUE(finer.ToSample(own.ToGeodetic(column, row, 0), c, r));
+            EXPECT_NEAR(c, 8 * column, 1e-5);
+            EXPECT_NEAR(r, 8 * row, 1e-5);
+        }
+    }
+}
+
 TEST_F(EarthPlacementTest, RasterWithoutCoordinateSystemIsRefused) {
     const std::string path = (std::filesystem::temp_directory_path() / "qs_placement_plain.tif").string();
     GDALDatasetH dataset = GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), 4, 4, 1, GDT_Int16, nullptr);

@@ -19,6 +19,7 @@ void Change(bool& flag) { flag = !flag; }
 void Change(size_t& count) { count += 1; }
 void Change(std::vector<int>& numbers) { numbers.push_back(7); }
 void Change(std::vector<VectorOptions>& vectors) { vectors.push_back({"roads.gpkg"}); }
+void Change(MoreSources& more) { more.rasters.push_back("valley.tif"); }
 
 template <class Fields, size_t... I>
 std::vector<LandOptions> EachFieldChanged(const LandOptions& base, Fields fields, std::index_sequence<I...>) {
@@ -75,6 +76,31 @@ TEST(LandOptions, EachPartOfAVectorLayersStyleChangesTheKey) {
     LandOptions swapped = base;
     std::swap(swapped.vectors[0], swapped.vectors[1]);
     EXPECT_NE(LandOptionsKey(swapped), LandOptionsKey(base)) << "the order draws later layers over earlier";
+}
+
+TEST(LandOptions, TheSetOfFurtherSourcesChangesTheKeyAndNoneKeepsTodaysKey) {
+    LandOptions base = SomeOptions();
+    base.more = {{"valley.tif", "ridge.tif"}, {"photo.tif"}};
+    const std::vector<MoreSources> others = {
+        {{"valley.tif"}, {"photo.tif"}},                 // a raster fewer
+        {{"ridge.tif", "valley.tif"}, {"photo.tif"}},    // another order
+        {{"valley.tif", "ridge.tif"}, {}},               // an image fewer
+        {{"valley.tif"}, {"ridge.tif", "photo.tif"}},    // a raster given as an image
+        {{"valley.tif", "ridge.tif", "photo.tif"}, {}},  // an image given as a raster
+        {{}, {}},
+    };
+    for (const MoreSources& more : others) {
+        LandOptions changed = base;
+        changed.more = more;
+        EXPECT_NE(LandOptionsKey(changed), LandOptionsKey(base))
+            << more.rasters.size() << " rasters, " << more.images.size() << " images";
+    }
+    // One raster and one image: the key is the earlier fields' alone, as it
+    // was before further sources could be given.
+    const LandOptions one = SomeOptions();
+    const std::string withMore = LandOptionsKey(base), alone = LandOptionsKey(one);
+    EXPECT_LT(alone.size(), withMore.size());
+    EXPECT_EQ(withMore.rfind(alone, 0), 0u) << alone << " / " << withMore;
 }
 
 LandSource Served(const LandOptions& options) {
