@@ -11,6 +11,7 @@
 #include "raster/network_files.h"
 #include "raster/vertical_scale.h"
 #include "stream/draped_image.h"
+#include "stream/land_memory.h"
 #include "stream/level_reader.h"
 #include "stream/north_up_view.h"
 #include "stream/overviews.h"
@@ -91,7 +92,10 @@ bool RefuseRemoteWithoutOverviews(const Elevation& e, const LandSource& source, 
 
 void PrepareGdal(const LandOptions& options) {
     QuietGdal();
-    if (IsNetworkName(options.path) || IsNetworkName(options.imagePath)) SetNetworkDefaults();
+    if (IsNetworkName(options.path) || IsNetworkName(options.imagePath)) {
+        SetNetworkDefaults();
+        LimitNetworkCache(ShareLandMemory(options).networkChunks);
+    }
 }
 
 // A bad image costs the image, not the land: the land opens as without it.
@@ -120,7 +124,7 @@ bool OpenLandSource(const LandOptions& options, LandSource& source, std::string&
     elevationInput.input = GdalOpenName(options.path);
     Elevation elevation;
     if (!OpenElevation(elevationInput, elevation, error)) return false;
-    LimitGdalCache(GdalCacheShare(options.cacheBytes));
+    LimitGdalCache(ShareLandMemory(options).gdalBlocks);
     source = LandSource{};
     source.options = options;
     source.openName = elevationInput.input;

@@ -9,6 +9,7 @@
 
 #include "base/log.h"
 #include "formats/scene.h"
+#include "stream/land_memory.h"
 #include "stream/land_vectors.h"
 #include "terrain/node_mesh.h"
 
@@ -44,7 +45,7 @@ std::unique_ptr<StreamedLand> StreamedLand::Open(const LandOptions& options, Ope
                                                  std::string& error) {
     LandSource source;
     if (!OpenLandSource(options, source, error, progress)) return nullptr;
-    const size_t budget = options.cacheBytes - GdalCacheShare(options.cacheBytes);
+    const size_t budget = ShareLandMemory(options).nodes;
     std::vector<std::string> refusals;
     OpenLandVectors(source, budget / kMostVectorShare, refusals);
     for (const std::string& line : refusals) Console::PrintfLine(512, "ERROR: %s\n", line.c_str());
