@@ -5,8 +5,10 @@
 
 #include <cpl_conv.h>
 
+#include "raster/point_probe.h"
 #include "stream/land_memory.h"
 #include "stream/land_source.h"
+#include "tests/stream/stream_test_support.h"
 
 namespace {
 
@@ -59,6 +61,28 @@ TEST(LandMemory, ServedLandSetsGdalsChunkCacheBeforeOpening) {
     std::string error;
     EXPECT_FALSE(CheckLandImage(options, error));
     EXPECT_STREQ(CPLGetConfigOption("CPL_VSIL_CURL_CACHE_SIZE", ""), std::to_string(4 * kMb).c_str());
+}
+
+class LandMemoryOpen : public stream_test::StreamTest {};
+
+// The land's block share holds after the land opens, whatever opens the
+// same raster next (the readout's probe does at once).
+TEST_F(LandMemoryOpen, GdalsBlockCacheKeepsTheLandsShare) {
+    stream_test::Raster raster;
+    raster.width = 40, raster.height = 30, raster.value = stream_test::Slopes;
+    const std::string path = stream_test::WriteRaster(scratch.Path("land.tif"), raster);
+    for (const size_t budgetMb : {size_t(16), size_t(64), size_t(1024)}) {
+        SCOPED_TRACE(testing::Message() << budgetMb << " MB");
+        GDALSetCacheMax64(GIntBig(1) << 30);  // as GDAL starts in a process of its own
+        LandOptions options = stream_test::LandAt(path);
+        options.cacheBytes = budgetMb * kMb;
+        LandSource source;
+        std::string error;
+        ASSERT_TRUE(OpenLandSource(options, source, error)) << error;
+        PointProbe probe;
+        ASSERT_TRUE(probe.Open(source.openName, source.openName, error)) << error;
+        EXPECT_EQ(size_t(GDALGetCacheMax64()), ShareLandMemory(options).gdalBlocks);
+    }
 }
 
 }  // namespace
