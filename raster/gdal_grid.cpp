@@ -112,5 +112,6 @@ void QuietGdal() {
 }
 
 void LimitGdalCache(size_t bytes) {
-    if (CPLGetConfigOption("GDAL_CACHEMAX", nullptr) == nullptr) GDALSetCacheMax64(GIntBig(bytes));
+    if (CPLGetConfigOption("GDAL_CACHEMAX", nullptr) == nullptr && GDALGetCacheMax64() > GIntBig(bytes))
+        GDALSetCacheMax64(GIntBig(bytes));
 }

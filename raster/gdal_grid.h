@@ -75,6 +75,7 @@ void QuietGdal();
 // GDAL keeps the blocks it read in a cache of 5% of the machine's memory by
 // default; the importer reads each block about once and streamed land
 // counts the cache in its budget, so a small cache does (unless
-// GDAL_CACHEMAX says otherwise).
+// GDAL_CACHEMAX says otherwise). The limit only ever comes down: a raster
+// opened later (the readout's probe of the land) keeps the land's share.
 constexpr size_t kGdalCacheBytes = size_t(64) << 20;
 void LimitGdalCache(size_t bytes = kGdalCacheBytes);

@@ -77,6 +77,11 @@ void SetNetworkDefaults() {
         if (CPLGetConfigOption(option[0], nullptr) == nullptr) CPLSetConfigOption(option[0], option[1]);
 }
 
+void LimitNetworkCache(size_t bytes) {
+    if (CPLGetConfigOption("CPL_VSIL_CURL_CACHE_SIZE", nullptr) == nullptr)
+        CPLSetConfigOption("CPL_VSIL_CURL_CACHE_SIZE", std::to_string(bytes).c_str());
+}
+
 std::string MissingFileReason(const std::string& name) {
     const std::string url = StartsWith(name, kCurlPrefix) ? name.substr(sizeof kCurlPrefix - 1) : name;
     if (!IsUrl(url)) return name + ": no such file";

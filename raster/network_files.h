@@ -18,6 +18,11 @@ std::string GdalOpenName(const std::string& name);
 // as a whole), chunks the size of a compressed 256² tile.
 void SetNetworkDefaults();
 
+// GDAL's cache of the chunks it fetched holds at most `bytes` (unless the
+// environment sets CPL_VSIL_CURL_CACHE_SIZE); GDAL reads it once, on the
+// first network open, so it is set before.
+void LimitNetworkCache(size_t bytes);
+
 // Why GDAL finds no file of that name, in one line beginning with the name:
 // a URL (or /vsicurl/ URL) is asked of its server once more, for its
 // headers alone, to tell a server that cannot be reached (named) from one

@@ -17,9 +17,6 @@ constexpr double kDefaultSunAzimuth = 315, kDefaultSunElevation = 45;  // from t
 // Memory for loaded land: with the rest of the viewer, well inside 1 GB.
 constexpr size_t kDefaultLandCacheBytes = size_t(384) << 20;
 constexpr size_t kDefaultDiskCacheBytes = size_t(1024) << 20;
-// GDAL's blocks read for land count in the land's memory budget: an eighth
-// of it, at most 64 MB; the nodes have the rest.
-inline size_t GdalCacheShare(size_t landBudgetBytes) { return std::min(landBudgetBytes / 8, size_t(64) << 20); }
 // Triangles a frame of land draws per pixel of the window at most: more is
 // detail no screen shows.
 constexpr double kDefaultTrianglesPerPixel = 0.5;

@@ -12,6 +12,7 @@
 #include "raster/vertical_scale.h"
 #include "stream/draped_image.h"
 #include "stream/earth_placement.h"
+#include "stream/land_memory.h"
 #include "stream/level_reader.h"
 #include "stream/north_up_view.h"
 #include "stream/overviews.h"
@@ -93,11 +94,10 @@ bool RefuseRemoteWithoutOverviews(const Elevation& e, const LandSource& source, 
 
 void PrepareGdal(const LandOptions& options) {
     QuietGdal();
-    const std::vector<std::string>&rasters = options.more.rasters, &images = options.more.images;
-    if (IsNetworkName(options.path) || IsNetworkName(options.imagePath) ||
-        std::any_of(rasters.begin(), rasters.end(), IsNetworkName) ||
-        std::any_of(images.begin(), images.end(), IsNetworkName))
+    if (ReadsNetwork(options)) {
         SetNetworkDefaults();
+        LimitNetworkCache(ShareLandMemory(options).networkChunks);
+    }
 }
 
 // A bad image costs the image, not the land: the land opens as without it.
@@ -136,7 +136,7 @@ bool OpenLandSource(const LandOptions& options, LandSource& source, std::string&
     elevationInput.input = GdalOpenName(options.path);
     Elevation elevation;
     if (!OpenElevation(elevationInput, elevation, error)) return false;
-    LimitGdalCache(GdalCacheShare(options.cacheBytes));
+    LimitGdalCache(ShareLandMemory(options).gdalBlocks);
     source = LandSource{};
     source.options = options;
     source.openName = elevationInput.input;

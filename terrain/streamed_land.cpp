@@ -2,6 +2,8 @@
 // terrain/render.cpp beside the resident map's.
 #include "terrain/streamed_land.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -9,6 +11,7 @@
 
 #include "base/log.h"
 #include "formats/scene.h"
+#include "stream/land_memory.h"
 #include "stream/land_vectors.h"
 #include "terrain/node_mesh.h"
 
@@ -22,6 +25,8 @@ double CostSeconds() {
 
 // Vector layers take at most this share of the land's memory: the nodes keep the rest.
 constexpr size_t kMostVectorShare = 2;
+
+constexpr double kTrimIntervalSeconds = 1;
 
 int ReaderThreads() { return int(std::clamp(std::thread::hardware_concurrency(), 2u, 4u)); }
 
@@ -44,7 +49,7 @@ std::unique_ptr<StreamedLand> StreamedLand::Open(const LandOptions& options, Ope
                                                  std::string& error) {
     LandSource source;
     if (!OpenLandSource(options, source, error, progress)) return nullptr;
-    const size_t budget = options.cacheBytes - GdalCacheShare(options.cacheBytes);
+    const size_t budget = ShareLandMemory(options).nodes;
     std::vector<std::string> refusals;
     OpenLandVectors(source, budget / kMostVectorShare, refusals);
     for (const std::string& line : refusals) Console::PrintfLine(512, "ERROR: %s\n", line.c_str());
@@ -113,6 +118,8 @@ void StreamedLand::Update(const ViewFrustum& view, double frameSeconds, const Te
     workers_.Request(wanted);
     // 7. The frame's figures, of the cache as the frame leaves it.
     CountFrame(wanted.size(), start);
+    // 8. What the readers' burst freed goes back to the system.
+    GiveBackFreedMemory();
 }
 
 void StreamedLand::TakeArrivals() {
@@ -195,6 +202,19 @@ std::vector<NodeRequest> StreamedLand::WantedReads(const Vector3& eye) const {
             if (const int side = needs(key, node.bounds); node.textureSide > side) ask(key, side);
     if (requests.size() > kMostReadsAsked) requests.resize(kMostReadsAsked);
     return requests;
+}
+
+// glibc keeps what a thread frees in that thread's arena for its next
+// allocations: after a burst of reads the readers' arenas and the main
+// one (nodes given back) hold tens of MB that nothing uses. Trimming walks
+// every arena, so it waits until the readers rest, and at most once a second.
+void StreamedLand::GiveBackFreedMemory() {
+    readSinceTrim_ = readSinceTrim_ || workers_.Busy() > 0;
+    const double now = CostSeconds();
+    if (!readSinceTrim_ || workers_.Busy() > 0 || now - lastTrimSeconds_ < kTrimIntervalSeconds) return;
+    malloc_trim(0);
+    readSinceTrim_ = false;
+    lastTrimSeconds_ = now;
 }
 
 void StreamedLand::CountFrame(size_t wanted, double startSeconds) {

@@ -89,6 +89,7 @@ private:
     void FitSurfacesToBudget();
     std::vector<NodeRequest> WantedReads(const Vector3& eye) const;
     void CountFrame(size_t wanted, double startSeconds);
+    void GiveBackFreedMemory();
     float DrawnVertexHeight(const DrawnNode& drawn, const LoadedNode& node, const LoadedNode* parent, int column,
                             int row) const;
 
@@ -105,6 +106,8 @@ private:
     Vector3 eye_;                                                  // the selection's camera
     uint64_t frame_ = 0;
     LandFrameStats stats_;
+    bool readSinceTrim_ = false;  // the readers worked since memory was last given back
+    double lastTrimSeconds_ = 0;
 };
 
 // Texels along the side of a node of the level `distance` from the camera:

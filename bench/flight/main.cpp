@@ -14,6 +14,7 @@
 //                   heightmap; FILE: any elevation raster GDAL opens
 //   --land FILE     streamed land (repeatable)
 //   --land-error P  the error on screen streamed land may make, in pixels
+//   --cache MB      streamed land's memory budget (default: the viewer's)
 //   --image IMAGE   imagery draped over every land (--bands R,G,B its colour bands)
 //   --vector LAYERS vector layers drawn on every land (as the viewer's --vector; repeatable)
 //                   (default: the viewer's)
@@ -55,6 +56,7 @@ struct Options {
     int patchSize = 16;
     int shotFrame = -1;
     float landPixelError = 0;  // 0: the viewer's
+    size_t landCacheBytes = kDefaultLandCacheBytes;
     std::vector<std::string> modes{"lod", "perpatch"};
     std::vector<std::string> maps;
     std::vector<std::string> lands;
@@ -88,6 +90,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.lands.push_back(argv[++i]);
         else if (arg == "--land-error" && hasValue)
             options.landPixelError = float(std::max(0.0, atof(argv[++i])));
+        else if (arg == "--cache" && hasValue)
+            options.landCacheBytes = size_t(std::max(16.0, atof(argv[++i])) * 1048576.0);
         else if (arg == "--image" && hasValue)
             options.image = argv[++i];
         else if (arg == "--bands" && hasValue)
@@ -120,6 +124,7 @@ std::string FlyLand(const std::string& path, const Options& options) {
     const int frames = options.frames ? options.frames : kLandFrames;
     LandOptions land;
     land.path = path;
+    land.cacheBytes = options.landCacheBytes;
     land.imagePath = options.image;
     land.imageBands = options.bands;
     land.vectors = options.vectors;
@@ -162,8 +167,8 @@ int main(int argc, char** argv) {
     if (!ParseOptions(argc, argv, options)) {
         std::fprintf(stderr,
                      "usage: flight [--frames N] [--modes lod,perpatch,brute] [--patch N] [--shot N] [MAP...]\n"
-                     "              [--land FILE...] [--land-error PIXELS] [--image IMAGE [--bands R,G,B]] [--vector "
-                     "LAYERS]...\n"
+                     "              [--land FILE...] [--land-error PIXELS] [--cache MB]\n"
+                     "              [--image IMAGE [--bands R,G,B]] [--vector LAYERS]...\n"
                      "  MAP: a map size (the data kit's map or generated land) or FILE:SIZE\n"
                      "  FILE: an elevation raster flown over as streamed land\n");
         return 2;
