@@ -86,7 +86,7 @@ const char* ViewerUsage() {
     return "Usage: quadscape [FILE] [--exaggeration N] [--cache MB] [--image IMAGE [--bands R,G,B] [--light]]\n"
            "                [--sun AZIMUTH,ELEVATION] [--disk-cache MB] [--triangles N]\n"
            "                [--vector FILE[:LAYER][@COLOUR[,WIDTH[,FILL]]]]... [--label FIELD]\n"
-           "                [--view VIEW] [--views FILE]\n"
+           "                [--view VIEW] [--views FILE] [--flat]\n"
            "       quadscape FILE --record DIR --path FLIGHT [--fps N] [--size WxH]\n"
            "       quadscape FILE --follow TRACK [--follow-height M] [--follow-speed KMH] [--record DIR ...]\n"
            "\n"
@@ -127,6 +127,8 @@ const char* ViewerUsage() {
            "                    roll' in quotes, or a file whose first keyframe it is\n"
            "  --views FILE      where the keep-view key (V) adds the view as a keyframe,\n"
            "                    5 s after the last (default views.path)\n"
+           "  --flat            land with a coordinate system drawn flat, as land without\n"
+           "                    one is (default: on the globe)\n"
            "  --help            this text\n"
            "\n"
            "Recording a flight instead of flying: the camera follows the keyframes of\n"
@@ -195,6 +197,7 @@ const std::vector<OptionRule>& OptionRules() {
         {"--bands", true, [](const char* v, ViewerOptions& o) { return ParseBands(v, o.land.imageBands); },
          "--bands needs three band numbers, e.g. 3,2,1"},
         {"--light", false, [](const char*, ViewerOptions& o) { return o.land.imageLight = true; }, ""},
+        {"--flat", false, [](const char*, ViewerOptions& o) { return o.land.flat = true; }, ""},
         {"--sun", true,
          [](const char* v, ViewerOptions& o) { return ParseSun(v, o.land.sunAzimuth, o.land.sunElevation); },
          "--sun needs AZIMUTH,ELEVATION in degrees, the elevation above 0 and at most 90, e.g. 315,45"},

@@ -53,6 +53,7 @@ struct LandOptions {
     double trianglesPerPixel = kDefaultTrianglesPerPixel;  // the frame's triangle budget
     std::vector<VectorOptions> vectors;                    // drawn in this order, later over earlier
     std::string labelField;                                // the points' labels' attribute; empty: a field called name
+    bool flat = false;  // georeferenced land drawn on the flat frame, as land without a coordinate system is
 };
 
 // The fields that change what a reader returns for a node (of a const
@@ -63,10 +64,11 @@ auto KeyedFields(Options& o) {
                     o.vectors);
 }
 // The fields that do not: how much is kept, in memory and on disk, and
-// drawn; the labels, drawn on the screen.
+// drawn; the labels, drawn on the screen; flat land (a node's place on the
+// Earth is made from its heights after every read, held nodes too).
 template <class Options>
 auto UnkeyedFields(Options& o) {
-    return std::tie(o.cacheBytes, o.diskCacheBytes, o.trianglesPerPixel, o.labelField);
+    return std::tie(o.cacheBytes, o.diskCacheBytes, o.trianglesPerPixel, o.labelField, o.flat);
 }
 
 // The keyed fields as text, one after another, each told apart from the next.

@@ -11,6 +11,7 @@
 #include "raster/network_files.h"
 #include "raster/vertical_scale.h"
 #include "stream/draped_image.h"
+#include "stream/earth_placement.h"
 #include "stream/level_reader.h"
 #include "stream/north_up_view.h"
 #include "stream/overviews.h"
@@ -103,6 +104,16 @@ void DrapeOrDropImage(LandSource& source) {
     source.options.imageBands.clear();
 }
 
+// Land whose raster has a coordinate system on the Earth lies on the globe,
+// unless flat land was asked for; land without one stays flat, unremarked.
+void PlaceOnEarth(LandSource& source) {
+    if (source.options.flat) return;
+    EarthPlacement earth;
+    std::string noPlace;
+    source.onGlobe = earth.Open(source.openName, noPlace);
+    source.wrapsAround = source.onGlobe && earth.WrapsAround();
+}
+
 }  // namespace
 
 float LandHeight(double metres, double exaggeration) {
@@ -129,6 +140,7 @@ bool OpenLandSource(const LandOptions& options, LandSource& source, std::string&
     if (!DescribeLayout(elevation, source, error)) return false;
     ChooseLevels(source.layout);
     if (IsNetworkName(options.path) && !RefuseRemoteWithoutOverviews(elevation, source, error)) return false;
+    PlaceOnEarth(source);
     double highestMetres = 0;
     if (!EnsureOverviews(source, progress, error) || !MeasureHeights(source, highestMetres, error)) return false;
     source.colourRamp = ColourRampFor(elevationInput.input, source.layout, highestMetres);

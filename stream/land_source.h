@@ -159,6 +159,7 @@ int NodeTextureSide(const LandSource& source, int level, int asked = 0);
 
 struct LevelReader;
 struct ColourRamp;
+class EarthPlacement;
 struct ImageReader;
 
 // One thread's reader: its own GDAL dataset handle.
@@ -172,12 +173,16 @@ public:
     // Reads a node of the land's node grid: false with one line of reason
     // when a block fails to read, or for a node outside the grid.
     bool Read(const NodeRequest& request, NodeGrid& grid, std::string& error);
+    // On the globe, places a node whose heights are known (one held on
+    // disk) on the Earth, as Read does; nothing on flat land.
+    void Place(NodeGrid& grid) const;
 
 private:
     bool ReadSurface(NodeKey key, int side, NodeGrid& grid, std::string& error);
 
     std::unique_ptr<LevelReader> levels_;  // this reader's own dataset, read level by level
     std::unique_ptr<ColourRamp> ramp_;
-    std::unique_ptr<ImageReader> image_;  // its own handle of the imagery's view; null without imagery
+    std::unique_ptr<ImageReader> image_;     // its own handle of the imagery's view; null without imagery
+    std::unique_ptr<EarthPlacement> earth_;  // its own, on the globe; null on flat land
     LandSource source_;
 };

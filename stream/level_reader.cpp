@@ -49,33 +49,9 @@ CPLErr ReadWindow(const LevelReader::Level& l, int x0, int z0, int columns, int 
     return CE_None;
 }
 
-}  // namespace
-
-int LevelSamples(int finestSamples, int level) { return (finestSamples + (1 << level) - 1) >> level; }
-
-bool OpenLevels(const LandSource& source, int levels, LevelReader& r, std::string& error) {
-    GDALAllRegister();
-    r.dataset.reset(GDALOpenEx(source.openName.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
-    if (!r.dataset)
-        return error = source.options.path + " cannot be opened again: " + GdalReason("unknown reason"), false;
-    r.width = GDALGetRasterXSize(r.dataset.get());
-    r.height = GDALGetRasterYSize(r.dataset.get());
-    GDALRasterBandH band = GDALGetRasterBand(r.dataset.get(), 1);
-    int hasNoData = 0;
-    r.noData = GDALGetRasterNoDataValue(band, &hasNoData);
-    r.hasNoData = hasNoData != 0;
-    // A float band's no-data is often written with fewer digits than the
-    // float holds: compare it as the band stores it.
-    if (GDALGetRasterDataType(band) == GDT_Float32)
-        r.noData = static_cast<float>(std::clamp(r.noData, double(-FLT_MAX), double(FLT_MAX)));
-    r.scale = source.scale;
-    r.offset = source.offset;
-    ChooseBands(r, levels);
-    return true;
-}
-
-bool ReadLevel(LevelReader& r, int level, int x0, int z0, int columns, int rows, std::vector<double>& metres,
-               std::string& error) {
+// The window as the raster holds it: NaN outside.
+bool ReadUnwrapped(LevelReader& r, int level, int x0, int z0, int columns, int rows, std::vector<double>& metres,
+                   std::string& error) {
     metres.assign(size_t(columns) * rows, NAN);
     const int xa = std::max(x0, 0), xb = std::min(x0 + columns, LevelSamples(r.width, level));
     const int za = std::max(z0, 0), zb = std::min(z0 + rows, LevelSamples(r.height, level));
@@ -103,5 +79,55 @@ bool ReadLevel(LevelReader& r, int level, int x0, int z0, int columns, int rows,
                                    before * ((1 - before) * at(x, zp) + before * at(xp, zp));
             metres[size_t(z - z0) * columns + (x - x0)] = std::isnan(blended) ? own : blended;
         }
+    return true;
+}
+
+// Level columns [x, x + count) into columns [at, at + count) of a window
+// `wide` columns wide.
+bool ReadColumnsInto(LevelReader& r, int level, int x, int z0, int at, int count, int rows, int wide,
+                     std::vector<double>& metres, std::string& error) {
+    std::vector<double> part;
+    if (!ReadUnwrapped(r, level, x, z0, count, rows, part, error)) return false;
+    for (int z = 0; z < rows; ++z)
+        std::copy_n(part.begin() + size_t(z) * count, count, metres.begin() + size_t(z) * wide + at);
+    return true;
+}
+
+}  // namespace
+
+int LevelSamples(int finestSamples, int level) { return (finestSamples + (1 << level) - 1) >> level; }
+
+bool OpenLevels(const LandSource& source, int levels, LevelReader& r, std::string& error) {
+    GDALAllRegister();
+    r.dataset.reset(GDALOpenEx(source.openName.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
+    if (!r.dataset)
+        return error = source.options.path + " cannot be opened again: " + GdalReason("unknown reason"), false;
+    r.width = GDALGetRasterXSize(r.dataset.get());
+    r.height = GDALGetRasterYSize(r.dataset.get());
+    GDALRasterBandH band = GDALGetRasterBand(r.dataset.get(), 1);
+    int hasNoData = 0;
+    r.noData = GDALGetRasterNoDataValue(band, &hasNoData);
+    r.hasNoData = hasNoData != 0;
+    // A float band's no-data is often written with fewer digits than the
+    // float holds: compare it as the band stores it.
+    if (GDALGetRasterDataType(band) == GDT_Float32)
+        r.noData = static_cast<float>(std::clamp(r.noData, double(-FLT_MAX), double(FLT_MAX)));
+    r.scale = source.scale;
+    r.offset = source.offset;
+    r.wrapsAround = source.wrapsAround;
+    ChooseBands(r, levels);
+    return true;
+}
+
+bool ReadLevel(LevelReader& r, int level, int x0, int z0, int columns, int rows, std::vector<double>& metres,
+               std::string& error) {
+    if (!ReadUnwrapped(r, level, x0, z0, columns, rows, metres, error)) return false;
+    if (!r.wrapsAround) return true;
+    const int across = LevelSamples(r.width, level);
+    const int before = std::min(-x0, columns), past = std::min(x0 + columns - across, columns);
+    if (before > 0 && !ReadColumnsInto(r, level, x0 + across, z0, 0, before, rows, columns, metres, error))
+        return false;
+    for (int x = columns - past; x < columns; ++x)
+        if (!ReadColumnsInto(r, level, 0, z0, x, 1, rows, columns, metres, error)) return false;
     return true;
 }

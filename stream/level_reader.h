@@ -23,6 +23,7 @@ struct LevelReader {
     bool hasNoData = false;
     double noData = 0;
     double scale = 1, offset = 0;
+    bool wrapsAround = false;  // a world raster on the globe (LandSource::wrapsAround)
 };
 
 // Opens source.openName for levels 0 .. levels - 1; false with one line.
@@ -35,5 +36,8 @@ int LevelSamples(int finestSamples, int level);
 // NaN outside the raster, at no-data and at NaN. A sample read from an
 // averaged overview is centred on its finest sample. False with GDAL's reason
 // when a block fails to read.
+// Round a world raster the columns wrap: those before the first are the
+// last ones again, and every one past the last is the first column, where
+// the east edge meets the west (the last node folds there).
 bool ReadLevel(LevelReader& reader, int level, int x0, int z0, int columns, int rows, std::vector<double>& metres,
                std::string& error);

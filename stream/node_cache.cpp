@@ -36,7 +36,10 @@ std::string SourceKey(const LandSource& s, const ServerStamp& stamp) {
     // What the files themselves made of the options.
     const double numbers[] = {s.scale, s.offset, s.imageCell, s.stretchLow, s.stretchHigh};
     for (double n : numbers) key += "|" + std::to_string(n);
-    return key + "|" + s.colourRamp + "|" + s.imageOpenName;
+    key += "|" + s.colourRamp + "|" + s.imageOpenName;
+    // On the globe a world raster's columns wrap and poles are one point:
+    // other heights than the same raster's flat.
+    return s.onGlobe ? key + "|globe" : key;
 }
 
 struct HeldFile {

@@ -7,7 +7,9 @@
 
 #include "stream/draped_image.h"
 #include "stream/land_colours.h"
+#include "stream/earth_placement.h"
 #include "stream/level_reader.h"
+#include "stream/node_placement.h"
 #include "stream/vector_paint.h"
 
 namespace {
@@ -113,6 +115,34 @@ bool ReadTexelMetres(LevelReader& reader, const LandLayout& layout, NodeKey key,
     return true;
 }
 
+// Row `row` of a grid `side` samples wide all at the height of the level's
+// first sample of level row `levelRow`.
+bool OneHeightAlong(LevelReader& reader, const LandLayout& layout, int level, int levelRow, int row, int side,
+                    std::vector<float>& heights, std::string& error) {
+    std::vector<float> first;
+    if (!ReadHeights(reader, layout, level, 0, levelRow, 1, first, error)) return false;
+    std::fill_n(heights.begin() + size_t(row) * side, side, first[0]);
+    return true;
+}
+
+// A row on a pole is one point: every sample there, the node's and its
+// parent's, takes the height of its level's first sample of the row, so that
+// all the nodes round the pole meet at one point.
+bool OnePointAtPoles(LevelReader& reader, const LandLayout& layout, NodeKey key, bool topLevel,
+                     const std::vector<Geodetic>& places, std::vector<float>& heights, std::vector<float>& parent,
+                     std::string& error) {
+    constexpr int kHalf = kNodeQuads / 2;
+    for (int row = 0; row < kNodeSide; ++row) {
+        if (!RowOnPole(places, row)) continue;
+        if (!OneHeightAlong(reader, layout, key.level, key.z * kNodeQuads + row, row, kNodeSide, heights, error))
+            return false;
+        if (!topLevel && row % 2 == 0 &&
+            !OneHeightAlong(reader, layout, key.level + 1, key.z * kHalf + row / 2, row / 2, kHalf + 1, parent, error))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int NodeTextureSide(const LandSource& source, int level, int asked) {
@@ -136,8 +166,14 @@ bool NodeReader::Open(const LandSource& source, std::string& error) {
         image = std::make_unique<ImageReader>();
         if (!OpenImageReader(source, *image, error)) return false;
     }
+    std::unique_ptr<EarthPlacement> earth;
+    if (source.onGlobe) {
+        earth = std::make_unique<EarthPlacement>();
+        if (!earth->Open(source.openName, error)) return false;
+    }
     levels_ = std::move(levels);
     image_ = std::move(image);
+    earth_ = std::move(earth);
     ramp_ = std::make_unique<ColourRamp>(ParseColourRamp(source.colourRamp));
     source_ = source;
     return true;
@@ -179,19 +215,31 @@ bool NodeReader::Read(const NodeRequest& request, NodeGrid& grid, std::string& e
     if (!ReadHeights(*levels_, layout, key.level, key.x * kNodeQuads, key.z * kNodeQuads, kNodeSide, grid.heights,
                      reason))
         return error = node + " failed to read: " + reason, false;
-    if (key.level + 1 == layout.levels) {
-        grid.coarseHeights = grid.heights;
-    } else {
-        constexpr int kHalf = kNodeQuads / 2;
-        std::vector<float> parent;
-        if (!ReadHeights(*levels_, layout, key.level + 1, key.x * kHalf, key.z * kHalf, kHalf + 1, parent, reason))
-            return error = node + " failed to read its parent level: " + reason, false;
-        grid.coarseHeights = CoarseSurface(parent, kHalf + 1);
+    const bool topLevel = key.level + 1 == layout.levels;
+    constexpr int kHalf = kNodeQuads / 2;
+    std::vector<float> parent;
+    if (!topLevel &&
+        !ReadHeights(*levels_, layout, key.level + 1, key.x * kHalf, key.z * kHalf, kHalf + 1, parent, reason))
+        return error = node + " failed to read its parent level: " + reason, false;
+    std::vector<Geodetic> places;
+    if (earth_) {
+        places = NodeSamplePlaces(*earth_, layout, source_.wrapsAround, key);
+        if (!OnePointAtPoles(*levels_, layout, key, topLevel, places, grid.heights, parent, reason))
+            return error = node + " failed to read at a pole: " + reason, false;
     }
+    grid.coarseHeights = topLevel ? grid.heights : CoarseSurface(parent, kHalf + 1);
     Measure(grid);
     if (!MeasureDetail(*levels_, layout, key, grid, reason))
         return error = node + " failed to read its finer levels: " + reason, false;
     if (!ReadSurface(key, NodeTextureSide(source_, key.level, request.textureSide), grid, reason))
         return error = node + " failed to read its surface: " + reason, false;
+    if (earth_) PlaceNode(places, topLevel, grid);
     return true;
+}
+
+void NodeReader::Place(NodeGrid& grid) const {
+    if (!earth_) return;
+    const LandLayout& layout = source_.layout;
+    PlaceNode(NodeSamplePlaces(*earth_, layout, source_.wrapsAround, grid.key), grid.key.level + 1 == layout.levels,
+              grid);
 }

@@ -121,6 +121,17 @@ void ConfirmRead(const Setup& setup, Shared& s, Attempt& a) {
         a.end.serverAnswers = AskServer(setup.source.openName, stamp, a.reason);
 }
 
+// A node held on disk has its heights; on the globe the thread's reader
+// (opened first when it is not) places it on the Earth. One it cannot place
+// is read instead.
+bool PlaceHeld(const Setup& setup, NodeReader& reader, bool& opened, NodeGrid& grid) {
+    if (!setup.source.onGlobe) return true;
+    std::string unopened;
+    if (!opened) opened = reader.Open(setup.source, unopened);
+    if (opened) reader.Place(grid);
+    return opened;
+}
+
 // Outside the lock: reading a node, opening the thread's reader first when
 // it is not open (a server that was down at the start may answer now).
 Attempt ReadOnce(const Setup& setup, Shared& s, std::unique_ptr<NodeReader>& reader, bool& opened,
@@ -128,7 +139,7 @@ Attempt ReadOnce(const Setup& setup, Shared& s, std::unique_ptr<NodeReader>& rea
     Attempt a;
     a.end.key = a.result.grid.key = request.key;
     a.end.probe = probe;
-    if (setup.cache && setup.cache->Load(request, a.result.grid)) {
+    if (setup.cache && setup.cache->Load(request, a.result.grid) && PlaceHeld(setup, *reader, opened, a.result.grid)) {
         a.result.ok = true, a.end.outcome = ReadOutcome::Held;
         return a;
     }

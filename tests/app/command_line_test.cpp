@@ -171,6 +171,16 @@ TEST(CommandLine, ReadsAUrlAndTheDiskCache) {
     EXPECT_FALSE(Parse({"land.tif", "--disk-cache"}, options, error));
 }
 
+TEST(CommandLine, FlatKeepsGeoreferencedLandOffTheGlobe) {
+    ViewerOptions options, flat;
+    std::string error;
+    ASSERT_TRUE(Parse({"land.tif"}, options, error)) << error;
+    EXPECT_FALSE(options.land.flat);
+    ASSERT_TRUE(Parse({"land.tif", "--flat"}, flat, error)) << error;
+    EXPECT_TRUE(flat.land.flat);
+    EXPECT_EQ(flat.land.path, "land.tif");
+}
+
 TEST(ViewerCommandLine, TrianglesSetTheLandsBudgetPerPixel) {
     ViewerOptions options;
     std::string error;

@@ -1,8 +1,9 @@
 // Land read from a real web server on loopback: the same nodes as the local
 // file, a server that stops and comes back, a proxy that delays, resets,
 // cuts and refuses, a file that changes on the server, a warm disk cache
-// that asks for no block, and quitting while a transfer stalls. Where the
-// workers back off, they go by a clock the test moves on, not by the wall's.
+// that asks for no block and places land on the globe as read, and quitting
+// while a transfer stalls. Where the workers back off, they go by a clock
+// the test moves on, not by the wall's.
 #include <cpl_vsi.h>
 
 #include <algorithm>
@@ -26,11 +27,14 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kSide = 513;
 
-// A Cloud-Optimized GeoTIFF of the land, with its overviews.
-std::string WriteCog(const std::string& path, const TempDir& scratch, double (*value)(int, int)) {
+// A Cloud-Optimized GeoTIFF of the land, with its overviews; in WGS84
+// degrees (on the globe) or in metres of no coordinate system (flat).
+std::string WriteCog(const std::string& path, const TempDir& scratch, double (*value)(int, int),
+                     bool geographic = false) {
     Raster r;
-    r.width = r.height = kSide, r.value = value, r.type = GDT_Int16, r.block = 128;
-    r.geoTransform = {300000, 10, 0, 5500000, 0, -10};
+    r.width = r.height = kSide, r.value = value, r.type = GDT_Int16, r.block = 128, r.geographic = geographic;
+    r.geoTransform = geographic ? std::vector<double>{-35.2, 0.0005, 0, -7.9, 0, -0.0005}
+                                : std::vector<double>{300000, 10, 0, 5500000, 0, -10};
     const std::string tiff = WriteRaster(scratch.Path("plain.tif"), r);
     OwnedDataset plain(GDALOpen(tiff.c_str(), GA_ReadOnly));
     const char* options[] = {"BLOCKSIZE=128", "COMPRESS=DEFLATE", "OVERVIEWS=AUTO", nullptr};
@@ -377,6 +381,41 @@ TEST_F(ServedLand, AWarmDiskCacheAsksTheServerForNoBlock) {
     size_t firstBlocks = 0;
     for (const std::string& range : Ranges(first)) firstBlocks += !opening.count(range);
     EXPECT_GT(firstBlocks, 0u) << "the first flight read blocks from the server";
+}
+
+// Land on the globe kept on disk: a later flight, the server stopped once
+// the readers opened and GDAL's memory of blocks emptied, takes every node
+// from the disk, placed on the Earth as the local file's nodes are.
+TEST_F(ServedLand, NodesFromTheDiskCacheLieOnTheGlobeAsReadOnes) {
+    const LandSource globe = Open(WriteCog(nginx.Root("globe.tif"), scratch, Hills, true));
+    ASSERT_TRUE(globe.onGlobe);
+    NodeReader fresh;
+    std::string error;
+    ASSERT_TRUE(fresh.Open(globe, error)) << error;
+    const std::vector<NodeKey> keys = EveryNode(globe.layout);
+    auto flight = [&](bool serverStops) {
+        const LandSource served = OpenServed(nginx.Url("globe.tif"), size_t(64) << 20);
+        EXPECT_TRUE(served.onGlobe);
+        NodeWorkers workers;
+        std::string error;
+        EXPECT_TRUE(workers.Start(served, 2, error)) << error;
+        if (serverStops) std::this_thread::sleep_for(std::chrono::milliseconds(200)), nginx.Stop();
+        return Fly(workers, keys, std::chrono::seconds(60));
+    };
+    flight(false);
+    VSICurlClearCache();
+    const Flown held = flight(true);
+    ASSERT_EQ(held.nodes.size(), keys.size());
+    EXPECT_EQ(held.failed, 0);
+    for (const auto& [key, result] : held.nodes) {
+        const NodeGrid read = ReadNode(fresh, result.grid.key);
+        ASSERT_EQ(result.grid.positions.size(), size_t(6) * kNodeSide * kNodeSide);
+        EXPECT_EQ(result.grid.positions, read.positions);
+        EXPECT_EQ(Length(result.grid.centre - read.centre), 0);
+        EXPECT_EQ(Length(result.grid.up - read.up), 0);
+        EXPECT_EQ(result.grid.radius, read.radius);
+        EXPECT_EQ(EncodeNode(result.grid), EncodeNode(read));
+    }
 }
 
 // The server stops sending in the middle of a transfer: stopping the
