@@ -88,6 +88,8 @@ public:
     // frame's over frameSeconds.
     SelectionRules Rules(const ViewFrustum& view, float pixelError, double frameSeconds) const;
     int TextureShrink() const { return textureShrink_; }
+    // The globe as the last frame's selection saw it; null on flat land.
+    const GlobeSight* Sight() const { return placement_ ? &sight_ : nullptr; }
 
 private:
     explicit StreamedLand(size_t budgetBytes) : nodes_(budgetBytes) {}
@@ -101,7 +103,6 @@ private:
     void CountFrame(size_t wanted, double startSeconds);
     // The globe as the selection sees it from the eye (frame coordinates); null on flat land.
     const GlobeSight* SightFrom(const Vector3& eye);
-    const GlobeSight* Sight() const { return placement_ ? &sight_ : nullptr; }
     Vec3d GlobeWorldOfSample(double column, double row, double height) const;
     bool GlobeSampleAt(Vec3d world, double& column, double& row) const;
     // The frame height of a surface over (x, z) on the globe, given its
