@@ -25,4 +25,5 @@ constexpr const char* kTerrainFragmentProgramFile = "terrain.psh";
 constexpr const char* kWaterVertexProgramFile = "water.vsh";
 constexpr const char* kWaterFragmentProgramFile = "water.psh";
 constexpr const char* kLandVertexProgramFile = "land.vsh";
+constexpr const char* kLandGlobeVertexProgramFile = "land_globe.vsh";
 constexpr const char* kLandFragmentProgramFile = "land.psh";

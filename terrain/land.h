@@ -99,4 +99,12 @@ public:
     // ignores a new one.
     virtual const EarthFrame* Earth() const { return nullptr; }
     virtual void SetEarthFrame(const EarthFrame&) {}
+
+    // Between the world and the land's finest samples (fractions allowed,
+    // row 0 north where the land has a north), for what the user reads,
+    // measures and marks: a sample at a world height, in world
+    // coordinates; and the sample under a world point (its height
+    // dropped), false where there is none.
+    virtual Vector3 WorldOfSample(double column, double row, double height) const = 0;
+    virtual bool SampleAt(Vector3 world, double& column, double& row) const = 0;
 };

@@ -19,6 +19,12 @@ enum LandProgramSlot {
     kLandFogSlot = 4,         // (fog scale, 0, 0, 1)
     kLandWireColourSlot = 5,  // the wireframe's colour
 };
+// data/land_globe.vsh, streamed land's nodes on the globe: the blend, texel,
+// fog and wireframe slots as data/land.vsh's, and
+enum GlobeLandProgramSlot {
+    kGlobeCentreSlot = 0,    // (x, y, z, 0): the node's centre relative to the camera, frame axes
+    kGlobeRotationSlot = 6,  // 6 to 8: the frame's east, up and north in ECEF
+};
 
 // The fog's exponent at the far plane, before the fog density: it grows
 // with the squared distance, this many times the far plane's square.

@@ -7,15 +7,21 @@
 
 namespace {
 
-GLuint UploadHeights(const NodeGrid& grid) {
-    const std::vector<NodeVertex> vertices = NodeVertices(grid);
+template <typename Vertex>
+GLuint UploadVertices(const std::vector<Vertex>& vertices) {
     GLuint buffer;
     glGenBuffersARB(1, &buffer);
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, buffer);
-    glBufferDataARB(GL_ARRAY_BUFFER_ARB, GLsizeiptr(vertices.size() * sizeof(NodeVertex)), vertices.data(),
+    glBufferDataARB(GL_ARRAY_BUFFER_ARB, GLsizeiptr(vertices.size() * sizeof(Vertex)), vertices.data(),
                     GL_STATIC_DRAW_ARB);
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
     return buffer;
+}
+
+// Heights on flat land, positions on the globe.
+GLuint UploadShape(const NodeGrid& grid) {
+    if (OnGlobe(grid)) return UploadVertices(GlobeNodeVertices(grid));
+    return UploadVertices(NodeVertices(grid));
 }
 
 // Linear, no mipmaps: a node's texels are chosen near one per pixel where
@@ -37,14 +43,14 @@ GLuint UploadTexture(const NodeGrid& grid) {
 
 }  // namespace
 
-size_t LoadedNodeBytes(int textureSide) {
+size_t LoadedNodeBytes(int textureSide, bool onGlobe) {
     // A driver's copy of a texture, rows padded to 64 bytes and to a
     // multiple of four (Mesa's software driver, measured; a GPU pads as
     // much): a 17² surface takes twice its texels, a 257² one 7% more.
     const size_t rowBytes = (size_t(textureSide) * 4 + 63) / 64 * 64;
     const size_t rows = (size_t(textureSide) + 3) / 4 * 4;
-    return kNodeVertices * sizeof(NodeVertex) + kGridVertices * sizeof(float) + sizeof(LoadedNode) + 64 +
-           rowBytes * rows;
+    const size_t vertexBytes = onGlobe ? sizeof(GlobeNodeVertex) : sizeof(NodeVertex);
+    return kNodeVertices * vertexBytes + kGridVertices * sizeof(float) + sizeof(LoadedNode) + 64 + rowBytes * rows;
 }
 
 const LoadedNode* LoadedNodes::Find(const NodeKey& key) const {
@@ -54,11 +60,12 @@ const LoadedNode* LoadedNodes::Find(const NodeKey& key) const {
 
 void LoadedNodes::Add(NodeGrid& grid, uint64_t frame, bool arrived) {
     LoadedNode node;
-    node.buffer = UploadHeights(grid);
+    node.buffer = UploadShape(grid);
     node.texture = UploadTexture(grid);
     node.textureSide = grid.textureSide;
-    node.bytes = LoadedNodeBytes(grid.textureSide);
-    node.bounds = {grid.lowest, grid.highest, grid.detail, grid.detail};
+    node.onGlobe = OnGlobe(grid);
+    node.bytes = LoadedNodeBytes(grid.textureSide, node.onGlobe);
+    node.bounds = {grid.lowest, grid.highest, grid.detail, grid.detail, grid.centre, grid.radius};
     node.heights = std::move(grid.heights);
     node.error = grid.error;
     node.lastUsed = frame;
@@ -75,7 +82,7 @@ void LoadedNodes::ReplaceSurface(const NodeGrid& grid) {
     node.texture = UploadTexture(grid);
     node.textureSide = grid.textureSide;
     residentBytes_ -= node.bytes;
-    node.bytes = LoadedNodeBytes(grid.textureSide);
+    node.bytes = LoadedNodeBytes(grid.textureSide, node.onGlobe);
     residentBytes_ += node.bytes;
 }
 

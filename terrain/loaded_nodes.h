@@ -22,6 +22,7 @@ struct LoadedNode {
     GLuint buffer = 0;   // per-vertex heights
     GLuint texture = 0;  // the lit surface
     int textureSide = 0;
+    bool onGlobe = false;        // its buffer holds positions (GlobeNodeVertex), not heights
     size_t bytes = 0;            // what the node costs the cache
     NodeBounds bounds;           // for the selection
     std::vector<float> heights;  // kNodeSide² world heights, for height queries
@@ -32,7 +33,7 @@ struct LoadedNode {
 
 // Bytes a loaded node costs: its buffer, its heights, and its texture of
 // textureSide² texels as the driver keeps it.
-size_t LoadedNodeBytes(int textureSide);
+size_t LoadedNodeBytes(int textureSide, bool onGlobe = false);
 
 class LoadedNodes {
 public:

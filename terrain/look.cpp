@@ -11,6 +11,7 @@ void LoadLandPrograms(TerrainLook& look) {
 
 void LoadStreamedLandPrograms(TerrainLook& look) {
     if (!look.landVertexProgram) look.landVertexProgram = ShaderProgram::Load(kLandVertexProgramFile);
+    if (!look.landGlobeVertexProgram) look.landGlobeVertexProgram = ShaderProgram::Load(kLandGlobeVertexProgramFile);
     if (!look.landFragmentProgram) look.landFragmentProgram = MaterialManager::LoadProgram(kLandFragmentProgramFile);
 }
 

@@ -8,6 +8,7 @@
 struct TerrainLook {
     GLuint terrainVertexProgram = 0, terrainFragmentProgram = 0;
     GLuint landVertexProgram = 0, landFragmentProgram = 0;  // streamed land's, loaded with it
+    GLuint landGlobeVertexProgram = 0;                      // streamed land's on the globe
     GLuint waterFragmentProgram = 0, waterVertexProgram = 0;
     GLuint baseMap = 0, blendMap = 0, sphereTexture = 0, detailMap = 0, normalMap = 0, skyCubeMap = 0;
 };

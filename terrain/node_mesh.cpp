@@ -1,5 +1,9 @@
 #include "terrain/node_mesh.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
 namespace {
 
 // The grid vertex an edge's skirt hangs from: side 0 north, 1 south, 2 west, 3 east.
@@ -56,5 +60,49 @@ std::vector<NodeVertex> NodeVertices(const NodeGrid& grid) {
     for (int side = 0; side < 4; ++side)
         for (int i = 0; i < kNodeSide; ++i)
             vertices[kGridVertices + side * kNodeSide + i] = vertices[EdgeVertex(side, i)];
+    return vertices;
+}
+
+namespace {
+
+double Distance(const float* a, const float* b) {
+    return std::sqrt(double(a[0] - b[0]) * (a[0] - b[0]) + double(a[1] - b[1]) * (a[1] - b[1]) +
+                     double(a[2] - b[2]) * (a[2] - b[2]));
+}
+
+}  // namespace
+
+double GlobeSkirtDepth(const NodeGrid& grid) {
+    const float* p = grid.positions.data();
+    // The longest cell side along the node's first row and column (a
+    // geographic raster's cells narrow toward a pole).
+    double step = 0;
+    for (int i = 0; i < kNodeQuads; ++i) {
+        step = std::max(step, Distance(p + 6 * i, p + 6 * (i + 1)));
+        step = std::max(step, Distance(p + 6 * i * kNodeSide, p + 6 * (i + 1) * kNodeSide));
+        step = std::max(step, Distance(p + 6 * (kNodeQuads * kNodeSide + i), p + 6 * (kNodeQuads * kNodeSide + i + 1)));
+        step =
+            std::max(step, Distance(p + 6 * (i * kNodeSide + kNodeQuads), p + 6 * ((i + 1) * kNodeSide + kNodeQuads)));
+    }
+    const double parentStep = 2 * step;
+    const double sagitta = parentStep * parentStep / (8 * kEarthPolarRadius);
+    return double(grid.highest - grid.lowest) + step + sagitta;
+}
+
+std::vector<GlobeNodeVertex> GlobeNodeVertices(const NodeGrid& grid) {
+    std::vector<GlobeNodeVertex> vertices(kNodeVertices);
+    static_assert(sizeof(GlobeNodeVertex) == 6 * sizeof(float), "a vertex is a sample's six floats");
+    std::memcpy(vertices.data(), grid.positions.data(), kGridVertices * sizeof(GlobeNodeVertex));
+    const double depth = GlobeSkirtDepth(grid);
+    const float down[3] = {float(-depth * grid.up.x), float(-depth * grid.up.y), float(-depth * grid.up.z)};
+    for (int side = 0; side < 4; ++side)
+        for (int i = 0; i < kNodeSide; ++i) {
+            GlobeNodeVertex& skirt = vertices[kGridVertices + side * kNodeSide + i];
+            skirt = vertices[EdgeVertex(side, i)];
+            for (int a = 0; a < 3; ++a) {
+                skirt.own[a] += down[a];
+                skirt.coarse[a] += down[a];
+            }
+        }
     return vertices;
 }

@@ -15,6 +15,11 @@ constexpr int kNodeVertices = kGridVertices + kSkirtVertices;
 struct NodeVertex {
     float height, coarseHeight;
 };
+// On the globe: its own and its parent's position relative to the node's
+// centre, ECEF axes.
+struct GlobeNodeVertex {
+    float own[3], coarse[3];
+};
 
 // The shared grid: (column, row, skirt) per vertex, the skirts after the grid.
 std::vector<float> GridVertices();
@@ -25,3 +30,13 @@ std::vector<uint16_t> GridIndices();
 // A node's heights on the shared grid's vertices, a skirt vertex with the
 // heights of the edge vertex it hangs from.
 std::vector<NodeVertex> NodeVertices(const NodeGrid& grid);
+// Whether a node carries its positions on the Earth.
+inline bool OnGlobe(const NodeGrid& grid) { return !grid.positions.empty(); }
+// How far a node's skirts hang below its edges on the globe: past its
+// height range and the parent's, a sample step, and what a chord of its
+// parent's edge cuts under the curved Earth, so that no crack to a
+// neighbour one level apart shows through.
+double GlobeSkirtDepth(const NodeGrid& grid);
+// A node's positions on the shared grid's vertices (NodeGrid::positions),
+// a skirt vertex GlobeSkirtDepth down along NodeGrid::up from its edge vertex.
+std::vector<GlobeNodeVertex> GlobeNodeVertices(const NodeGrid& grid);

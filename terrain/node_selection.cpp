@@ -30,6 +30,12 @@ double DistanceToBox(const NodeBox& box, double x, double y, double z) {
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
+double DistanceToNode(const LandLayout& layout, const NodeKey& key, const NodeBounds& bounds, double x, double y,
+                      double z, const GlobeSight* globe) {
+    if (globe == nullptr) return DistanceToBox(BoxOf(layout, key, bounds), x, y, z);
+    return std::max(Length(bounds.centre - globe->eye) - bounds.radius, 0.0);
+}
+
 namespace {
 
 constexpr double kAlways = std::numeric_limits<double>::infinity();
@@ -41,6 +47,7 @@ struct Walk {
     double x, y, z;
     const NodeLookup& lookup;
     Selection& out;
+    const GlobeSight* globe;
 };
 
 // A node in view, as a walk meets it.
@@ -56,8 +63,17 @@ struct Met {
 
 bool Nearer(const Met& a, const Met& b) { return a.distance < b.distance; }
 
-bool InView(const Walk& walk, const NodeBox& box, double distance) {
+bool SphereInView(const Walk& walk, const NodeBounds& bounds) {
+    const GlobeSight& globe = *walk.globe;
+    if (BehindHorizon(globe.eye, bounds.centre, bounds.radius, globe.occluderRadius)) return false;
+    const Vec3d centre = ToFrame(globe.frame, bounds.centre);
+    return TestSphere(walk.view, {float(centre.x), float(centre.y), float(centre.z)}, bounds.radius) != FrustumOutside;
+}
+
+bool InView(const Walk& walk, const NodeKey& key, const NodeBounds& bounds, double distance) {
     if (distance > walk.view.farDistance) return false;
+    if (walk.globe != nullptr) return SphereInView(walk, bounds);
+    const NodeBox box = BoxOf(walk.layout, key, bounds);
     const Vector3 centre{float(0.5 * (box.west + box.east)), 0.5f * (box.lowest + box.highest),
                          float(0.5 * (box.south + box.north))};
     const double hx = 0.5 * (box.east - box.west), hz = 0.5 * (box.north - box.south);
@@ -81,9 +97,8 @@ bool Meet(Walk& walk, const NodeKey& key, const NodeBounds* loaded, const NodeBo
     met.loaded = loaded != nullptr;
     met.bounds = loaded ? *loaded : guess;
     met.bounds.detail = std::min(met.bounds.detail, detailCap);
-    const NodeBox box = BoxOf(walk.layout, key, met.bounds);
-    met.distance = DistanceToBox(box, walk.x, walk.y, walk.z);
-    if (!InView(walk, box, met.distance)) return false;
+    met.distance = DistanceToNode(walk.layout, key, met.bounds, walk.x, walk.y, walk.z, walk.globe);
+    if (!InView(walk, key, met.bounds, met.distance)) return false;
     met.splitError = SplitError(walk, key, met.bounds, met.distance, parentSplitError);
     return true;
 }
@@ -94,7 +109,8 @@ bool Meet(Walk& walk, const NodeKey& key, const NodeBounds* loaded, const NodeBo
 // off than its parent.
 NodeBounds ChildGuess(const NodeBounds& parent) {
     const float spread = parent.childSpread;
-    return {parent.lowest - spread, parent.highest + spread, 0.5f * parent.detail, 0.5f * spread};
+    return {parent.lowest - spread, parent.highest + spread, 0.5f * parent.detail,
+            0.5f * spread,          parent.centre,           parent.radius + spread};
 }
 
 // The node's children in view; false when one of them in view is not loaded.
@@ -162,6 +178,11 @@ struct Want {
 };
 
 bool UnderCamera(const Walk& walk, const Met& node) {
+    if (walk.globe != nullptr) {
+        const double side = walk.layout.NodeSamples(node.key.level);
+        const double u = walk.globe->column / side - node.key.x, v = walk.globe->row / side - node.key.z;
+        return u >= 0 && u <= 1 && v >= 0 && v <= 1;
+    }
     const NodeBox box = BoxOf(walk.layout, node.key, node.bounds);
     return walk.x >= box.west && walk.x <= box.east && walk.z >= box.south && walk.z <= box.north;
 }
@@ -203,12 +224,12 @@ void Select(Walk& walk, const Met& node, float morphEnd, double pixelError, std:
 }  // namespace
 
 void SelectNodes(const LandLayout& layout, const SelectionRules& rules, const ViewFrustum& view, double cameraX,
-                 double cameraY, double cameraZ, const NodeLookup& lookup, Selection& out) {
+                 double cameraY, double cameraZ, const NodeLookup& lookup, Selection& out, const GlobeSight* globe) {
     out.drawn.clear();
     out.wanted.clear();
     out.visited = 0;
     out.levelsShortUnderCamera = 0;
-    Walk walk{layout, rules, view, cameraX, cameraY, cameraZ, lookup, out};
+    Walk walk{layout, rules, view, cameraX, cameraY, cameraZ, lookup, out, globe};
     std::vector<Met> roots = MeetRoots(walk);
     std::stable_sort(roots.begin(), roots.end(), Nearer);
     const double needed = ErrorInEffect(walk, roots);

@@ -14,6 +14,7 @@
 #include <limits>
 #include <vector>
 
+#include "base/earth.h"
 #include "base/view_frustum.h"
 #include "stream/land_source.h"
 
@@ -30,6 +31,18 @@ struct NodeBounds {
     float detail = 0;
     // How far its children's heights reach past its own surface (metres).
     float childSpread = 0;
+    // On the globe: the sphere (ECEF) that holds the node and its parent's shape.
+    Vec3d centre{};
+    float radius = 0;
+};
+
+// What the walk knows of the globe the land lies on; null on flat land.
+// The view and the camera are in the frame's coordinates.
+struct GlobeSight {
+    EarthFrame frame;
+    Vec3d eye;                   // ECEF
+    double column = 0, row = 0;  // the finest sample under the camera
+    double occluderRadius = 0;   // BehindHorizon's: no ground dips inside it
 };
 
 struct SelectionRules {
@@ -64,8 +77,12 @@ struct Selection {
 
 // The top level's nodes must be loaded; a node whose children are not all
 // loaded is drawn whole and its missing children are wanted.
+// On the globe (`globe` not null) nodes are spheres: the distance is to the
+// sphere, the view tests the sphere, and nodes behind the Earth's limb are
+// neither drawn nor wanted.
 void SelectNodes(const LandLayout& layout, const SelectionRules& rules, const ViewFrustum& view, double cameraX,
-                 double cameraY, double cameraZ, const NodeLookup& lookup, Selection& out);
+                 double cameraY, double cameraZ, const NodeLookup& lookup, Selection& out,
+                 const GlobeSight* globe = nullptr);
 
 // Within this distance of the camera a node of the level is split,
 // whatever its error: kLeastRangeInNodes of its children's sides.
@@ -82,3 +99,6 @@ struct NodeBox {
 NodeBox BoxOf(const LandLayout& layout, const NodeKey& key, const NodeBounds& bounds);
 // From a point to the nearest point of a box, 0 inside it.
 double DistanceToBox(const NodeBox& box, double x, double y, double z);
+// From the camera to a node: to its box on flat land, to its sphere on the globe.
+double DistanceToNode(const LandLayout& layout, const NodeKey& key, const NodeBounds& bounds, double x, double y,
+                      double z, const GlobeSight* globe);

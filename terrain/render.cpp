@@ -11,6 +11,7 @@
 #include "resources/material_manager.h"
 #include "terrain/index_lists.h"
 #include "terrain/land_program.h"
+#include "terrain/node_mesh.h"
 #include "terrain/resident_land.h"
 #include "terrain/sky_water.h"
 #include "terrain/streamed_land.h"
@@ -196,31 +197,70 @@ void PointAtNode(GLuint buffer) {
     glVertexAttribPointerARB(1, 2, GL_FLOAT, GL_FALSE, 0, nullptr);  // its own and its parent's height
 }
 
-// A node's slots of data/land.vsh, kLandOriginSlot to kLandTexelSlot, in one call.
-void SetNodeParameters(const LandLayout& layout, const DrawnNode& drawn, const LoadedNode& node, const Vector3& eye) {
+// On the globe: its own and its parent's position, from one interleaved stream.
+void PointAtGlobeNode(GLuint buffer) {
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, buffer);
+    const GLsizei stride = sizeof(GlobeNodeVertex);
+    glVertexAttribPointerARB(1, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glVertexAttribPointerARB(2, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(3 * sizeof(float)));
+}
+
+// The slots kLandOriginSlot to kLandTexelSlot in one call.
+void LoadNodeSlots(const float (&slots)[4][4]) {
     static_assert(kLandStepSlot == kLandOriginSlot + 1 && kLandBlendSlot == kLandOriginSlot + 2 &&
-                      kLandTexelSlot == kLandOriginSlot + 3,
+                      kLandTexelSlot == kLandOriginSlot + 3 && int(kGlobeCentreSlot) == int(kLandOriginSlot),
                   "a node's slots follow one another");
+    if (GLEW_EXT_gpu_program_parameters) {
+        glProgramLocalParameters4fvEXT(GL_VERTEX_PROGRAM_ARB, kLandOriginSlot, 4, slots[0]);
+        return;
+    }
+    for (int i = 0; i < 4; ++i) glProgramLocalParameter4fvARB(GL_VERTEX_PROGRAM_ARB, kLandOriginSlot + i, slots[i]);
+}
+
+// kLandBlendSlot and kLandTexelSlot, the same in both programs.
+void SetBlendAndTexels(const DrawnNode& drawn, const LoadedNode& node, float (&slots)[4][4]) {
+    const float length = std::max(drawn.morphEnd - drawn.morphStart, 1e-3f);
+    // Texel i at i / (side - 1) of the span: its centre, half a texel in.
+    const float texels = float(node.textureSide);
+    const float blend[4] = {1.0f / length, -drawn.morphStart / length, node.arrival, 0};
+    const float texel[4] = {(texels - 1) / (kNodeQuads * texels), 0.5f / texels, 0, 0};
+    std::copy_n(blend, 4, slots[2]);
+    std::copy_n(texel, 4, slots[3]);
+}
+
+// A node's slots of data/land.vsh, kLandOriginSlot to kLandTexelSlot.
+void SetNodeParameters(const LandLayout& layout, const DrawnNode& drawn, const LoadedNode& node, const Vector3& eye) {
     const NodeKey& key = drawn.key;
     const double side = layout.NodeSamples(key.level), step = double(1 << key.level);
     const double x = layout.WorldX(key.x * side) - double(eye.x);
     const double z = layout.WorldZ(key.z * side) - double(eye.z);
     // The skirt hangs a sample step below the node's lowest point.
     const double skirt = node.bounds.lowest - step * std::min(layout.spacingX, layout.spacingZ) - double(eye.y);
-    const float length = std::max(drawn.morphEnd - drawn.morphStart, 1e-3f);
-    // Texel i at i / (side - 1) of the span: its centre, half a texel in.
-    const float texels = float(node.textureSide);
-    const float slots[4][4] = {
+    float slots[4][4] = {
         {float(x), -eye.y, float(z), 0},
         {float(step * layout.spacingX), float(-step * layout.spacingZ), float(skirt), 0},
-        {1.0f / length, -drawn.morphStart / length, node.arrival, 0},
-        {(texels - 1) / (kNodeQuads * texels), 0.5f / texels, 0, 0},
     };
-    if (GLEW_EXT_gpu_program_parameters) {
-        glProgramLocalParameters4fvEXT(GL_VERTEX_PROGRAM_ARB, kLandOriginSlot, 4, slots[0]);
-        return;
-    }
-    for (int i = 0; i < 4; ++i) glProgramLocalParameter4fvARB(GL_VERTEX_PROGRAM_ARB, kLandOriginSlot + i, slots[i]);
+    SetBlendAndTexels(drawn, node, slots);
+    LoadNodeSlots(slots);
+}
+
+// A node's slots of data/land_globe.vsh: its centre relative to the camera
+// in double precision, then the float the program adds to.
+void SetGlobeNodeParameters(const EarthFrame& frame, const DrawnNode& drawn, const LoadedNode& node,
+                            const Vector3& eye) {
+    const Vec3d centre = ToFrame(frame, node.bounds.centre);
+    float slots[4][4] = {
+        {float(centre.x - eye.x), float(centre.y - eye.y), float(centre.z - eye.z), 0},
+    };
+    SetBlendAndTexels(drawn, node, slots);
+    LoadNodeSlots(slots);
+}
+
+// The rotation from ECEF into the frame, once a frame.
+void SetFrameRotation(const EarthFrame& frame) {
+    int slot = kGlobeRotationSlot;
+    for (const Vec3d& axis : {frame.east, frame.up, frame.north})
+        glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, slot++, float(axis.x), float(axis.y), float(axis.z), 0);
 }
 
 void DrawNodeBillboards(const QuadTree& tree, const float* view, GLuint sphereTexture) {
@@ -342,7 +382,8 @@ int ResidentLand::DrawDebugViews(const TerrainLook& look, const TerrainDebugView
 int StreamedLand::Draw(const TerrainLook& look, const ViewFrustum& view, const TerrainControls&, bool wireframe) {
     glPushMatrix();
     LoadViewRotation();
-    MaterialManager::BindVertexProgram(look.landVertexProgram);
+    const EarthFrame* earth = Earth();
+    MaterialManager::BindVertexProgram(earth ? look.landGlobeVertexProgram : look.landVertexProgram);
     PatchPass pass{GL_TRIANGLES, GL_FLOAT, 4, 0};
     const LandSurface surface{wireframe, false, true};
     SetUpLandSurface(look, surface, pass);
@@ -352,16 +393,26 @@ int StreamedLand::Draw(const TerrainLook& look, const ViewFrustum& view, const T
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, gridBuffer_);
     glVertexAttribPointerARB(0, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
     glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, indexBuffer_);
+    if (earth) {
+        SetFrameRotation(*earth);
+        glEnableVertexAttribArrayARB(2);
+    }
     const Vector3 eye = view.Position();
     int n = 0;
     for (const DrawnNode& drawn : selection_.drawn) {
         const LoadedNode& node = nodes_.At(drawn.key);
-        PointAtNode(node.buffer);
-        SetNodeParameters(source_.layout, drawn, node, eye);
+        if (earth) {
+            PointAtGlobeNode(node.buffer);
+            SetGlobeNodeParameters(*earth, drawn, node, eye);
+        } else {
+            PointAtNode(node.buffer);
+            SetNodeParameters(source_.layout, drawn, node, eye);
+        }
         if (!wireframe) MaterialManager::BindTexture(node.texture, 0);
         glDrawElements(GL_TRIANGLES, indexCount_, GL_UNSIGNED_SHORT, nullptr);
         n += indexCount_;
     }
+    if (earth) glDisableVertexAttribArrayARB(2);
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
     glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
     MaterialManager::DisableTexture2D();
@@ -375,9 +426,17 @@ int StreamedLand::DrawDebugViews(const TerrainLook&, const TerrainDebugView& deb
     MaterialManager::DisableTexture2D();
     const LandLayout& layout = source_.layout;
     for (const DrawnNode& drawn : selection_.drawn) {
-        const NodeBox box = BoxOf(layout, drawn.key, nodes_.At(drawn.key).bounds);
+        const NodeBounds& bounds = nodes_.At(drawn.key).bounds;
         const float f = float(drawn.key.level) / float(layout.levels);
         SetColor(f, f * 0.5f, 1 - f, 0.33f);
+        if (const EarthFrame* earth = Earth()) {
+            // On the globe, the box around the node's sphere.
+            const Vec3d c = ToFrame(*earth, bounds.centre);
+            const Vector3 centre{float(c.x), float(c.y), float(c.z)}, half{bounds.radius, bounds.radius, bounds.radius};
+            DrawBoxOutline(centre - half, centre + half);
+            continue;
+        }
+        const NodeBox box = BoxOf(layout, drawn.key, bounds);
         DrawBoxOutline({float(box.west), box.lowest, float(box.south)},
                        {float(box.east), box.highest, float(box.north)});
     }

@@ -36,6 +36,18 @@ public:
     // The map holds every sample: nothing is ever on its way.
     bool AtRest() const override { return true; }
     bool FollowsLevelRules() const override { return true; }
+    // The map's samples lie a unit apart, its middle sample at the origin
+    // (terrain/height_query.cpp).
+    Vector3 WorldOfSample(double column, double row, double height) const override {
+        const double half = map_.samplesPerSide >> 1;
+        return {float(column - half), float(height), float(row - half)};
+    }
+    bool SampleAt(Vector3 world, double& column, double& row) const override {
+        const double half = map_.samplesPerSide >> 1;
+        column = world.x + half;
+        row = world.z + half;
+        return true;
+    }
 
 private:
     ResidentMap& map_;

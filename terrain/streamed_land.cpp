@@ -55,6 +55,7 @@ std::unique_ptr<StreamedLand> StreamedLand::Open(const LandOptions& options, Ope
     for (const std::string& line : refusals) Console::PrintfLine(512, "ERROR: %s\n", line.c_str());
     std::unique_ptr<StreamedLand> land(new StreamedLand(budget - VectorBytes(source)));
     land->source_ = std::move(source);
+    if (!land->PlaceOnEarth(error)) return nullptr;
     if (!land->ReadTopLevel(error)) return nullptr;
     if (!land->workers_.Start(land->source_, ReaderThreads(), error)) return nullptr;
     return land;
@@ -64,6 +65,22 @@ StreamedLand::~StreamedLand() {
     nodes_.ForgetAll();
     if (gridBuffer_) glDeleteBuffersARB(1, &gridBuffer_);
     if (indexBuffer_) glDeleteBuffersARB(1, &indexBuffer_);
+}
+
+// On the globe the land lies on the Earth, first seen from the frame at its
+// middle sample.
+bool StreamedLand::PlaceOnEarth(std::string& error) {
+    if (!source_.onGlobe) return true;
+    placement_ = std::make_unique<EarthPlacement>();
+    if (!placement_->Open(source_.openName, error, source_.finerLevels)) return false;
+    const LandLayout& layout = source_.layout;
+    const Geodetic middle = placement_->ToGeodetic(0.5 * layout.width, 0.5 * layout.height, 0);
+    earth_ = FrameAt(middle.latitude, middle.longitude);
+    return true;
+}
+
+void StreamedLand::SetEarthFrame(const EarthFrame& frame) {
+    if (placement_) earth_ = frame;
 }
 
 bool StreamedLand::ReadTopLevel(std::string& error) {
@@ -154,10 +171,20 @@ SelectionRules StreamedLand::Rules(const ViewFrustum& view, float pixelError, do
     return rules;
 }
 
+const GlobeSight* StreamedLand::SightFrom(const Vector3& eye) {
+    if (!placement_) return nullptr;
+    sight_.frame = earth_;
+    sight_.eye = FromFrame(earth_, {eye.x, eye.y, eye.z});
+    if (!placement_->ToSample(GeodeticOf(sight_.eye), sight_.column, sight_.row))
+        sight_.column = sight_.row = std::nan("");  // no node lies under the camera
+    sight_.occluderRadius = kEarthPolarRadius + std::min(0.0, double(source_.layout.lowest));
+    return &sight_;
+}
+
 void StreamedLand::SelectForView(const ViewFrustum& view, float pixelError, double frameSeconds) {
     const Vector3 eye = view.Position();
     SelectNodes(source_.layout, Rules(view, pixelError, frameSeconds), view, eye.x, eye.y, eye.z,
-                nodes_.LookupMarkingUse(frame_), selection_);
+                nodes_.LookupMarkingUse(frame_), selection_, SightFrom(eye));
     eye_ = eye;
     drawnIndex_.clear();
     for (size_t i = 0; i < selection_.drawn.size(); ++i) drawnIndex_[selection_.drawn[i].key] = i;
@@ -179,7 +206,7 @@ void StreamedLand::FitSurfacesToBudget() {
 // every node whose surface is finer.
 std::vector<NodeRequest> StreamedLand::WantedReads(const Vector3& eye) const {
     auto needs = [&](const NodeKey& key, const NodeBounds& bounds) {
-        const double distance = DistanceToBox(BoxOf(source_.layout, key, bounds), eye.x, eye.y, eye.z);
+        const double distance = DistanceToNode(source_.layout, key, bounds, eye.x, eye.y, eye.z, Sight());
         return SurfaceSideFor(source_, key.level, distance, pixelsPerTangent_, textureShrink_);
     };
     std::vector<NodeRequest> requests;
@@ -230,9 +257,54 @@ void StreamedLand::CountFrame(size_t wanted, double startSeconds) {
     stats_.selectMs = (CostSeconds() - startSeconds) * 1e3;
 }
 
+Vec3d StreamedLand::GlobeWorldOfSample(double column, double row, double height) const {
+    return ToFrame(earth_, placement_->ToEcef(column, row, height));
+}
+
+bool StreamedLand::GlobeSampleAt(Vec3d world, double& column, double& row) const {
+    return placement_->ToSample(GeodeticOf(FromFrame(earth_, world)), column, row);
+}
+
+Vector3 StreamedLand::WorldOfSample(double column, double row, double height) const {
+    const LandLayout& layout = source_.layout;
+    if (!placement_) return {float(layout.WorldX(column)), float(height), float(layout.WorldZ(row))};
+    const Vec3d world = GlobeWorldOfSample(column, row, height);
+    return {float(world.x), float(world.y), float(world.z)};
+}
+
+bool StreamedLand::SampleAt(Vector3 world, double& column, double& row) const {
+    const LandLayout& layout = source_.layout;
+    if (placement_) return GlobeSampleAt({world.x, world.y, world.z}, column, row);
+    column = layout.ColumnAt(world.x);
+    row = layout.RowAt(world.z);
+    return true;
+}
+
+// The Earth's vertical under (x, z) is not the frame's y away from the
+// anchor: the point found under it is moved back over (x, z) a few times.
+template <typename HeightOfSample>
+float StreamedLand::GlobeSurfaceY(float x, float z, const HeightOfSample& heightAt) const {
+    constexpr int kSteps = 3;
+    Vec3d probe{x, 0, z}, surface{x, source_.layout.lowest, z};
+    for (int step = 0; step < kSteps; ++step) {
+        double column, row;
+        if (!GlobeSampleAt(probe, column, row)) break;
+        surface = GlobeWorldOfSample(column, row, heightAt(column, row));
+        probe.x += x - surface.x;
+        probe.z += z - surface.z;
+    }
+    return float(surface.y);
+}
+
 float StreamedLand::HeightAt(float x, float z, int) const {
     const LandLayout& layout = source_.layout;
-    const double column = layout.ColumnAt(x), row = layout.RowAt(z);
+    if (placement_)
+        return GlobeSurfaceY(x, z, [this](double column, double row) { return HeightAtSample(column, row); });
+    return HeightAtSample(layout.ColumnAt(x), layout.RowAt(z));
+}
+
+float StreamedLand::HeightAtSample(double column, double row) const {
+    const LandLayout& layout = source_.layout;
     const int top = layout.levels - 1;
     const double topSide = layout.NodeSamples(top);
     NodeKey key{top, int(std::floor(column / topSide)), int(std::floor(row / topSide))};
@@ -282,9 +354,15 @@ float StreamedLand::DrawnVertexHeight(const DrawnNode& drawn, const LoadedNode& 
         coarse = (a + b) * 0.5f;
     }
     const double side = layout.NodeSamples(key.level), step = double(1 << key.level);
-    const double dx = layout.WorldX(key.x * side + column * step) - eye_.x;
-    const double dz = layout.WorldZ(key.z * side + row * step) - eye_.z;
-    const double distance = std::sqrt(dx * dx + double(own - eye_.y) * (own - eye_.y) + dz * dz);
+    const double sampleColumn = key.x * side + column * step, sampleRow = key.z * side + row * step;
+    double distance;
+    if (placement_) {
+        distance = Length(GlobeWorldOfSample(sampleColumn, sampleRow, own) - Vec3d{eye_.x, eye_.y, eye_.z});
+    } else {
+        const double dx = layout.WorldX(sampleColumn) - eye_.x;
+        const double dz = layout.WorldZ(sampleRow) - eye_.z;
+        distance = std::sqrt(dx * dx + double(own - eye_.y) * (own - eye_.y) + dz * dz);
+    }
     const double length = std::max(drawn.morphEnd - drawn.morphStart, 1e-3f);
     const double blend = std::min(std::max((distance - drawn.morphStart) / length, double(node.arrival)), 1.0);
     return float(own + blend * (coarse - own));
@@ -292,7 +370,13 @@ float StreamedLand::DrawnVertexHeight(const DrawnNode& drawn, const LoadedNode& 
 
 float StreamedLand::SurfaceAt(float x, float z) const {
     const LandLayout& layout = source_.layout;
-    const double column = layout.ColumnAt(x), row = layout.RowAt(z);
+    if (placement_)
+        return GlobeSurfaceY(x, z, [this](double column, double row) { return SurfaceAtSample(column, row); });
+    return SurfaceAtSample(layout.ColumnAt(x), layout.RowAt(z));
+}
+
+float StreamedLand::SurfaceAtSample(double column, double row) const {
+    const LandLayout& layout = source_.layout;
     for (int level = layout.levels - 1; level >= 0; --level) {
         const double side = layout.NodeSamples(level);
         const NodeKey key{level, int(std::floor(column / side)), int(std::floor(row / side))};
@@ -312,5 +396,5 @@ float StreamedLand::SurfaceAt(float x, float z) const {
         if (fv >= fu) return float(nw * (1 - fv) + at(0, 1) * (fv - fu) + se * fu);
         return float(nw * (1 - fu) + at(1, 0) * (fu - fv) + se * fv);
     }
-    return HeightAt(x, z, 0);
+    return HeightAtSample(column, row);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/view_frustum.h"
+#include "stream/earth_placement.h"
 #include "stream/land_source.h"
 #include "stream/node_workers.h"
 #include "terrain/land.h"
@@ -57,16 +58,24 @@ public:
     // Around the camera, as far as the view sees: the land may be larger.
     WaterPlane Water(const ViewFrustum& view) const override { return WaterAround(view); }
     // From the finest loaded node under (x, z), or the lowest world height
-    // outside the land; the radius does not apply.
+    // outside the land; the radius does not apply. On the globe, the frame
+    // height of that surface over (x, z).
     float HeightAt(float x, float z, int radius) const override;
     // From the node drawn under (x, z), its triangles blended toward its
     // parent as the vertex program blends them; elsewhere HeightAt.
     float SurfaceAt(float x, float z) const override;
     const LandSource* RasterSource() const override { return &source_; }
+    // About the land's half size in metres (on the globe too).
     LandExtent Extent() const override;
     LandFrameStats FrameStats() const override { return stats_; }
     bool AtRest() const override { return stats_.settled && !nodes_.AnyArriving(); }
     bool FollowsLevelRules() const override { return false; }
+    // On the globe (Source().onGlobe): first the frame at the land's middle sample.
+    const EarthFrame* Earth() const override { return placement_ ? &earth_ : nullptr; }
+    void SetEarthFrame(const EarthFrame& frame) override;
+    // Flat: the layout's linear rule; on the globe through the Earth.
+    Vector3 WorldOfSample(double column, double row, double height) const override;
+    bool SampleAt(Vector3 world, double& column, double& row) const override;
 
     // For the benchmarks and the tests that look inside.
     const LandSource& Source() const { return source_; }
@@ -79,9 +88,12 @@ public:
     // frame's over frameSeconds.
     SelectionRules Rules(const ViewFrustum& view, float pixelError, double frameSeconds) const;
     int TextureShrink() const { return textureShrink_; }
+    // The globe as the last frame's selection saw it; null on flat land.
+    const GlobeSight* Sight() const { return placement_ ? &sight_ : nullptr; }
 
 private:
     explicit StreamedLand(size_t budgetBytes) : nodes_(budgetBytes) {}
+    bool PlaceOnEarth(std::string& error);
     bool ReadTopLevel(std::string& error);
     void MakeSharedGrid();
     void TakeArrivals();
@@ -90,6 +102,16 @@ private:
     std::vector<NodeRequest> WantedReads(const Vector3& eye) const;
     void CountFrame(size_t wanted, double startSeconds);
     void GiveBackFreedMemory();
+    // The globe as the selection sees it from the eye (frame coordinates); null on flat land.
+    const GlobeSight* SightFrom(const Vector3& eye);
+    Vec3d GlobeWorldOfSample(double column, double row, double height) const;
+    bool GlobeSampleAt(Vec3d world, double& column, double& row) const;
+    // The frame height of a surface over (x, z) on the globe, given its
+    // height at a sample.
+    template <typename HeightOfSample>
+    float GlobeSurfaceY(float x, float z, const HeightOfSample& heightAt) const;
+    float HeightAtSample(double column, double row) const;
+    float SurfaceAtSample(double column, double row) const;
     float DrawnVertexHeight(const DrawnNode& drawn, const LoadedNode& node, const LoadedNode* parent, int column,
                             int row) const;
 
@@ -104,6 +126,11 @@ private:
     Selection selection_;
     std::unordered_map<NodeKey, size_t, NodeKeyHash> drawnIndex_;  // into selection_.drawn
     Vector3 eye_;                                                  // the selection's camera
+    // On the globe: where the samples lie on the Earth (null on flat land),
+    // the frame the world is drawn in, and the selection's view of it.
+    std::unique_ptr<EarthPlacement> placement_;
+    EarthFrame earth_;
+    GlobeSight sight_;
     uint64_t frame_ = 0;
     LandFrameStats stats_;
     bool readSinceTrim_ = false;  // the readers worked since memory was last given back

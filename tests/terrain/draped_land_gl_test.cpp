@@ -179,7 +179,7 @@ std::vector<NodeKey> SelectedWithEveryNode(const StreamedLand& land) {
         if (!read.count(key)) {
             NodeGrid grid;
             EXPECT_TRUE(reader.Read(NodeRequest(key), grid, error)) << error;
-            read[key] = {grid.lowest, grid.highest, grid.detail, grid.detail};
+            read[key] = {grid.lowest, grid.highest, grid.detail, grid.detail, grid.centre, grid.radius};
         }
         return &read[key];
     };
@@ -188,7 +188,7 @@ std::vector<NodeKey> SelectedWithEveryNode(const StreamedLand& land) {
     Selection full;
     SelectionRules rules = land.Rules(view, land.Selected().pixelError);
     rules.triangleBudget = std::numeric_limits<double>::infinity();  // the error is the land's already
-    SelectNodes(land.Layout(), rules, view, eye.x, eye.y, eye.z, lookup, full);
+    SelectNodes(land.Layout(), rules, view, eye.x, eye.y, eye.z, lookup, full, land.Sight());
     return KeysOf(full.drawn);
 }
 
