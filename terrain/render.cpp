@@ -447,6 +447,8 @@ int StreamedLand::DrawDebugViews(const TerrainLook&, const TerrainDebugView& deb
 int Terrain::Render(const ViewFrustum& view, const TerrainDebugView& debug) {
     if (!land_) return 0;
     int n = 0;  // indices, three per triangle
+    const GlobeView globe = GlobeViewOf(land_->Earth(), view);
+    const HazeByHeight haze(globe);
 
     glPushMatrix();
     MaterialManager::Enable(Capability::VertexProgram);
@@ -454,23 +456,14 @@ int Terrain::Render(const ViewFrustum& view, const TerrainDebugView& debug) {
     glEnableVertexAttribArrayARB(1);
     n += land_->Draw(look_, view, controls_, debug.wireframe);
     glPopMatrix();
+    glDisableVertexAttribArrayARB(0);
+    glDisableVertexAttribArrayARB(1);
 
     // The sky after the land: only the pixels it leaves are shaded twice
     // (sky, then water) instead of every pixel.
     MaterialManager::DisableFragmentProgram();
     MaterialManager::Disable(Capability::VertexProgram);
-    DrawSky(look_, view);
-    n += 6;
-    if (controls_.drawWater) {
-        MaterialManager::Enable(Capability::VertexProgram);
-        DrawWater(look_, view.Position(), land_->Water(view));
-        n += 6;
-        MaterialManager::DisableFragmentProgram();
-        MaterialManager::Disable(Capability::VertexProgram);
-    }
-    glDisableVertexAttribArrayARB(0);
-    glDisableVertexAttribArrayARB(1);
-    MaterialManager::Disable(Capability::CubeMap);
+    n += DrawSurroundings(look_, view, globe, land_->Water(view), controls_.drawWater, globeMeshes_);
 
     n += land_->DrawDebugViews(look_, debug);
     MaterialManager::DisableTexture2D();

@@ -128,6 +128,8 @@ private:
     // What the frames cull, draw and ask: the built map behind its face, or
     // streamed land.
     std::unique_ptr<Land> land_;
+    // The globe's sea and limb, drawn around land on the globe.
+    GlobeMeshes globeMeshes_;
 };
 
 // The terrain subsystem's process-wide state: the current terrain (none

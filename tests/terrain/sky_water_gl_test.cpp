@@ -125,4 +125,123 @@ TEST_F(SkyWaterTest, WaterIsSeenFromBelowAndReachesFarBeyondTheMap) {
     EXPECT_EQ(CountPixels(kMagenta), kViewSize * kViewSize);
 }
 
+// Land on the globe: the sky, sea and limb drawn for the main camera in a
+// frame anchored off the coast of Africa, with a uniform day sky and calm
+// water (a flat normal map).
+class GlobeSkyTest : public SkyWaterTest {
+protected:
+    void SetUp() override {
+        SkyWaterTest::SetUp();
+        Build(64, 16, [](int, int) { return 10.0f; });
+        terrain->Look().skyCubeMap = DaySky();
+        terrain->Look().normalMap = SolidTexture({128, 128, 255, 255});
+    }
+
+    static GLuint DaySky() {
+        static const GLuint sky = CubeTexture({kDay});
+        return sky;
+    }
+
+    // Clears to magenta and draws the surroundings as the terrain pass does.
+    void DrawGlobe() {
+        glClearColor(1, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        MainCamera().ApplyView();
+        const ViewFrustum view = MainCamera().Frustum();
+        DrawSurroundings(terrain->Look(), view, GlobeViewOf(&frame, view), WaterAround(view), true, meshes);
+        EXPECT_EQ(RenderState::BaselineMismatches(), "");
+    }
+
+    static constexpr Rgba kDay{135, 190, 250, 255};
+    const EarthFrame frame = FrameAt(5, 0);
+    GlobeMeshes meshes;
+};
+
+int Brightness(Rgba c) { return c.r + c.g + c.b; }
+
+TEST_F(GlobeSkyTest, FromOrbitTheSeaIsADiscRingedByTheLimbInADarkSky) {
+    // 400 km up, looking straight down with a wide lens: the whole globe,
+    // its limb (of a ball of 6378 km) at 128 tan(asin(6378 / 6778)) / tan(75)
+    // = 95 pixels from the middle.
+    MainCamera().SetProjection(kViewSize, kViewSize, 150, 1000, 2e7);
+    LookDown(0, 400e3, 0);
+    DrawGlobe();
+    const int middle = kViewSize / 2;
+    const Rgba sea = Center();
+    EXPECT_GT(sea.b, sea.r + 30);
+    EXPECT_GT(Brightness(sea), 100);
+    // Space: the corners near black, a twentieth of the day sky at most.
+    int space = 0;
+    for (Rgba corner : {ReadPixel(2, 2), ReadPixel(253, 2), ReadPixel(2, 253), ReadPixel(253, 253)}) {
+        EXPECT_LE(std::max({corner.r, corner.g, corner.b}), kDay.b / 20);
+        space = std::max(space, Brightness(corner));
+    }
+    // Out from the middle in eight directions: sea, brightest where the
+    // disc ends, then the glow outside it fading into the dark.
+    for (int direction = 0; direction < 8; ++direction) {
+        const double angle = direction * 3.14159265 / 4;
+        std::vector<int> out;
+        for (int r = 0; r < 126; ++r) {
+            out.push_back(Brightness(ReadPixel(middle + int(std::lround(r * std::cos(angle))),
+                                               middle + int(std::lround(r * std::sin(angle))))));
+        }
+        const int at = int(std::max_element(out.begin(), out.end()) - out.begin());
+        EXPECT_NEAR(at, 95, 5) << "direction " << direction;
+        EXPECT_GT(out[at], Brightness(sea) + 200) << "direction " << direction;
+        EXPECT_GT(out[at + 5], 4 * space) << "direction " << direction;
+        EXPECT_GT(out[at + 5], out[at + 15] + 20) << "direction " << direction;
+    }
+}
+
+TEST_F(GlobeSkyTest, FromNearTheGroundTheSeaMeetsTheSkyBelowTheLevel) {
+    // Looking north and level, the horizon dips by acos(R / (R + height)).
+    MainCamera().SetProjection(kViewSize, kViewSize, 45, 1, 1e6);
+    const int middle = kViewSize / 2;
+    const double focal = middle / std::tan(22.5 * 3.14159265 / 180), radius = 6378e3;
+    for (float height : {100.0f, 10e3f}) {
+        MainCamera().Init(0, height, 0);
+        DrawGlobe();
+        const std::vector<Rgba> pixels = ReadFrame();
+        auto rowIsSky = [&](int y) {
+            return std::all_of(&pixels[y * kViewSize], &pixels[(y + 1) * kViewSize],
+                               [](Rgba p) { return SameColor(p, kDay); });
+        };
+        // At the horizon the water mirrors the sky at a grazing angle;
+        // lower down its own colour shows.
+        auto rowIsWater = [&](int y, int tolerance) {
+            return std::none_of(&pixels[y * kViewSize], &pixels[(y + 1) * kViewSize],
+                                [&](Rgba p) { return SameColor(p, kDay, tolerance) || SameColor(p, kMagenta, 12); });
+        };
+        int horizon = kViewSize - 1;  // the highest row that is not sky: the middle column's
+        while (horizon >= 0 && rowIsSky(horizon)) --horizon;
+        const double dip = focal * std::tan(std::acos(radius / (radius + height)));
+        EXPECT_NEAR(horizon, middle - dip, 1.5) << height;
+        // The horizon bends down toward the sides, by 8% of the dip at the edges.
+        const int water = horizon - 1 - int(0.08 * dip);
+        for (int y = 0; y <= water; ++y)
+            ASSERT_TRUE(rowIsWater(y, y < horizon - 20 ? 12 : 0)) << height << " row " << y;
+    }
+}
+
+TEST_F(GlobeSkyTest, HazeThinsIntoSpaceAndComesBackAfter) {
+    glFogf(GL_FOG_DENSITY, 0.3f);
+    auto density = [] {
+        float d = 0;
+        glGetFloatv(GL_FOG_DENSITY, &d);
+        return d;
+    };
+    struct Case {
+        const EarthFrame* frame;
+        float height, inside;
+    } cases[] = {{&frame, 100, 0.3f}, {&frame, 400e3, 0}, {nullptr, 400e3, 0.3f}};
+    for (const Case& c : cases) {
+        MainCamera().Init(0, c.height, 0);
+        {
+            const HazeByHeight haze(GlobeViewOf(c.frame, MainCamera().Frustum()));
+            EXPECT_FLOAT_EQ(density(), c.inside) << c.height;
+        }
+        EXPECT_EQ(density(), 0.3f) << c.height;
+    }
+}
+
 }  // namespace
