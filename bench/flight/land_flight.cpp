@@ -109,7 +109,7 @@ double TextureMegabytes(const StreamedLand& land) {
 }
 
 void SkyPass(const TerrainLook& look) {
-    DrawSky(look, MainCamera().Frustum());
+    DrawSky(look, MainCamera().Frustum(), 1);
     MaterialManager::Disable(MaterialManager::Capability::CubeMap);
 }
 
