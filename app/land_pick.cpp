@@ -1,6 +1,7 @@
 #include "app/land_pick.h"
 #include <algorithm>
 #include <cmath>
+#include "base/earth.h"
 #include "formats/scene.h"
 #include "terrain/terrain.h"
 
@@ -9,8 +10,17 @@ namespace {
 constexpr double kShortestStep = 0.05;
 constexpr int kNarrowingSteps = 40;
 
-bool Inside(const LandExtent& extent, double x, double z) {
-    return std::abs(x) <= extent.halfWidth && std::abs(z) <= extent.halfDepth;
+bool Inside(const PickGround& ground, double x, double z) {
+    if (ground.over) return ground.over(float(x), float(z));
+    return std::abs(x) <= ground.extent.halfWidth && std::abs(z) <= ground.extent.halfDepth;
+}
+
+// The sea on the globe follows the Earth's curve: the frame height of the
+// water level under (x, z).
+float SeaUnder(const EarthFrame& frame, float x, float z) {
+    Geodetic place = GeodeticOf(FromFrame(frame, {x, 0, z}));
+    place.height = kWaterLevel;
+    return float(ToFrame(frame, EcefOf(place)).y);
 }
 
 // How far above the ground (or the water) the ray is at t; positive above.
@@ -37,7 +47,7 @@ std::optional<PickedPoint> PickGroundAlong(const PickRay& ray, float reach, cons
     for (double t = 0; t < reach;) {
         const double next = std::min(double(reach), t + std::max(kShortestStep, t * stepShare));
         const Vector3 p = ray.origin + ray.direction * float(next);
-        const bool inside = Inside(ground.extent, p.x, p.z);
+        const bool inside = Inside(ground, p.x, p.z);
         const double clearance = inside ? Clearance(ray, ground, next) : 1;
         if (clearance <= 0) {
             // Narrowed down between the steps; a ray that enters the land's
@@ -63,6 +73,21 @@ PickGround GroundOf(const Terrain& terrain) {
     PickGround ground;
     ground.heightAt = [&terrain](float x, float z) { return terrain.SurfaceAt(x, z); };
     ground.extent = terrain.Extent();
+    const EarthFrame* earth = terrain.Earth();
+    const LandSource* source = terrain.RasterSource();
+    if (earth && source) {
+        ground.over = [&terrain, source](float x, float z) {
+            double column, row;
+            return source->wrapsAround ||
+                   (terrain.SampleAt({x, kWaterLevel, z}, column, row) && column >= 0 && row >= 0 &&
+                    column <= source->layout.width - 1 && row <= source->layout.height - 1);
+        };
+        if (terrain.Controls().drawWater)
+            ground.heightAt = [&terrain, earth](float x, float z) {
+                return std::max(terrain.SurfaceAt(x, z), SeaUnder(*earth, x, z));
+            };
+        return ground;
+    }
     if (terrain.Controls().drawWater) ground.waterLevel = kWaterLevel;
     return ground;
 }

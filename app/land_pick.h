@@ -30,6 +30,9 @@ struct PickGround {
     std::function<float(float x, float z)> heightAt;
     LandExtent extent;
     std::optional<float> waterLevel;
+    // Whether (x, z) lies over the land, where the extent alone cannot say
+    // (on the globe, whose frame moves); empty: inside the extent.
+    std::function<bool(float x, float z)> over;
 };
 
 // The first point within reach where the ray meets the ground or the water

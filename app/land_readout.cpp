@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/input.h"
+#include "base/earth.h"
 #include "app/land_pick.h"
 #include "formats/scene.h"
 #include "raster/network_files.h"
@@ -170,8 +171,11 @@ void RasterLines(const LandSource& land, const Terrain& terrain, const Camera& c
     } else if (!picked) {
         readout.lines.push_back("Point: no land under the cursor");
     }
+    const EarthFrame* earth = terrain.Earth();
+    const double aboveSea =
+        earth ? GeodeticOf(FromFrame(*earth, {eye.x, eye.y, eye.z})).height - kWaterLevel : eye.y - kWaterLevel;
     readout.lines.push_back(FormatReading("Camera: %.1f m above the ground, %.1f m above sea level",
-                                          (eye.y - terrain.SurfaceAt(eye.x, eye.z)) * up, (eye.y - kWaterLevel) * up));
+                                          (eye.y - terrain.SurfaceAt(eye.x, eye.z)) * up, aboveSea * up));
 }
 
 void ResidentLines(const Terrain& terrain, const Camera& camera, const std::optional<PickedPoint>& picked) {
@@ -191,9 +195,18 @@ void ResidentLines(const Terrain& terrain, const Camera& camera, const std::opti
 
 }  // namespace
 
-GridPoint GridAt(const LandSource* land, double x, double z) {
-    if (!land) return {x, z};
-    return {land->layout.ColumnAt(x), land->layout.RowAt(z)};
+GridPoint GridAt(const Terrain& terrain, const LandSource* land, Vector3 point) {
+    if (!land) return {point.x, point.z};
+    GridPoint at;
+    if (terrain.Earth()) return terrain.SampleAt(point, at.column, at.row) ? at : GridPoint{NAN, NAN};
+    return {land->layout.ColumnAt(point.x), land->layout.RowAt(point.z)};
+}
+
+Vector3 WorldAt(const Terrain& terrain, const LandSource* land, const GridPoint& p) {
+    if (!land) return {float(p.column), terrain.SurfaceAt(float(p.column), float(p.row)), float(p.row)};
+    Vector3 world = terrain.WorldOfSample(p.column, p.row, kWaterLevel);
+    world.y = terrain.SurfaceAt(world.x, world.z);
+    return world;
 }
 
 bool ReadoutShown() { return readout.shown; }
@@ -210,8 +223,8 @@ void UpdateReadout(const Terrain* terrain, const Camera& camera) {
     const std::optional<PickedPoint> picked = PickLand(GroundOf(*terrain), camera, px, py);
     const LandSource* land = readout.land;
     if (!land) return ResidentLines(*terrain, camera, picked);
-    if (picked) {
-        const GridPoint at = GridAt(land, picked->point.x, picked->point.z);
+    const GridPoint at = picked ? GridAt(*terrain, land, picked->point) : GridPoint{NAN, NAN};
+    if (std::isfinite(at.column) && std::isfinite(at.row)) {
         // Read again only when the point moved by a visible share of a sample.
         if (!(std::fabs(at.column - readout.asked.column) < 1e-3 && std::fabs(at.row - readout.asked.row) < 1e-3))
             readout.reader.Ask(readout.asked = at);

@@ -13,12 +13,17 @@
 #include "app/camera.h"
 #include "raster/path_profile.h"
 
+#include "base/math3d.h"
+
 class Terrain;
 struct LandSource;
 
-// World (x, z) and the land's grid: for land read from a raster its
-// north-up grid of finest samples, for the resident map its own (x, z).
-GridPoint GridAt(const LandSource* source, double x, double z);
+// A world point and the land's grid: for land read from a raster its
+// north-up grid of finest samples (through the Earth on the globe), for the
+// resident map its own (x, z).
+GridPoint GridAt(const Terrain& terrain, const LandSource* source, Vector3 point);
+// The world point of the land's surface at a grid point.
+Vector3 WorldAt(const Terrain& terrain, const LandSource* source, const GridPoint& p);
 
 // A line of the overlay's land readings, up to four numbers in it.
 std::string FormatReading(const char* format, double a = 0, double b = 0, double c = 0, double d = 0);

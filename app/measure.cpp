@@ -100,11 +100,7 @@ void Remeasure(const Terrain& terrain) {
         probe->HasLatLon());
 }
 
-Vector3 WorldOf(const Terrain& terrain, const GridPoint& p) {
-    const double x = measure.land ? measure.land->layout.WorldX(p.column) : p.column;
-    const double z = measure.land ? measure.land->layout.WorldZ(p.row) : p.row;
-    return {float(x), terrain.SurfaceAt(float(x), float(z)), float(z)};
-}
+Vector3 WorldOf(const Terrain& terrain, const GridPoint& p) { return WorldAt(terrain, measure.land, p); }
 
 // Over the land, not hidden by it: the path stays readable behind a hill.
 void DrawPath(const Terrain& terrain) {
@@ -213,7 +209,8 @@ void UpdateMeasure(Terrain* terrain, const Camera& camera) {
     if (!measure.clicks.empty() || measure.pointRemoved) {
         for (const auto& [x, y] : measure.clicks) {
             const std::optional<PickedPoint> picked = PickLand(GroundOf(*terrain), camera, x + 0.5, y + 0.5);
-            if (picked) measure.points.push_back(GridAt(measure.land, picked->point.x, picked->point.z));
+            const GridPoint at = picked ? GridAt(*terrain, measure.land, picked->point) : GridPoint{NAN, NAN};
+            if (std::isfinite(at.column) && std::isfinite(at.row)) measure.points.push_back(at);
         }
         measure.clicks.clear();
         measure.pointRemoved = false;

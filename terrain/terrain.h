@@ -93,6 +93,13 @@ public:
     void SetEarthFrame(const EarthFrame& frame) {
         if (land_) land_->SetEarthFrame(frame);
     }
+    Vector3 WorldOfSample(double column, double row, double height) const {
+        return land_ ? land_->WorldOfSample(column, row, height) : Vector3{};
+    }
+    // The raster's finest sample under a world point; false without land.
+    bool SampleAt(Vector3 world, double& column, double& row) const {
+        return land_ && land_->SampleAt(world, column, row);
+    }
 
     // The fixed level (clamped to the map's levels, and said) and the
     // error rule's threshold (refused below 0).

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "app/land_pick.h"
 #include "base/earth.h"
 #include "stream/earth_placement.h"
 #include "tests/support/real_land.h"
@@ -102,6 +103,12 @@ TEST_F(GlobeLandDraw, SamplesAreDrawnWhereTheEarthPutsThemAndNoGapShows) {
         EXPECT_NEAR(column, middleColumn, 1e-3);
         EXPECT_NEAR(row, middleRow, 1e-3);
         EXPECT_NEAR(terrain->HeightAt(float(over.x), float(over.z), 0), over.y, 0.5);
+        // What the user points at: the pixel over the middle sample picks it.
+        const std::optional<PickedPoint> picked =
+            PickLand(GroundOf(*terrain), MainCamera(), 0.5 * kViewSize, 0.5 * kViewSize);
+        ASSERT_TRUE(picked.has_value());
+        EXPECT_LT(std::hypot(picked->point.x - over.x, picked->point.z - over.z), 2.0);
+        EXPECT_NEAR(picked->point.y, over.y, 1.0);
     }
 }
 
