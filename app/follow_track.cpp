@@ -9,6 +9,7 @@
 #include "app/vector_argument.h"
 #include "formats/scene.h"
 #include "raster/network_files.h"
+#include "stream/earth_placement.h"
 #include "stream/land_vectors.h"
 #include "stream/source_stack.h"
 
@@ -139,9 +140,24 @@ GroundHeight LandGround(const LandSource& source) {
     };
 }
 
+// Land on the globe is flown on the Earth: each key's place through the
+// raster's own coordinate system, its height the world height there.
+bool OntoEarth(const LandSource& source, FlightPath& path, std::string& error) {
+    if (!source.onGlobe) return true;
+    EarthPlacement earth;
+    if (!earth.Open(source.openName, error, source.finerLevels)) return false;
+    for (CameraKey& key : path.keys) {
+        const Geodetic place = earth.ToGeodetic(source.layout.ColumnAt(key.x), source.layout.RowAt(key.z), key.y);
+        key.x = place.latitude, key.y = place.longitude, key.z = place.height;
+    }
+    path.geodetic = true;
+    return true;
+}
+
 bool FollowPath(const LandOptions& land, const FollowOptions& follow, FlightPath& path, std::string& error) {
     LandSource source;
     std::vector<TrackPoint> track;
+    path = {};
     return OpenLandSource(land, source, error) && ReadTrack(source, follow.track, track, error) &&
-           PathAlongTrack(track, LandGround(source), follow, path, error);
+           PathAlongTrack(track, LandGround(source), follow, path, error) && OntoEarth(source, path, error);
 }

@@ -22,9 +22,16 @@ constexpr float kCharacterWidth = 0.55f;  // of the text's height, about
 constexpr float kLift = 2;                // metres: the marker's top above the ground it stands on
 constexpr size_t kMostTested = 256;       // markers in view whose sight line is marched per frame
 
+// A marker's finest sample and the world height of its top: on the globe
+// its world point follows the frame.
+struct MarkerSample {
+    double column, row, height;
+};
+
 struct MarkerState {
     std::vector<LandMarker> markers;
-    LandExtent extent;  // of the land they were made for
+    std::vector<MarkerSample> samples;  // one per marker
+    LandExtent extent;                  // of the land they were made for
 };
 MarkerState state;
 
@@ -95,7 +102,9 @@ void SetLandMarkers(const LandSource& source) {
     for (const DrapedLayer& layer : *source.vectors)
         for (const VectorMarker& m : layer.features.markers) {
             const double x = layout.WorldX(m.at.x), z = layout.WorldZ(m.at.y);
-            state.markers.push_back({{float(x), float(ground(x, z)) + kLift, float(z)}, m.label, layer.colour});
+            const float top = float(ground(x, z)) + kLift;
+            state.markers.push_back({{float(x), top, float(z)}, m.label, layer.colour});
+            state.samples.push_back({m.at.x, m.at.y, top});
         }
     state.extent = {0.5 * layout.width * layout.spacingX, 0.5 * layout.height * layout.spacingZ};
 }
@@ -112,6 +121,11 @@ void DrawLandMarkers(const Terrain& terrain, const Camera& camera) {
     if (state.markers.empty() || extent.halfWidth != state.extent.halfWidth ||
         extent.halfDepth != state.extent.halfDepth)
         return;
+    if (terrain.Earth())
+        for (size_t i = 0; i < state.markers.size(); ++i) {
+            const MarkerSample& s = state.samples[i];
+            state.markers[i].at = terrain.WorldOfSample(s.column, s.row, s.height);
+        }
     const PickGround ground = GroundOf(terrain);
     // Land hides a marker when the sight line to it meets the ground well
     // before it: the margin keeps a marker seen over coarser land still seen

@@ -10,6 +10,7 @@
 #include <ogr_srs_api.h>
 
 #include "app/command_line.h"
+#include "stream/earth_placement.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -109,10 +110,28 @@ TEST(FollowTrack, AlongATrackOverLandItKeepsItsHeightAboveThatLand) {
     follow.track = track;
     FlightPath path;
     std::string error;
+    // On the globe the flight is made on the Earth: each pose, taken back to
+    // the raster's samples, lies over the land at the height asked above it.
     ASSERT_TRUE(FollowPath(options, follow, path, error)) << error;
     LandSource source;
     ASSERT_TRUE(OpenLandSource(options, source, error)) << error;
+    ASSERT_TRUE(source.onGlobe);
+    ASSERT_TRUE(path.geodetic);
     const GroundHeight ground = LandGround(source);
+    EarthPlacement earth;
+    ASSERT_TRUE(earth.Open(source.openName, error)) << error;
+    for (double t = 0; t <= FlightDuration(path); t += 5) {
+        const CameraKey pose = SampleFlightPath(path, t);
+        double column, row;
+        ASSERT_TRUE(earth.ToSample({pose.x, pose.y, 0}, column, row));
+        EXPECT_TRUE(column > 0 && column < 199 && row > 0 && row < 199) << "over the land at " << t << " s";
+        const double x = source.layout.WorldX(column), z = source.layout.WorldZ(row);
+        EXPECT_NEAR(pose.z - ground(x, z), kDefaultFollowHeight, 2) << "at " << t << " s";
+    }
+    // Flat, in the land's own metres.
+    options.flat = true;
+    ASSERT_TRUE(FollowPath(options, follow, path, error)) << error;
+    ASSERT_FALSE(path.geodetic);
     ASSERT_GT(FlightDuration(path), 100) << "about 6 km at 60 km/h";
     for (double t = 0; t <= FlightDuration(path); t += 0.5) {
         const CameraKey pose = SampleFlightPath(path, t);
