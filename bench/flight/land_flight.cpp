@@ -35,8 +35,11 @@ void PlaceOverGround(float x, float z) {
 
 // Frames at the start pose until land shows, then until the view wants
 // nothing more.
-void WaitForLand(double startMs, double openStartMs, const Vector3& pose, LandRun& run) {
+void WaitForLand(double startMs, double openStartMs, LandRun& run) {
     for (int frame = 1;; ++frame) {
+        // Where the camera is: on the globe the frame follows it, and its
+        // coordinates with it.
+        const Vector3 pose = MainCamera().Position();
         PlaceOverGround(pose.x, pose.z);
         const FrameSample sample = MeasuredFrame();
         const double now = WallMs();
@@ -55,19 +58,22 @@ void WaitForLand(double startMs, double openStartMs, const Vector3& pose, LandRu
 }
 
 // Straight ahead (north) from the start pose, moving as far each frame as
-// the last frame took at the flight's speed, as the viewer moves.
-Column FlyStraight(const Vector3& start, int frames, int shotFrame, LandRun& run) {
+// the last frame took at the flight's speed, as the viewer moves: each step
+// from where the camera is, so that on the globe, whose frame follows the
+// camera, it flies on along the Earth.
+Column FlyStraight(int frames, int shotFrame, LandRun& run) {
     Column column{"land", {}};
-    float z = start.z;
-    double lastFrameMs = 0;
+    double flown = 0, lastFrameMs = 0;
     for (int frame = 0; frame < frames; ++frame) {
-        z += kFlightMetresPerMs * float(lastFrameMs);
-        PlaceOverGround(start.x, z);
+        const float step = kFlightMetresPerMs * float(lastFrameMs);
+        const Vector3 at = MainCamera().Position();
+        PlaceOverGround(at.x, at.z + step);
+        flown += step;
         column.frames.push_back(MeasuredFrame());
         lastFrameMs = column.frames.back().wallMs;
         if (frame == shotFrame) SaveShot("land-" + std::to_string(run.width) + "-" + std::to_string(frame) + ".ppm");
     }
-    run.kilometres = (z - start.z) / 1000.0;
+    run.kilometres = flown / 1000.0;
     return column;
 }
 
@@ -152,9 +158,8 @@ bool FlyOverLand(const LandOptions& land, double startMs, int frames, float pixe
     glGetIntegerv(GL_VIEWPORT, viewport);
     run.pixels = viewport[2] * viewport[3];
 
-    const Vector3 start = MainCamera().Position();
-    WaitForLand(startMs, openStart, start, run);
-    run.flight = FlyStraight(start, frames, shotFrame, run);
+    WaitForLand(startMs, openStart, run);
+    run.flight = FlyStraight(frames, shotFrame, run);
     run.textureMb = TextureMegabytes(*streamed);
     run.loadAverage = LoadAverage();
     const GLuint surface = streamed->Nodes().begin()->second.texture;
