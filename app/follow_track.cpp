@@ -145,7 +145,7 @@ GroundHeight LandGround(const LandSource& source) {
 bool OntoEarth(const LandSource& source, FlightPath& path, std::string& error) {
     if (!source.onGlobe) return true;
     EarthPlacement earth;
-    if (!earth.Open(source.openName, error, source.finerLevels)) return false;
+    if (!earth.Open(source.placeName, error, source.finerLevels)) return false;
     for (CameraKey& key : path.keys) {
         const Geodetic place = earth.ToGeodetic(source.layout.ColumnAt(key.x), source.layout.RowAt(key.z), key.y);
         key.x = place.latitude, key.y = place.longitude, key.z = place.height;

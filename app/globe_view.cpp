@@ -14,10 +14,8 @@ namespace {
 // The frame the land opened in.
 EarthFrame landFrame;
 
-// Looking down a little at the start of --goto, and from the south at land
-// that is not round the world.
+// Looking down a little at the start of --goto.
 constexpr double kGotoPitch = -10;
-constexpr double kOverLandPitch = -40;
 
 double HighestLand(const Terrain& terrain) {
     const LandSource* source = terrain.RasterSource();
@@ -70,21 +68,7 @@ bool FollowCameraOnGlobe(Terrain& terrain, Camera& camera) {
     return strayed || moved;
 }
 
-void PlaceCameraOverGlobe(const Terrain& terrain, Camera& camera) {
-    CameraKey key = WholeGlobePose();
-    if (!terrain.RasterSource() || !terrain.RasterSource()->wrapsAround) {
-        // Far enough that the land's longer side fits the picture's height.
-        const LandExtent land = terrain.Extent();
-        const double extent = 2 * std::max(land.halfWidth, land.halfDepth);
-        const double distance = std::max(100.0, 0.6 * extent / std::tan(kStartFieldOfView * M_PI / 360));
-        const double ground = std::max(0.0f, terrain.HeightAt(0, 0, 1));
-        const double pitch = kOverLandPitch * M_PI / 180;
-        key.y = ground - distance * std::sin(pitch);
-        key.z = -distance * std::cos(pitch);
-        key.pitch = kOverLandPitch;
-    }
-    TakeCamera(camera, CameraWorldOfPose(key));
-}
+void PlaceCameraOverGlobe(Camera& camera) { TakeCamera(camera, CameraWorldOfPose(WholeGlobePose())); }
 
 void RememberLandFrame(const Terrain& terrain) {
     if (OnGlobe(&terrain)) landFrame = *terrain.Earth();

@@ -29,10 +29,8 @@ bool GlobeSteeringOf(const Terrain* terrain, const Camera& camera, GlobeSteering
 // the frame or the planes changed.
 bool FollowCameraOnGlobe(Terrain& terrain, Camera& camera);
 
-// The start view: a world raster's whole globe (WholeGlobePose); other
-// land from the south, looking down at its middle from as far as frames
-// all of it.
-void PlaceCameraOverGlobe(const Terrain& terrain, Camera& camera);
+// A world raster's start view: the whole globe (WholeGlobePose).
+void PlaceCameraOverGlobe(Camera& camera);
 
 // The frame the land opened in, in which flights in metres are given.
 void RememberLandFrame(const Terrain& terrain);

@@ -317,8 +317,11 @@ void ShutDown() {
 void PlaceCameraOverLand() {
     const Terrain* terrain = CurrentTerrain();
     if (!terrain || !terrain->HasLand()) return;
-    if (OnGlobe(terrain)) {
-        PlaceCameraOverGlobe(*terrain, MainCamera());
+    // A world raster starts with the whole globe in view; other land on the
+    // globe from where flat land's start view stands in the frame it opened in.
+    const LandSource* source = terrain->RasterSource();
+    if (OnGlobe(terrain) && source && source->wrapsAround) {
+        PlaceCameraOverGlobe(MainCamera());
         return;
     }
     const LandExtent land = terrain->Extent();

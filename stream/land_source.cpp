@@ -115,7 +115,7 @@ void PlaceOnEarth(LandSource& source) {
     if (source.options.flat) return;
     EarthPlacement earth;
     std::string noPlace;
-    source.onGlobe = earth.Open(source.openName, noPlace, source.finerLevels);
+    source.onGlobe = earth.Open(source.placeName, noPlace, source.finerLevels);
     source.wrapsAround = source.onGlobe && earth.WrapsAround();
 }
 
@@ -143,6 +143,7 @@ bool OpenLandSource(const LandOptions& options, LandSource& source, std::string&
     source.scale = elevation.scale, source.offset = elevation.offset;
     source.layout.exaggeration = options.exaggeration;
     if (!DescribeLayout(elevation, source, error)) return false;
+    source.placeName = source.openName;
     ChooseLevels(source.layout);
     if (IsNetworkName(options.path) && !RefuseRemoteWithoutOverviews(elevation, source, error)) return false;
     PlaceOnEarth(source);

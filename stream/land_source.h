@@ -132,6 +132,9 @@ struct LaidSource {
 struct LandSource {
     LandOptions options;   // as the user gave them but a dropped image; options.path is the raster as named
     std::string openName;  // what every reader opens: the file, or a VRT made for it
+    // What places the samples on the Earth: the file or its north-up view
+    // (a view of a mosaic's levels made for the readers has no place).
+    std::string placeName;
     LandLayout layout;
     double scale = 1, offset = 0;  // metres = band value × scale + offset
     std::string colourRamp;        // elevation tints in gdaldem's colour-relief text

@@ -170,7 +170,7 @@ bool NodeReader::Open(const LandSource& source, std::string& error) {
     std::unique_ptr<EarthPlacement> earth;
     if (source.onGlobe) {
         earth = std::make_unique<EarthPlacement>();
-        if (!earth->Open(source.openName, error, source.finerLevels)) return false;
+        if (!earth->Open(source.placeName, error, source.finerLevels)) return false;
     }
     levels_ = std::move(levels);
     image_ = std::move(image);

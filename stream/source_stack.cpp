@@ -37,7 +37,7 @@ struct FirstPlace {
 
 bool PlaceFirst(const LandSource& source, FirstPlace& place, std::string& error) {
     OwnedDataset first(
-        GDALOpenEx(source.openName.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
+        GDALOpenEx(source.placeName.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
     if (!first) return error = source.options.path + " cannot be opened again: " + GdalReason("unknown reason"), false;
     if (GDALGetGeoTransform(first.get(), place.gt) != CE_None)
         return error =

@@ -72,7 +72,7 @@ StreamedLand::~StreamedLand() {
 bool StreamedLand::PlaceOnEarth(std::string& error) {
     if (!source_.onGlobe) return true;
     placement_ = std::make_unique<EarthPlacement>();
-    if (!placement_->Open(source_.openName, error, source_.finerLevels)) return false;
+    if (!placement_->Open(source_.placeName, error, source_.finerLevels)) return false;
     const LandLayout& layout = source_.layout;
     const Geodetic middle = placement_->ToGeodetic(0.5 * layout.width, 0.5 * layout.height, 0);
     earth_ = FrameAt(middle.latitude, middle.longitude);

@@ -119,7 +119,7 @@ TEST(FollowTrack, AlongATrackOverLandItKeepsItsHeightAboveThatLand) {
     ASSERT_TRUE(path.geodetic);
     const GroundHeight ground = LandGround(source);
     EarthPlacement earth;
-    ASSERT_TRUE(earth.Open(source.openName, error)) << error;
+    ASSERT_TRUE(earth.Open(source.placeName, error)) << error;
     for (double t = 0; t <= FlightDuration(path); t += 5) {
         const CameraKey pose = SampleFlightPath(path, t);
         double column, row;

@@ -24,7 +24,7 @@ cd "$work"
 export ALSOFT_DRIVERS=null QUADSCAPE_ECHO_LOG=1 XDG_CACHE_HOME=$work/cache
 
 ./quadscape --help >help.txt 2>&1 || fail "--help exits with $?"
-grep -q "Usage: quadscape \[FILE\]" help.txt || fail "--help does not say what it takes"
+grep -q "Usage: quadscape \[FILE \[MORE...\]\]" help.txt || fail "--help does not say what it takes"
 ./quadscape --no-such-option >bad.txt 2>&1
 [ $? -eq 2 ] || fail "a bad option does not exit with 2"
 grep -q "unknown option --no-such-option" bad.txt || fail "a bad option is not named"

@@ -243,6 +243,37 @@ TEST_F(StreamTest, AMosaicWithATileWithoutOverviewsGetsThemAll) {
     ExpectSameLevels(source, Reference(reference, MosaicLand(2304)));
 }
 
+// A mosaic on the globe: the readers open a view of its levels that has no
+// place on the Earth of its own; its samples are placed by the mosaic.
+TEST_F(StreamTest, AMosaicOnTheGlobeIsPlacedByItself) {
+    constexpr double kCell = 0.0001, kWest = 10, kNorth = 45;
+    std::vector<std::string> names;
+    for (int i = 0; i < 2; ++i) {
+        Raster tile = MosaicLand(1152);
+        tile.geographic = true;
+        tile.geoTransform = {kWest + i * 1152 * kCell, kCell, 0, kNorth, 0, -kCell};
+        tile.overviews = {2, 4, 8};
+        names.push_back(WriteRaster(scratch.Path("tile-" + std::to_string(i) + ".tif"), tile));
+    }
+    std::vector<const char*> files{names[0].c_str(), names[1].c_str()};
+    const std::string mosaic = scratch.Path("mosaic.vrt");
+    int failed = 0;
+    GDALClose(GDALBuildVRT(mosaic.c_str(), 2, nullptr, files.data(), nullptr, &failed));
+    const LandSource source = Open(mosaic);
+    EXPECT_TRUE(source.onGlobe);
+    EXPECT_NE(source.openName, source.placeName) << "the readers open a view of the levels";
+    NodeReader reader;
+    std::string error;
+    ASSERT_TRUE(reader.Open(source, error)) << error;
+    NodeGrid grid;
+    ASSERT_TRUE(reader.Read(NodeRequest{NodeKey{0, 3, 1}}, grid, error)) << error;
+    ASSERT_EQ(grid.positions.size(), size_t(6) * kNodeSide * kNodeSide);
+    // The node's first sample (column 48, row 16) lies where the mosaic puts it.
+    const Geodetic first = GeodeticOf(grid.centre + Vec3d{grid.positions[0], grid.positions[1], grid.positions[2]});
+    EXPECT_NEAR(first.longitude, kWest + 48.5 * kCell, 1e-8);
+    EXPECT_NEAR(first.latitude, kNorth - 16.5 * kCell, 1e-8);
+}
+
 // Stopped by its progress (the user quits) or killed half way (here by
 // itself, in a child process): no sidecar, nothing half-written beside
 // the raster; the next open builds it and clears what a killed build left.

@@ -56,7 +56,7 @@ TEST_F(GlobeLandDraw, SamplesAreDrawnWhereTheEarthPutsThemAndNoGapShows) {
     const Elevations olinda = ReadElevations(RealLand(kOlinda));
     EarthPlacement placement;
     std::string error;
-    ASSERT_TRUE(placement.Open(Streamed().Source().openName, error)) << error;
+    ASSERT_TRUE(placement.Open(Streamed().Source().placeName, error)) << error;
     const double middleColumn = 0.5 * olinda.width, middleRow = 0.5 * olinda.height;
     const Geodetic middle = placement.ToGeodetic(middleColumn, middleRow, 0);
     MainCamera().SetProjection(kViewSize, kViewSize, 45, 10, 20000);
