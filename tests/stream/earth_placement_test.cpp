@@ -83,6 +83,28 @@ TEST_F(EarthPlacementTest, AFinerGridsSamplesLieOnTheRastersOwn) {
     }
 }
 
+// Places known by the projection's definition, not by asking PROJ: UTM
+// zone 25 south has its central meridian at 33 W and the equator at a false
+// northing of 10,000 km, so that corner lies at 0 N 33 W.
+TEST_F(EarthPlacementTest, UtmCornerLiesWhereTheZoneIsDefined) {
+    const std::string path = (std::filesystem::temp_directory_path() / "qs_placement_utm.tif").string();
+    GDALDatasetH dataset = GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), 4, 4, 1, GDT_Int16, nullptr);
+    const double gt[6] = {500000, 30, 0, 10000000, 0, -30};
+    GDALSetGeoTransform(dataset, const_cast<double*>(gt));
+    OGRSpatialReference utm;
+    utm.importFromEPSG(32725);
+    GDALSetSpatialRef(dataset, OGRSpatialReference::ToHandle(&utm));
+    GDALClose(dataset);
+    EarthPlacement placement;
+    std::string error;
+    ASSERT_TRUE(placement.Open(path, error)) << error;
+    // Sample (-0.5, -0.5) is the raster's north-west corner.
+    const Geodetic corner = placement.ToGeodetic(-0.5, -0.5, 0);
+    EXPECT_NEAR(corner.latitude, 0, 1e-9);
+    EXPECT_NEAR(corner.longitude, -33, 1e-9);
+    std::filesystem::remove(path);
+}
+
 TEST_F(EarthPlacementTest, RasterWithoutCoordinateSystemIsRefused) {
     const std::string path = (std::filesystem::temp_directory_path() / "qs_placement_plain.tif").string();
     GDALDatasetH dataset = GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), 4, 4, 1, GDT_Int16, nullptr);
